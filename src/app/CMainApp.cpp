@@ -1,0 +1,35 @@
+#include "CMainApp.h"
+
+#include "CMainDialog.h"
+#include "MessageBox.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+int CMainApp::Run(int argc, char** argv)
+{
+    // Without a display Qt would abort; say what is missing instead.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr,
+                     "Tollivander needs a graphical display, and none is set (DISPLAY and WAYLAND_DISPLAY are empty).\n"
+                     "Start it from a desktop session.\n");
+        return EXIT_FAILURE;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0.2"));
+    QApplication::setDesktopFileName(QStringLiteral("tollivander"));
+    InitInstance();
+    return EXIT_SUCCESS;
+}
+
+bool CMainApp::InitInstance()
+{
+    CMainDialog dlg;
+    AfxSetMainWnd(&dlg);
+    dlg.DoModal();
+    // The program ends when the window closes; no message loop follows.
+    return false;
+}

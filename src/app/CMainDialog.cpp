@@ -1,0 +1,371 @@
+#include "CMainDialog.h"
+
+#include "CAboutDialog.h"
+#include "MessageBox.h"
+#include "Resource.h"
+#include "Resources.h"
+#include "copy/FileSystem.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+
+// The message table: every message, command and notification that the main
+// window handles, in one place and in order. Controls only ever reach their
+// handlers through it (SendCommand, SendNotify, SendSysCommand, SendKeyDown).
+#define ON_MESSAGE_HANDLER(msg, field, fn) [] { MessageEntry e; e.message = msg; e.field = &CMainDialog::fn; return e; }()
+#define ON_CONTROL_HANDLER(msg, ctrl, notifyCode, field, fn) \
+    [] { MessageEntry e; e.message = msg; e.id = ctrl; e.code = notifyCode; e.field = &CMainDialog::fn; return e; }()
+#define ON_WM_SYSCOMMAND() ON_MESSAGE_HANDLER(WM_SYSCOMMAND, onSysCommand, OnSysCommand)
+#define ON_WM_PAINT() ON_MESSAGE_HANDLER(WM_PAINT, onCommand, OnPaint)
+#define ON_WM_QUERYDRAGICON() ON_MESSAGE_HANDLER(WM_QUERYDRAGICON, onIcon, OnQueryDragIcon)
+#define ON_WM_KEYDOWN() ON_MESSAGE_HANDLER(WM_KEYDOWN, onKeyDown, OnKeyDown)
+#define ON_COMMAND(id, fn) ON_CONTROL_HANDLER(WM_COMMAND, id, 0, onCommand, fn)
+#define ON_BN_CLICKED(id, fn) ON_COMMAND(id, fn)
+#define ON_NOTIFY(notifyCode, id, fn) ON_CONTROL_HANDLER(WM_NOTIFY, id, notifyCode, onNotify, fn)
+
+const CMainDialog::MessageEntry CMainDialog::messageMap[] = {
+    ON_WM_SYSCOMMAND(),
+    ON_WM_PAINT(),
+    ON_WM_QUERYDRAGICON(),  // no window manager here asks for it
+    ON_WM_KEYDOWN(),
+    ON_BN_CLICKED(IDC_COPY, OnCopy),
+    ON_BN_CLICKED(IDC_ABOUT, OnAbout),
+    ON_BN_CLICKED(IDC_RESET, OnReset),
+    ON_NOTIFY(NM_DBLCLK, IDC_DEST_TREE, OnTreeDblClk),
+    ON_NOTIFY(NM_DBLCLK, IDC_SOURCE_TREE, OnTreeDblClk),
+    ON_NOTIFY(TVN_ITEMEXPANDINGW, IDC_SOURCE_TREE, OnSourceItemExpanding),
+    ON_NOTIFY(TVN_ITEMEXPANDINGW, IDC_DEST_TREE, OnDestItemExpanding),
+    ON_NOTIFY(NM_RCLICK, IDC_SOURCE_TREE, OnRClickSourceTree),
+    ON_NOTIFY(NM_RCLICK, IDC_DEST_TREE, OnRClickDestTree),
+    ON_COMMAND(ID_ITEM_NEWFOLDER, OnItemNewFolder),
+    ON_COMMAND(ID_ITEM_RENAME, OnItemRename),
+    ON_COMMAND(ID_ITEM_DELETE, OnItemDelete),
+    ON_NOTIFY(TVN_ENDLABELEDITW, IDC_SOURCE_TREE, OnEndLabelEdit),
+    ON_NOTIFY(TVN_ENDLABELEDITW, IDC_DEST_TREE, OnEndLabelEdit),
+    ON_NOTIFY(NM_CLICK, IDC_DEST_TREE, OnDestTreeClick),
+};
+
+CMainDialog::CMainDialog(QWidget* parent)
+    : QDialog(parent), m_hIcon()
+{
+    for (int size : {16, 32, 48})
+        m_hIcon.addFile(ApplicationIconPath(size), QSize(size, size));
+    setWindowTitle(QString::fromUtf8(LoadDialogTemplate(IDD_MAIN).caption));
+    // A fixed-size window with a close box and neither minimise nor maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
+    CreateControls();
+    GetSystemMenu(true);
+    AfxSetMainWnd(this);
+}
+
+CMainDialog::~CMainDialog()
+{
+    if (AfxGetMainWnd() == this)
+        AfxSetMainWnd(nullptr);
+    m_imageList.DeleteImageList();
+}
+
+void CMainDialog::CreateControls()
+{
+    const DialogTemplate& tmpl = LoadDialogTemplate(IDD_MAIN);
+    const DialogUnits units(font());
+    // Created in template order, which is also the tab order.
+    for (const DialogItemTemplate& item : tmpl.items) {
+        QWidget* control = nullptr;
+        const QString text = QString::fromUtf8(item.text);
+        switch (item.kind) {
+        case DialogItemTemplate::OwnerDrawButton: {
+            m_copyButton = new CBitmapButton(this);
+            m_copyButton->setText(text);  // names the bitmaps; never shown
+            m_copyButton->setAccessibleName(QStringLiteral("Copy"));
+            m_copyButton->setToolTip(QStringLiteral("Copy"));
+            connect(m_copyButton, &QAbstractButton::clicked, this, [this, id = item.id] { SendCommand(id); });
+            control = m_copyButton;
+            break;
+        }
+        case DialogItemTemplate::Tree: {
+            auto* tree = new CTreeCtrl(item.id, this);
+            tree->setAccessibleName(item.id == IDC_SOURCE_TREE ? QStringLiteral("Source folders")
+                                                               : QStringLiteral("Destination folders"));
+            connect(tree, &CTreeCtrl::notification, this,
+                    [this](NMHDR* header, LRESULT* result) { *result = SendNotify(header); });
+            connect(tree, &CTreeCtrl::keyDown, this, &CMainDialog::SendKeyDown);
+            control = tree;
+            break;
+        }
+        default: {
+            auto* button = new QPushButton(text, this);
+            button->setAutoDefault(false);
+            if (item.id == IDCANCEL)
+                connect(button, &QPushButton::clicked, this, &CMainDialog::reject);
+            else
+                connect(button, &QPushButton::clicked, this, [this, id = item.id] { SendCommand(id); });
+            control = button;
+            break;
+        }
+        }
+        control->setGeometry(units.ToPixels(item.x, item.y, item.cx, item.cy));
+        m_controls.insert(item.id, control);
+    }
+    setFixedSize(units.ToPixelsX(tmpl.cx), units.ToPixelsY(tmpl.cy));
+}
+
+QMenu* CMainDialog::GetSystemMenu(bool revert)
+{
+    if (revert || !m_systemMenu) {
+        delete m_systemMenu;
+        m_systemMenu = new QMenu(this);
+        m_systemMenu->addAction(QStringLiteral("&Close"))->setData(SC_CLOSE);
+    }
+    return m_systemMenu;
+}
+
+int CMainDialog::DoModal()
+{
+    if (!Create())
+        return -1;
+    return exec();
+}
+
+bool CMainDialog::Create()
+{
+    if (!m_initialized) {
+        m_initialized = true;
+        bool focusDefault = true;
+        RunHandler([&] { focusDefault = OnInitDialog(); });
+        show();
+        // Returning true gives the focus to the first control in tab order.
+        if (focusDefault)
+            m_copyButton->setFocus(Qt::OtherFocusReason);
+    } else {
+        show();
+    }
+    return true;
+}
+
+bool CMainDialog::OnInitDialog()
+{
+    m_imageList.Create(QStringLiteral(":/bitmaps/tree_images.png"), 16, 3, QColor(255, 255, 255));
+
+    if (QMenu* systemMenu = GetSystemMenu(false)) {
+        const QString about = LoadResourceString(IDS_ABOUTBOX);
+        if (!about.isEmpty()) {
+            systemMenu->addSeparator();
+            systemMenu->addAction(about)->setData(IDM_ABOUTBOX);
+        }
+    }
+
+    setWindowIcon(m_hIcon);  // both the large and the small icon
+    InitTrees();
+    m_copyButton->AutoLoad();
+    return true;
+}
+
+// --- dispatch --------------------------------------------------------------
+
+void CMainDialog::RunHandler(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const CFileException& error) {
+        ReportFileException(error);
+    } catch (const std::exception& error) {
+        ShowMessageBox(AfxGetMainWnd(), QString::fromLocal8Bit(error.what()), QString(), MB_OK | MB_ICONSTOP);
+    } catch (...) {
+        ShowMessageBox(AfxGetMainWnd(), QStringLiteral("An unknown error occurred."), QString(), MB_OK | MB_ICONSTOP);
+    }
+}
+
+void CMainDialog::ReportFileException(const CFileException& error)
+{
+    ShowMessageBox(AfxGetMainWnd(), error.GetErrorMessage(), QString(), MB_OK | MB_ICONSTOP);
+}
+
+bool CMainDialog::SendCommand(int id)
+{
+    for (const MessageEntry& entry : messageMap) {
+        if (entry.message == WM_COMMAND && entry.id == id) {
+            RunHandler([&] { (this->*entry.onCommand)(); });
+            return true;
+        }
+    }
+    return false;
+}
+
+LRESULT CMainDialog::SendNotify(NMHDR* header)
+{
+    LRESULT result = 0;
+    for (const MessageEntry& entry : messageMap) {
+        if (entry.message == WM_NOTIFY && entry.id == header->idFrom && entry.code == header->code) {
+            RunHandler([&] { (this->*entry.onNotify)(header, &result); });
+            break;
+        }
+    }
+    return result;
+}
+
+void CMainDialog::SendSysCommand(unsigned id, qintptr lParam)
+{
+    for (const MessageEntry& entry : messageMap) {
+        if (entry.message == WM_SYSCOMMAND) {
+            RunHandler([&] { (this->*entry.onSysCommand)(id, lParam); });
+            return;
+        }
+    }
+    DefaultSysCommand(id);
+}
+
+void CMainDialog::SendKeyDown(unsigned virtualKey, unsigned repeatCount, unsigned flags)
+{
+    for (const MessageEntry& entry : messageMap) {
+        if (entry.message == WM_KEYDOWN) {
+            RunHandler([&] { (this->*entry.onKeyDown)(virtualKey, repeatCount, flags); });
+            return;
+        }
+    }
+    DefaultKeyDown();
+}
+
+// --- the frame's own handlers ----------------------------------------------
+
+void CMainDialog::OnSysCommand(unsigned nID, qintptr lParam)
+{
+    Q_UNUSED(lParam);
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDialog dlgAbout(this);
+        dlgAbout.DoModal();
+    } else {
+        DefaultSysCommand(nID);
+    }
+}
+
+void CMainDialog::DefaultSysCommand(unsigned nID)
+{
+    if ((nID & 0xFFF0) == SC_CLOSE)
+        close();
+}
+
+void CMainDialog::OnPaint()
+{
+    if (!isMinimized()) {
+        if (m_paintEvent)
+            QDialog::paintEvent(m_paintEvent);
+        return;
+    }
+    QPainter painter(this);
+    const int cxIcon = style()->pixelMetric(QStyle::PM_LargeIconSize, nullptr, this);
+    const int cyIcon = cxIcon;
+    const QRect rect = this->rect();
+    const int x = (rect.width() - cxIcon + 1) / 2;
+    const int y = (rect.height() - cyIcon + 1) / 2;
+    m_hIcon.paint(&painter, QRect(x, y, cxIcon, cyIcon));
+}
+
+QIcon CMainDialog::OnQueryDragIcon()
+{
+    return m_hIcon;
+}
+
+void CMainDialog::OnAbout()
+{
+    CAboutDialog dlgAbout(this);
+    dlgAbout.DoModal();
+}
+
+void CMainDialog::OnOK()
+{
+    // Enter never closes the window.
+}
+
+void CMainDialog::EndDialog(int result)
+{
+    QDialog::done(result);
+}
+
+void CMainDialog::DefaultKeyDown()
+{
+    if (m_keyEvent)
+        QDialog::keyPressEvent(m_keyEvent);
+}
+
+// --- Qt's events, turned into messages -------------------------------------
+
+void CMainDialog::accept()
+{
+    RunHandler([this] { OnOK(); });
+}
+
+void CMainDialog::reject()
+{
+    if (m_copying)
+        return;
+    RunHandler([this] { OnCancel(); });
+}
+
+void CMainDialog::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    reject();
+}
+
+void CMainDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::AltModifier) {
+        ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
+        return;
+    }
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        // A focused push button takes Enter; otherwise it is the OK command,
+        // which does nothing. No button is ever the default.
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+            button->click();
+            return;
+        }
+        accept();
+        return;
+    }
+    QKeyEvent* saved = m_keyEvent;
+    m_keyEvent = event;
+    SendKeyDown(event->key() == Qt::Key_Delete ? VK_DELETE : unsigned(event->key()),
+                event->isAutoRepeat() ? 2 : 1, 0);
+    m_keyEvent = saved;
+}
+
+void CMainDialog::paintEvent(QPaintEvent* event)
+{
+    QPaintEvent* saved = m_paintEvent;
+    m_paintEvent = event;
+    bool handled = false;
+    for (const MessageEntry& entry : messageMap) {
+        if (entry.message == WM_PAINT) {
+            RunHandler([&] { (this->*entry.onCommand)(); });
+            handled = true;
+            break;
+        }
+    }
+    if (!handled)
+        QDialog::paintEvent(event);
+    m_paintEvent = saved;
+}
+
+void CMainDialog::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The window's own system menu, since window managers keep theirs closed
+    // to programs: on a right-click in the window's empty area.
+    if (childAt(event->pos()) == nullptr)
+        ShowSystemMenu(event->globalPos());
+}
+
+void CMainDialog::ShowSystemMenu(const QPoint& globalPos)
+{
+    if (QAction* chosen = GetSystemMenu(false)->exec(globalPos))
+        SendSysCommand(chosen->data().toUInt());
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "app/BitmapButton.h"
+#include "trees/TreeCtrl.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QIcon>
+#include <QList>
+#include <QPointer>
+
+#include <functional>
+
+class QMenu;
+class QPaintEvent;
+class CFileException;
+
+// Messages of the main window's message table.
+enum : unsigned {
+    WM_PAINT = 0x000F,
+    WM_QUERYDRAGICON = 0x0037,
+    WM_NOTIFY = 0x004E,
+    WM_KEYDOWN = 0x0100,
+    WM_COMMAND = 0x0111,
+    WM_SYSCOMMAND = 0x0112,
+};
+
+// The main window: the two folder trees, the Copy button between them and the
+// Reset, About and Cancel buttons. Every user action reaches one handler
+// through the message table, run by one dispatcher that reports file errors.
+class CMainDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit CMainDialog(QWidget* parent = nullptr);
+    ~CMainDialog() override;
+
+    // Initialises the window and runs it modally; the end code.
+    int DoModal();
+    // Initialises and shows the window without a modal loop of its own.
+    bool Create();
+
+    QWidget* GetDlgItem(int id) const { return m_controls.value(id); }
+    CTreeCtrl* GetTree(int id) const { return qobject_cast<CTreeCtrl*>(GetDlgItem(id)); }
+    QMenu* GetSystemMenu(bool revert);
+
+    // Message dispatch: each finds its entry in the message table and runs the
+    // handler through RunHandler.
+    bool SendCommand(int id);
+    LRESULT SendNotify(NMHDR* header);
+    void SendSysCommand(unsigned id, qintptr lParam = 0);
+    void SendKeyDown(unsigned virtualKey, unsigned repeatCount, unsigned flags);
+    // Runs one handler: a file exception ends it with the error box, and no
+    // exception leaves it for Qt's event loop.
+    void RunHandler(const std::function<void()>& handler);
+    static void ReportFileException(const CFileException& error);
+
+    // Item paths and path trees.
+    QString GetItemPath(CTreeCtrl* tree, HTREEITEM item) const;
+    HTREEITEM BuildPathTree(CTreeCtrl* tree, QString path);
+    // Folder listing.
+    void RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck);
+    // Check marks.
+    HTREEITEM GetFirstChild(CTreeCtrl* tree, HTREEITEM item) const;
+    QList<HTREEITEM> CollectCheckedItems(CTreeCtrl* tree) const;
+    void CollectCheckedFrom(CTreeCtrl* tree, HTREEITEM item, QList<HTREEITEM>& list) const;
+    void ClearChecks(CTreeCtrl* tree);
+    void ClearChecksFrom(CTreeCtrl* tree, HTREEITEM item);
+    // Start-up trees and the remembered destination.
+    QString FindCameraFolder() const;
+    void InitTrees();
+    // Copying.
+    void CopyFolderFiles(QString sourceFolder, QString destFolder);
+    // The item popup menu.
+    void ShowItemMenu(int treeId);
+
+    // Handlers of the message table.
+    void OnSysCommand(unsigned nID, qintptr lParam);
+    void OnPaint();
+    QIcon OnQueryDragIcon();
+    void OnKeyDown(unsigned nChar, unsigned nRepCnt, unsigned nFlags);
+    void OnCopy();
+    void OnAbout();
+    void OnReset();
+    void OnTreeDblClk(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnSourceItemExpanding(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnDestItemExpanding(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnRClickSourceTree(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnRClickDestTree(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnItemNewFolder();
+    void OnItemRename();
+    void OnItemDelete();
+    void OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnDestTreeClick(NMHDR* pNMHDR, LRESULT* pResult);
+
+    // Overrides of the dialog.
+    virtual bool OnInitDialog();
+    virtual void OnOK();
+    virtual void OnCancel();
+    void EndDialog(int result);
+
+    CTreeCtrl* m_pMenuTree = nullptr;
+
+protected:
+    void accept() override;
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    struct MessageEntry {
+        using CommandHandler = void (CMainDialog::*)();
+        using NotifyHandler = void (CMainDialog::*)(NMHDR*, LRESULT*);
+        using SysCommandHandler = void (CMainDialog::*)(unsigned, qintptr);
+        using KeyDownHandler = void (CMainDialog::*)(unsigned, unsigned, unsigned);
+        using IconHandler = QIcon (CMainDialog::*)();
+
+        unsigned message = 0;
+        int id = 0;
+        int code = 0;
+        CommandHandler onCommand = nullptr;
+        NotifyHandler onNotify = nullptr;
+        SysCommandHandler onSysCommand = nullptr;
+        KeyDownHandler onKeyDown = nullptr;
+        IconHandler onIcon = nullptr;
+    };
+    static const MessageEntry messageMap[];
+
+    void CreateControls();
+    void ShowSystemMenu(const QPoint& globalPos);
+    void DefaultKeyDown();
+    void DefaultSysCommand(unsigned nID);
+
+    QIcon m_hIcon;
+    CImageList m_imageList;
+    CBitmapButton* m_copyButton = nullptr;
+    QHash<int, QWidget*> m_controls;
+    QMenu* m_systemMenu = nullptr;
+    bool m_initialized = false;
+    bool m_copying = false;            // a copy holds the thread; the window does not close
+    QKeyEvent* m_keyEvent = nullptr;   // the key being handled, for the default handling
+    QPaintEvent* m_paintEvent = nullptr;
+};

@@ -1,0 +1,113 @@
+#include "Resources.h"
+
+#include "Resource.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QMenu>
+
+namespace {
+
+// Rounds as the platform's MulDiv does: half away from zero.
+int MulDiv(int value, int numerator, int denominator)
+{
+    const qint64 product = qint64(value) * numerator;
+    const qint64 half = denominator / 2;
+    return int(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
+}
+
+}  // namespace
+
+const DialogTemplate& LoadDialogTemplate(int id)
+{
+    using I = DialogItemTemplate;
+    static const DialogTemplate kMain{
+        IDD_MAIN,
+        "Tollivander",
+        433,
+        324,
+        {
+            {IDC_COPY, I::OwnerDrawButton, "rightarrow", 170, 67, 38, 14},
+            {IDCANCEL, I::Button, "&Cancel", 376, 301, 50, 16},
+            {IDC_DEST_TREE, I::Tree, "", 222, 7, 150, 310},
+            {IDC_SOURCE_TREE, I::Tree, "", 7, 7, 157, 310},
+            {IDC_ABOUT, I::Button, "&About", 376, 281, 50, 14},
+            {IDC_RESET, I::Button, "&Reset", 376, 258, 50, 14},
+        },
+    };
+    static const DialogTemplate kAbout{
+        IDD_ABOUTBOX,
+        "About Tollivander",
+        235,
+        55,
+        {
+            {-1, I::Icon, "", 11, 17, 20, 20},
+            {-1, I::Text, "Tollivander Version 1.0", 40, 10, 119, 8},
+            {-1, I::Text, "Copyright (C) 2026 kestu", 40, 25, 119, 8},
+            {IDOK, I::DefaultButton, "OK", 178, 7, 50, 16},
+        },
+    };
+    static const DialogTemplate kProgress{
+        IDD_PROGRESS,
+        "Copying Files",
+        234,
+        66,
+        {
+            {IDC_PROGRESS, I::Progress, "", 19, 34, 193, 14},
+            {-1, I::Text, "Copying files ...", 19, 14, 104, 8},
+        },
+    };
+    switch (id) {
+    case IDD_ABOUTBOX:
+        return kAbout;
+    case IDD_PROGRESS:
+        return kProgress;
+    default:
+        return kMain;
+    }
+}
+
+DialogUnits::DialogUnits(const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    m_baseX = (width / 26 + 1) / 2;
+    m_baseY = metrics.height();
+}
+
+int DialogUnits::ToPixelsX(int units) const
+{
+    return MulDiv(units, m_baseX, 4);
+}
+
+int DialogUnits::ToPixelsY(int units) const
+{
+    return MulDiv(units, m_baseY, 8);
+}
+
+QRect DialogUnits::ToPixels(int x, int y, int cx, int cy) const
+{
+    return QRect(ToPixelsX(x), ToPixelsY(y), ToPixelsX(cx), ToPixelsY(cy));
+}
+
+QString LoadResourceString(int id)
+{
+    if (id == IDS_ABOUTBOX)
+        return QStringLiteral("&About Tollivander...");
+    return QString();
+}
+
+QMenu* LoadItemMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(QStringLiteral("Popup Menu"), parent);
+    menu->addAction(QStringLiteral("&Delete"))->setData(ID_ITEM_DELETE);
+    menu->addAction(QStringLiteral("&New Folder"))->setData(ID_ITEM_NEWFOLDER);
+    menu->addAction(QStringLiteral("&Rename"))->setData(ID_ITEM_RENAME);
+    return menu;
+}
+
+QString ApplicationIconPath(int size)
+{
+    return QStringLiteral(":/icons/tollivander-%1.png").arg(size);
+}

@@ -1,0 +1,106 @@
+// The start-up of both trees and the remembered destination: the window opens
+// on the camera card with everything in it checked and on the destination
+// selected when it last closed, so the usual job is one key press.
+
+#include "CMainDialog.h"
+#include "RememberedDestination.h"
+#include "Resource.h"
+#include "copy/FileSystem.h"
+
+#include <QSettings>
+
+namespace {
+
+const QString kDefaultPath = QStringLiteral("c:");
+const QString kPathValue = QStringLiteral("Path");
+// A stored path must fit the 260-character buffer it was read into, with its
+// terminating null.
+constexpr qsizetype kMaxPathLength = 259;
+
+// The per-user store: kestu/Tollivander.conf under XDG_CONFIG_HOME. Files of
+// other scopes are not read.
+std::unique_ptr<QSettings> OpenSettings()
+{
+    auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                                QStringLiteral("kestu"), QStringLiteral("Tollivander"));
+    settings->setFallbacksEnabled(false);
+    return settings;
+}
+
+bool IsDriveSpec(const QString& path)
+{
+    return path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter() && path.at(0).unicode() < 0x80;
+}
+
+}  // namespace
+
+QString ReadRememberedPath()
+{
+    const auto settings = OpenSettings();
+    if (settings->status() != QSettings::NoError)
+        return kDefaultPath;
+    const QVariant value = settings->value(kPathValue);
+    if (value.userType() != QMetaType::QString)
+        return kDefaultPath;
+    // Every path the program stores starts with a drive; anything else (a
+    // number, say) was not written by it.
+    const QString path = value.toString();
+    if (path.size() > kMaxPathLength || !IsDriveSpec(path))
+        return kDefaultPath;
+    return path;
+}
+
+void StoreRememberedPath(const QString& path)
+{
+    // QSettings writes through a temporary file and a lock, so the file is
+    // never left half written and the last instance to close wins.
+    const auto settings = OpenSettings();
+    settings->setValue(kPathValue, path);
+    settings->sync();
+}
+
+void CMainDialog::InitTrees()
+{
+    const QString remembered = ReadRememberedPath();
+
+    CTreeCtrl* destTree = GetTree(IDC_DEST_TREE);
+    destTree->SetImageList(&m_imageList, TVSIL_NORMAL);
+    if (const HTREEITEM item = BuildPathTree(destTree, remembered)) {
+        destTree->Expand(item, TVE_EXPAND);
+        destTree->EnsureVisible(item);
+        destTree->SelectItem(item);
+        destTree->SetCheck(item, true);
+    }
+
+    const QString camera = FindCameraFolder();
+    const QString sourcePath = camera.isEmpty() ? kDefaultPath : camera;
+
+    CTreeCtrl* sourceTree = GetTree(IDC_SOURCE_TREE);
+    sourceTree->SetImageList(&m_imageList, TVSIL_NORMAL);
+    if (const HTREEITEM item = BuildPathTree(sourceTree, sourcePath))
+        RefreshFolder(sourceTree, item, sourcePath != kDefaultPath);
+}
+
+QString CMainDialog::FindCameraFolder() const
+{
+    CFileFind finder;
+    bool found = false;
+    for (char letter = 'd'; letter <= 'z' && !found; ++letter) {
+        if (!finder.FindFile(QStringLiteral("%1:\\*").arg(QLatin1Char(letter))))
+            continue;
+        bool more = true;
+        while (more && !found) {
+            more = finder.FindNextFile();
+            found = finder.GetFileName() == QLatin1String("DCIM");
+        }
+    }
+    return found ? finder.GetFilePath() : QString();
+}
+
+void CMainDialog::OnCancel()
+{
+    CTreeCtrl* destTree = GetTree(IDC_DEST_TREE);
+    if (const HTREEITEM item = destTree->GetSelectedItem())
+        StoreRememberedPath(GetItemPath(destTree, item));
+    EndDialog(IDCANCEL);
+}

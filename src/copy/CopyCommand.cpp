@@ -1,0 +1,7 @@
+// The Copy command.
+
+#include "app/CMainDialog.h"
+
+void CMainDialog::OnCopy()
+{
+}

@@ -1,0 +1,127 @@
+#include "NativeName.h"
+
+namespace NativeName {
+namespace {
+
+constexpr char16_t kEscapeBase = 0xDC00;
+
+bool IsEscapedByte(char16_t c)
+{
+    return c == kEscapeBase + '\\' || (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF);
+}
+
+// Length of the valid UTF-8 sequence at p, or 0 when it is not one.
+int ValidSequence(const unsigned char* p, const unsigned char* end, char32_t* cp)
+{
+    const unsigned char b = p[0];
+    int len;
+    char32_t value;
+    char32_t min;
+    if (b >= 0xC2 && b <= 0xDF) {
+        len = 2, value = b & 0x1F, min = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3, value = b & 0x0F, min = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4, value = b & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (end - p < len)
+        return 0;
+    for (int i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (p[i] & 0x3F);
+    }
+    if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    *cp = value;
+    return len;
+}
+
+}  // namespace
+
+QString Decode(const char* bytes, qsizetype size)
+{
+    QString result;
+    result.reserve(size);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    const auto* end = p + size;
+    while (p < end) {
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            result.append(b == '\\' ? QChar(char16_t(kEscapeBase + b)) : QChar(char16_t(b)));
+            ++p;
+            continue;
+        }
+        char32_t cp = 0;
+        if (const int len = ValidSequence(p, end, &cp)) {
+            const char32_t one[1] = {cp};
+            result.append(QString::fromUcs4(one, 1));
+            p += len;
+        } else {
+            result.append(QChar(char16_t(kEscapeBase + b)));
+            ++p;
+        }
+    }
+    return result;
+}
+
+bool Encode(const QString& name, QByteArray* bytes)
+{
+    bytes->clear();
+    bytes->reserve(name.size());
+    const char16_t* s = reinterpret_cast<const char16_t*>(name.utf16());
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c < 0x80) {
+            bytes->append(char(c));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+            const char32_t cp = QChar::surrogateToUcs4(c, s[i + 1]);
+            ++i;
+            bytes->append(char(0xF0 | (cp >> 18)));
+            bytes->append(char(0x80 | ((cp >> 12) & 0x3F)));
+            bytes->append(char(0x80 | ((cp >> 6) & 0x3F)));
+            bytes->append(char(0x80 | (cp & 0x3F)));
+        } else if (IsEscapedByte(c)) {
+            bytes->append(char(c - kEscapeBase));
+        } else if (QChar::isSurrogate(c)) {
+            return false;
+        } else if (c < 0x800) {
+            bytes->append(char(0xC0 | (c >> 6)));
+            bytes->append(char(0x80 | (c & 0x3F)));
+        } else {
+            bytes->append(char(0xE0 | (c >> 12)));
+            bytes->append(char(0x80 | ((c >> 6) & 0x3F)));
+            bytes->append(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return true;
+}
+
+QString Display(const QString& text)
+{
+    QString result = text;
+    for (QChar& c : result) {
+        if (c.unicode() == kEscapeBase + '\\')
+            c = QLatin1Char('\\');
+        else if (IsEscapedByte(c.unicode()))
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    return result;
+}
+
+bool IsSingleName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isNull())
+            return false;
+    }
+    QByteArray bytes;
+    return Encode(name, &bytes);
+}
+
+}  // namespace NativeName

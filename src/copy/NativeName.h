@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Linux file names are bytes; inside the program they are UTF-16 item texts
+// joined by backslashes. A byte that is not part of valid UTF-8, and a
+// backslash byte (which would split an item path), travel as the lone
+// surrogate U+DC00 + byte. Valid UTF-8 never decodes to a lone surrogate, so
+// every name read from disk maps back to exactly the same bytes.
+namespace NativeName {
+
+QString Decode(const char* bytes, qsizetype size);
+inline QString Decode(const QByteArray& bytes) { return Decode(bytes.constData(), bytes.size()); }
+
+// False when the text holds a lone surrogate that no name decodes to.
+bool Encode(const QString& name, QByteArray* bytes);
+
+// The form shown to people: an escaped backslash as "\", other escaped bytes
+// as U+FFFD.
+QString Display(const QString& text);
+
+// True when the text names exactly one entry of a folder.
+bool IsSingleName(const QString& name);
+
+}  // namespace NativeName

@@ -1,0 +1,82 @@
+// Item paths and path trees: an item's path is read off the tree, and a tree
+// is filled with the drives and the folders along one path.
+
+#include "app/CMainDialog.h"
+#include "copy/DriveTable.h"
+#include "copy/FileSystem.h"
+
+#include <QStringList>
+
+QString CMainDialog::GetItemPath(CTreeCtrl* tree, HTREEITEM item) const
+{
+    QString path = tree->GetItemText(item);
+    for (HTREEITEM parent = tree->GetParentItem(item); parent; parent = tree->GetParentItem(parent))
+        path = tree->GetItemText(parent) + QLatin1Char('\\') + path;
+    return path;
+}
+
+HTREEITEM CMainDialog::BuildPathTree(CTreeCtrl* tree, QString path)
+{
+    tree->DeleteItem(TVI_ROOT);
+
+    // Split from the end: every backslash makes a component of the text after
+    // it, even an empty one; an empty front part yields none.
+    QStringList components;
+    for (qsizetype cut = path.lastIndexOf(QLatin1Char('\\')); cut >= 0; cut = path.lastIndexOf(QLatin1Char('\\'))) {
+        components.prepend(path.mid(cut + 1));
+        path.truncate(cut);
+    }
+    if (!path.isEmpty())
+        components.prepend(path);
+
+    QString accumulated;
+    HTREEITEM parent = nullptr;
+    HTREEITEM deepest = nullptr;
+    for (const QString& component : std::as_const(components)) {
+        HTREEITEM match = nullptr;
+        if (accumulated.isEmpty()) {
+            accumulated = component;
+            Fs::RefreshDrives();
+            for (char letter = 'a'; letter <= 'z'; ++letter) {
+                const QString root = QStringLiteral("%1:\\").arg(QLatin1Char(letter));
+                const unsigned type = GetDriveTypeW(root);
+                if (type == DRIVE_NO_ROOT_DIR || type > DRIVE_RAMDISK)
+                    continue;
+                const bool matches = !component.isEmpty()
+                    && component.at(0).toUpper() == QChar(QLatin1Char(letter)).toUpper();
+                const int image = matches ? IMAGE_FOLDER_OPEN : IMAGE_FOLDER_CLOSED;
+                const HTREEITEM item = tree->InsertItem(root.left(2), image, image, TVI_ROOT, TVI_LAST);
+                if (matches)
+                    match = item;
+            }
+        } else {
+            CFileFind finder;
+            if (finder.FindFile(accumulated + QStringLiteral("\\*"))) {
+                bool more = true;
+                while (more) {
+                    more = finder.FindNextFile();
+                    if (!finder.IsDirectory() || finder.IsDots())
+                        continue;
+                    const QString name = finder.GetFileName();
+                    if (!match && name == component) {
+                        match = tree->InsertItem(component, IMAGE_FOLDER_OPEN, IMAGE_FOLDER_OPEN, parent, TVI_LAST);
+                    } else {
+                        tree->InsertItem(name, IMAGE_FOLDER_CLOSED, IMAGE_FOLDER_CLOSED, parent, TVI_LAST);
+                    }
+                }
+            }
+            if (match)
+                accumulated += QLatin1Char('\\') + component;
+        }
+        // A component that matches nothing ends the walk: going on would list
+        // the same folder again under the same parent.
+        if (!match)
+            break;
+        parent = match;
+        deepest = match;
+    }
+
+    if (deepest)
+        tree->SetItemImage(deepest, IMAGE_FOLDER_CLOSED, IMAGE_FOLDER_CLOSED);
+    return deepest;
+}

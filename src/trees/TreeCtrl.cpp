@@ -1,0 +1,578 @@
+#include "TreeCtrl.h"
+
+#include "copy/NativeName.h"
+
+#include <QBitmap>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+namespace {
+
+QPoint g_messagePos;
+bool g_haveMessagePos = false;
+
+// Records the position of the mouse event being handled for as long as its
+// notification runs.
+class MessagePosScope {
+public:
+    explicit MessagePosScope(const QPoint& globalPos)
+        : m_savedPos(g_messagePos), m_savedHave(g_haveMessagePos)
+    {
+        g_messagePos = globalPos;
+        g_haveMessagePos = true;
+    }
+    ~MessagePosScope()
+    {
+        g_messagePos = m_savedPos;
+        g_haveMessagePos = m_savedHave;
+    }
+
+private:
+    QPoint m_savedPos;
+    bool m_savedHave;
+};
+
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag, bool value) : m_flag(flag), m_saved(flag) { m_flag = value; }
+    ~FlagScope() { m_flag = m_saved; }
+
+private:
+    bool& m_flag;
+    bool m_saved;
+};
+
+}  // namespace
+
+class TreeItem : public QTreeWidgetItem {
+public:
+    TreeItem(quint64 id, int image) : QTreeWidgetItem(UserType), m_id(id), m_image(image) {}
+    quint64 m_id;
+    int m_image;
+    int m_selectedImage = 0;
+};
+
+// Draws names readably and hands an edited text to the tree instead of the
+// model: the control never applies a label itself, the end-of-edit handler
+// decides.
+class TreeItemDelegate : public QStyledItemDelegate {
+public:
+    explicit TreeItemDelegate(CTreeCtrl* tree) : QStyledItemDelegate(tree), m_tree(tree) {}
+
+    using QStyledItemDelegate::initStyleOption;
+
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        if (value.userType() == QMetaType::QString)
+            return NativeName::Display(value.toString());
+        return QStyledItemDelegate::displayText(value, locale);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override
+    {
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            m_tree->SetPendingEditText(line->text());
+    }
+
+private:
+    CTreeCtrl* m_tree;
+};
+
+// ---------------------------------------------------------------------------
+
+bool CImageList::Create(const QString& bitmap, int cx, int, const QColor& maskColor)
+{
+    m_icons.clear();
+    QPixmap strip(bitmap);
+    if (strip.isNull() || cx <= 0)
+        return false;
+    strip.setMask(strip.createMaskFromColor(maskColor, Qt::MaskInColor));
+    for (int x = 0; x + cx <= strip.width(); x += cx)
+        m_icons.append(QIcon(strip.copy(x, 0, cx, strip.height())));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+CTreeCtrl::CTreeCtrl(int controlId, QWidget* parent)
+    : QTreeWidget(parent), m_controlId(controlId), m_delegate(new TreeItemDelegate(this))
+{
+    setItemDelegate(m_delegate);
+    setColumnCount(1);
+    setHeaderHidden(true);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setRootIsDecorated(true);
+    setUniformRowHeights(true);
+    setExpandsOnDoubleClick(true);
+    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setIconSize(QSize(16, 16));
+
+    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { OnExpansion(item, true); });
+    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { OnExpansion(item, false); });
+}
+
+CTreeCtrl::~CTreeCtrl() = default;
+
+TreeItem* CTreeCtrl::Lookup(HTREEITEM item) const
+{
+    if (!item || item == TVI_ROOT || item == TVI_LAST)
+        return nullptr;
+    return m_items.value(item.id(), nullptr);
+}
+
+QTreeWidgetItem* CTreeCtrl::ItemFromHandle(HTREEITEM item) const
+{
+    return Lookup(item);
+}
+
+HTREEITEM CTreeCtrl::HandleFromItem(const QTreeWidgetItem* item) const
+{
+    if (!item || item->type() != QTreeWidgetItem::UserType)
+        return nullptr;
+    return HTREEITEM(static_cast<const TreeItem*>(item)->m_id);
+}
+
+bool CTreeCtrl::IsItem(HTREEITEM item) const
+{
+    return Lookup(item) != nullptr;
+}
+
+HTREEITEM CTreeCtrl::InsertItem(const QString& text, int image, int selectedImage, HTREEITEM parent,
+                                HTREEITEM after)
+{
+    Q_UNUSED(after);  // the program only ever appends
+    QTreeWidgetItem* parentItem = parent == TVI_ROOT || !parent ? invisibleRootItem() : Lookup(parent);
+    if (!parentItem)
+        return nullptr;
+    const quint64 id = m_nextId++;
+    auto* item = new TreeItem(id, image);
+    item->m_selectedImage = selectedImage;
+    item->setText(0, text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
+    item->setCheckState(0, Qt::Unchecked);
+    if (m_imageList)
+        item->setIcon(0, m_imageList->Icon(image));
+    m_items.insert(id, item);
+    parentItem->addChild(item);
+    return HTREEITEM(id);
+}
+
+HTREEITEM CTreeCtrl::InsertItem(const QString& text, HTREEITEM parent, HTREEITEM after)
+{
+    return InsertItem(text, 0, 0, parent, after);
+}
+
+void CTreeCtrl::Forget(QTreeWidgetItem* item)
+{
+    // Iterative, so a deep tree cannot exhaust the stack.
+    QList<QTreeWidgetItem*> pending{item};
+    while (!pending.isEmpty()) {
+        QTreeWidgetItem* current = pending.takeLast();
+        if (current->type() == QTreeWidgetItem::UserType)
+            m_items.remove(static_cast<TreeItem*>(current)->m_id);
+        for (int i = 0, n = current->childCount(); i < n; ++i)
+            pending.append(current->child(i));
+    }
+    m_hintParent = nullptr;
+}
+
+bool CTreeCtrl::DeleteItem(HTREEITEM item)
+{
+    if (item == TVI_ROOT) {
+        clear();
+        m_items.clear();
+        m_hintParent = nullptr;
+        return true;
+    }
+    TreeItem* treeItem = Lookup(item);
+    if (!treeItem)
+        return false;
+    if (m_editItem == item)
+        m_editItem = nullptr;
+    Forget(treeItem);
+    delete treeItem;
+    return true;
+}
+
+void CTreeCtrl::DeleteChildren(HTREEITEM item)
+{
+    QTreeWidgetItem* parentItem = item == TVI_ROOT ? invisibleRootItem() : Lookup(item);
+    if (!parentItem || parentItem->childCount() == 0)
+        return;
+    const QList<QTreeWidgetItem*> children = parentItem->takeChildren();
+    for (QTreeWidgetItem* child : children) {
+        if (m_editItem && HandleFromItem(child) == m_editItem)
+            m_editItem = nullptr;
+        Forget(child);
+    }
+    qDeleteAll(children);
+}
+
+HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM item, unsigned code) const
+{
+    switch (code) {
+    case TVGN_ROOT:
+        return HandleFromItem(topLevelItem(0));
+    case TVGN_CARET: {
+        const QList<QTreeWidgetItem*> selection = selectedItems();
+        return selection.isEmpty() ? nullptr : HandleFromItem(selection.first());
+    }
+    case TVGN_CHILD:
+        if (item == TVI_ROOT)
+            return HandleFromItem(topLevelItem(0));
+        if (const TreeItem* treeItem = Lookup(item))
+            return HandleFromItem(treeItem->child(0));
+        return nullptr;
+    case TVGN_PARENT:
+        if (const TreeItem* treeItem = Lookup(item))
+            return HandleFromItem(treeItem->parent());
+        return nullptr;
+    case TVGN_NEXT: {
+        TreeItem* treeItem = Lookup(item);
+        if (!treeItem)
+            return nullptr;
+        QTreeWidgetItem* parentItem = treeItem->parent() ? treeItem->parent() : invisibleRootItem();
+        // indexOfChild is a linear search; a walk over siblings asks for the
+        // one after the last answer, so remember where that was.
+        int index = (m_hintParent == parentItem && parentItem->child(m_hintIndex) == treeItem)
+            ? m_hintIndex
+            : parentItem->indexOfChild(treeItem);
+        QTreeWidgetItem* next = parentItem->child(index + 1);
+        m_hintParent = parentItem;
+        m_hintIndex = index + 1;
+        return HandleFromItem(next);
+    }
+    default:
+        return nullptr;
+    }
+}
+
+bool CTreeCtrl::SelectItem(HTREEITEM item)
+{
+    if (!item) {
+        clearSelection();
+        return true;
+    }
+    TreeItem* treeItem = Lookup(item);
+    if (!treeItem)
+        return false;
+    setCurrentItem(treeItem);
+    return true;
+}
+
+bool CTreeCtrl::Expand(HTREEITEM item, unsigned code)
+{
+    TreeItem* treeItem = Lookup(item);
+    if (!treeItem)
+        return false;
+    // As in the native control, an item without children has nothing to
+    // expand and does not remember an expansion either.
+    if (code & TVE_COLLAPSE) {
+        treeItem->setExpanded(false);
+        return true;
+    }
+    if (treeItem->childCount() == 0)
+        return false;
+    treeItem->setExpanded(true);
+    return true;
+}
+
+bool CTreeCtrl::IsExpanded(HTREEITEM item) const
+{
+    const TreeItem* treeItem = Lookup(item);
+    return treeItem && treeItem->isExpanded();
+}
+
+bool CTreeCtrl::EnsureVisible(HTREEITEM item)
+{
+    TreeItem* treeItem = Lookup(item);
+    if (!treeItem)
+        return false;
+    for (QTreeWidgetItem* p = treeItem->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    scrollToItem(treeItem, QAbstractItemView::EnsureVisible);
+    return true;
+}
+
+bool CTreeCtrl::SetItemImage(HTREEITEM item, int image, int selectedImage)
+{
+    TreeItem* treeItem = Lookup(item);
+    if (!treeItem)
+        return false;
+    treeItem->m_selectedImage = selectedImage;
+    if (treeItem->m_image != image) {
+        treeItem->m_image = image;
+        treeItem->setIcon(0, m_imageList ? m_imageList->Icon(image) : QIcon());
+    }
+    return true;
+}
+
+bool CTreeCtrl::GetItemImage(HTREEITEM item, int& image, int& selectedImage) const
+{
+    const TreeItem* treeItem = Lookup(item);
+    if (!treeItem)
+        return false;
+    image = treeItem->m_image;
+    selectedImage = treeItem->m_selectedImage;
+    return true;
+}
+
+QString CTreeCtrl::GetItemText(HTREEITEM item) const
+{
+    const TreeItem* treeItem = Lookup(item);
+    return treeItem ? treeItem->text(0) : QString();
+}
+
+bool CTreeCtrl::GetCheck(HTREEITEM item) const
+{
+    const TreeItem* treeItem = Lookup(item);
+    return treeItem && treeItem->checkState(0) == Qt::Checked;
+}
+
+bool CTreeCtrl::SetCheck(HTREEITEM item, bool check)
+{
+    TreeItem* treeItem = Lookup(item);
+    if (!treeItem)
+        return false;
+    const Qt::CheckState state = check ? Qt::Checked : Qt::Unchecked;
+    if (treeItem->checkState(0) != state)
+        treeItem->setCheckState(0, state);
+    return true;
+}
+
+QRect CTreeCtrl::LabelRect(const QModelIndex& index, QRect* checkRect, QRect* iconRect) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    m_delegate->initStyleOption(&option, index);
+    const QWidget* widget = this;
+    if (checkRect)
+        *checkRect = style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, widget);
+    if (iconRect)
+        *iconRect = style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, widget);
+    QRect text = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, widget);
+    // The label is as wide as its text, not the whole row.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const int width = option.fontMetrics.horizontalAdvance(option.text) + 2 * margin;
+    text.setWidth(qMin(text.width(), width));
+    return text;
+}
+
+HTREEITEM CTreeCtrl::HitTest(const QPoint& point, unsigned* flags) const
+{
+    unsigned hit = TVHT_NOWHERE;
+    HTREEITEM result;
+    const QModelIndex index = viewport()->rect().contains(point) ? indexAt(point) : QModelIndex();
+    if (index.isValid()) {
+        QTreeWidgetItem* item = itemFromIndex(index);
+        result = HandleFromItem(item);
+        const QRect cell = visualRect(index);
+        if (point.x() < cell.left()) {
+            const bool onButton = point.x() >= cell.left() - indentation() && item->childCount() > 0;
+            hit = onButton ? TVHT_ONITEMBUTTON : TVHT_ONITEMINDENT;
+        } else {
+            QRect check;
+            QRect icon;
+            const QRect label = LabelRect(index, &check, &icon);
+            if (check.contains(point))
+                hit = TVHT_ONITEMSTATEICON;
+            else if (icon.contains(point))
+                hit = TVHT_ONITEMICON;
+            else if (label.contains(point))
+                hit = TVHT_ONITEMLABEL;
+            else
+                hit = TVHT_ONITEMRIGHT;
+        }
+    }
+    if (flags)
+        *flags = hit;
+    return result;
+}
+
+bool CTreeCtrl::GetItemRect(HTREEITEM item, QRect* rect, bool textOnly) const
+{
+    TreeItem* treeItem = Lookup(item);
+    if (!treeItem)
+        return false;
+    for (QTreeWidgetItem* p = treeItem->parent(); p; p = p->parent()) {
+        if (!p->isExpanded())
+            return false;
+    }
+    const QModelIndex index = indexFromItem(treeItem);
+    const QRect cell = visualRect(index);
+    if (!cell.isValid())
+        return false;
+    *rect = textOnly ? LabelRect(index, nullptr, nullptr) : QRect(0, cell.top(), viewport()->width(), cell.height());
+    return true;
+}
+
+QPoint CTreeCtrl::ClientToScreen(const QPoint& point) const
+{
+    return viewport()->mapToGlobal(point);
+}
+
+QPoint CTreeCtrl::ScreenToClient(const QPoint& point) const
+{
+    return viewport()->mapFromGlobal(point);
+}
+
+bool CTreeCtrl::EditLabel(HTREEITEM item)
+{
+    TreeItem* treeItem = Lookup(item);
+    if (!treeItem)
+        return false;
+    if (state() == QAbstractItemView::EditingState)
+        return false;  // one edit at a time
+    EnsureVisible(item);
+    editItem(treeItem, 0);
+    return state() == QAbstractItemView::EditingState;
+}
+
+void CTreeCtrl::SetImageList(CImageList* imageList, int)
+{
+    m_imageList = imageList;
+    for (TreeItem* item : std::as_const(m_items))
+        item->setIcon(0, m_imageList ? m_imageList->Icon(item->m_image) : QIcon());
+}
+
+QPoint CTreeCtrl::GetMessagePos()
+{
+    return g_haveMessagePos ? g_messagePos : QCursor::pos();
+}
+
+// --- notifications ---------------------------------------------------------
+
+LRESULT CTreeCtrl::Send(NMHDR* header)
+{
+    header->idFrom = m_controlId;
+    LRESULT result = 0;
+    // Expansions made by a handler are the program's, not the user's.
+    FlagScope programScope(m_userExpansion, false);
+    Q_EMIT notification(header, &result);
+    return result;
+}
+
+void CTreeCtrl::SendSimple(int code)
+{
+    NMHDR header;
+    header.code = code;
+    Send(&header);
+}
+
+void CTreeCtrl::OnExpansion(QTreeWidgetItem* item, bool expanded)
+{
+    if (!m_userExpansion)
+        return;
+    NMTREEVIEW info;
+    info.hdr.code = TVN_ITEMEXPANDINGW;
+    info.action = expanded ? TVE_EXPAND : TVE_COLLAPSE;
+    info.itemNew = HandleFromItem(item);
+    Send(&info.hdr);
+}
+
+void CTreeCtrl::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        // A right-click leaves the selection alone: the item menu acts on the
+        // selected item, not on the one under the pointer.
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    FlagScope userScope(m_userExpansion, true);
+    QTreeWidget::mousePressEvent(event);
+}
+
+void CTreeCtrl::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        // Sent before the control toggles a clicked check box.
+        MessagePosScope pos(event->globalPosition().toPoint());
+        SendSimple(NM_CLICK);
+    }
+    FlagScope userScope(m_userExpansion, true);
+    QTreeWidget::mouseReleaseEvent(event);
+}
+
+void CTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        MessagePosScope pos(event->globalPosition().toPoint());
+        SendSimple(NM_DBLCLK);
+    }
+    FlagScope userScope(m_userExpansion, true);
+    QTreeWidget::mouseDoubleClickEvent(event);
+}
+
+void CTreeCtrl::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {
+        Q_EMIT keyDown(VK_DELETE, 1, 0);
+        event->accept();
+        return;
+    }
+    FlagScope userScope(m_userExpansion, true);
+    QTreeWidget::keyPressEvent(event);
+}
+
+void CTreeCtrl::contextMenuEvent(QContextMenuEvent* event)
+{
+    MessagePosScope pos(event->globalPos());
+    SendSimple(NM_RCLICK);
+    event->accept();
+}
+
+bool CTreeCtrl::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // A click on the selected item edits only when it falls on the label, not
+    // on its icon or check box.
+    if (trigger == SelectedClicked && event && event->type() == QEvent::MouseButtonRelease) {
+        unsigned flags = 0;
+        HitTest(static_cast<QMouseEvent*>(event)->position().toPoint(), &flags);
+        if (!(flags & TVHT_ONITEMLABEL))
+            trigger = NoEditTriggers;
+    }
+    const bool wasEditing = state() == QAbstractItemView::EditingState;
+    const bool result = QTreeWidget::edit(index, trigger, event);
+    if (!wasEditing && state() == QAbstractItemView::EditingState) {
+        m_editItem = HandleFromItem(itemFromIndex(index));
+        m_pendingEditText.reset();
+    }
+    return result;
+}
+
+void CTreeCtrl::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const HTREEITEM item = m_editItem;
+    std::optional<QString> text;
+    if (hint != QAbstractItemDelegate::RevertModelCache)
+        text = m_pendingEditText;
+    m_editItem = nullptr;
+    m_pendingEditText.reset();
+    // Tab would open the next item's editor; an edit here is one label only.
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem)
+        hint = QAbstractItemDelegate::NoHint;
+    QTreeWidget::closeEditor(editor, hint);
+
+    // Sent once the editor is gone, so the handler may delete the item, its
+    // siblings or the whole tree.
+    if (!IsItem(item))
+        return;
+    NMTVDISPINFO info;
+    info.hdr.code = TVN_ENDLABELEDITW;
+    info.item.hItem = item;
+    info.item.pszText = text ? &*text : nullptr;
+    Send(&info.hdr);
+}

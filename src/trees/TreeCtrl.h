@@ -1,0 +1,211 @@
+#pragma once
+
+// The tree-control services: the operations and notifications that the folder
+// trees are built on, over a QTreeWidget. The rest of the program names items
+// by handles and never touches Qt's items itself.
+
+#include <QColor>
+#include <QHash>
+#include <QIcon>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QTreeWidget>
+
+#include <optional>
+
+class QStyledItemDelegate;
+
+// An opaque item handle. It is an id that the tree maps back to its item, so
+// a handle whose item was deleted is detected, never dereferenced.
+class HTREEITEM {
+public:
+    constexpr HTREEITEM() = default;
+    constexpr HTREEITEM(std::nullptr_t) {}
+    constexpr explicit HTREEITEM(quint64 id) : m_id(id) {}
+    constexpr quint64 id() const { return m_id; }
+    constexpr explicit operator bool() const { return m_id != 0; }
+    friend constexpr bool operator==(HTREEITEM a, HTREEITEM b) { return a.m_id == b.m_id; }
+    friend constexpr bool operator!=(HTREEITEM a, HTREEITEM b) { return a.m_id != b.m_id; }
+
+private:
+    quint64 m_id = 0;
+};
+
+inline constexpr HTREEITEM TVI_ROOT{~quint64(0)};
+inline constexpr HTREEITEM TVI_LAST{~quint64(0) - 1};
+
+enum TreeImage : int {
+    IMAGE_FOLDER_CLOSED = 0,
+    IMAGE_FOLDER_OPEN = 1,
+    IMAGE_FILE = 2,
+};
+
+enum : unsigned {
+    TVGN_ROOT = 0x0,
+    TVGN_NEXT = 0x1,
+    TVGN_PARENT = 0x3,
+    TVGN_CHILD = 0x4,
+    TVGN_CARET = 0x9,
+};
+
+enum : unsigned {
+    TVE_COLLAPSE = 0x1,
+    TVE_EXPAND = 0x2,
+};
+
+enum : unsigned {
+    TVHT_NOWHERE = 0x1,
+    TVHT_ONITEMICON = 0x2,
+    TVHT_ONITEMLABEL = 0x4,
+    TVHT_ONITEMINDENT = 0x8,
+    TVHT_ONITEMBUTTON = 0x10,
+    TVHT_ONITEMRIGHT = 0x20,
+    TVHT_ONITEMSTATEICON = 0x40,
+};
+
+enum { TVSIL_NORMAL = 0 };
+
+enum : unsigned { VK_DELETE = 0x2E };
+
+// Notifications, as the main window's message table receives them.
+using LRESULT = qintptr;
+
+enum : int {
+    NM_CLICK = -2,
+    NM_DBLCLK = -3,
+    NM_RCLICK = -5,
+    TVN_ITEMEXPANDINGW = -454,
+    TVN_ENDLABELEDITW = -460,
+};
+
+struct NMHDR {
+    int idFrom = 0;
+    int code = 0;
+};
+
+struct NMTREEVIEW {
+    NMHDR hdr;
+    unsigned action = 0;
+    HTREEITEM itemNew;
+};
+
+struct TVITEM {
+    HTREEITEM hItem;
+    const QString* pszText = nullptr;  // null when the edit was cancelled
+};
+
+struct NMTVDISPINFO {
+    NMHDR hdr;
+    TVITEM item;
+};
+
+// The tree images, one icon an index.
+class CImageList {
+public:
+    // Cuts a horizontal strip into images cx pixels wide; maskColor is
+    // transparent.
+    bool Create(const QString& bitmap, int cx, int grow, const QColor& maskColor);
+    void DeleteImageList() { m_icons.clear(); }
+    int GetImageCount() const { return int(m_icons.size()); }
+    QIcon Icon(int index) const { return m_icons.value(index); }
+
+private:
+    QList<QIcon> m_icons;
+};
+
+class TreeItemDelegate;
+class TreeItem;
+
+class CTreeCtrl : public QTreeWidget {
+    Q_OBJECT
+
+public:
+    CTreeCtrl(int controlId, QWidget* parent = nullptr);
+    ~CTreeCtrl() override;
+
+    int GetDlgCtrlID() const { return m_controlId; }
+
+    HTREEITEM InsertItem(const QString& text, int image, int selectedImage, HTREEITEM parent = TVI_ROOT,
+                         HTREEITEM after = TVI_LAST);
+    // Text only: the item shows image 0.
+    HTREEITEM InsertItem(const QString& text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
+    // The item and its descendants; TVI_ROOT for all.
+    bool DeleteItem(HTREEITEM item);
+    // Every child of the item at once, in linear time.
+    void DeleteChildren(HTREEITEM item);
+
+    HTREEITEM GetNextItem(HTREEITEM item, unsigned code) const;
+    HTREEITEM GetSelectedItem() const { return GetNextItem(nullptr, TVGN_CARET); }
+    HTREEITEM GetParentItem(HTREEITEM item) const { return GetNextItem(item, TVGN_PARENT); }
+    HTREEITEM GetChildItem(HTREEITEM item) const { return GetNextItem(item, TVGN_CHILD); }
+    HTREEITEM GetNextSiblingItem(HTREEITEM item) const { return GetNextItem(item, TVGN_NEXT); }
+    bool IsItem(HTREEITEM item) const;
+
+    bool SelectItem(HTREEITEM item);
+    bool Expand(HTREEITEM item, unsigned code);
+    bool IsExpanded(HTREEITEM item) const;
+    bool EnsureVisible(HTREEITEM item);
+
+    bool SetItemImage(HTREEITEM item, int image, int selectedImage);
+    bool GetItemImage(HTREEITEM item, int& image, int& selectedImage) const;
+    QString GetItemText(HTREEITEM item) const;
+    bool GetCheck(HTREEITEM item) const;
+    bool SetCheck(HTREEITEM item, bool check = true);
+
+    // Client coordinates are the viewport's.
+    HTREEITEM HitTest(const QPoint& point, unsigned* flags = nullptr) const;
+    bool GetItemRect(HTREEITEM item, QRect* rect, bool textOnly) const;
+    QPoint ClientToScreen(const QPoint& point) const;
+    QPoint ScreenToClient(const QPoint& point) const;
+
+    // Starts an in-place edit of the label; false when none could start.
+    bool EditLabel(HTREEITEM item);
+
+    void SetImageList(CImageList* imageList, int which);
+
+    QTreeWidgetItem* ItemFromHandle(HTREEITEM item) const;
+    HTREEITEM HandleFromItem(const QTreeWidgetItem* item) const;
+
+    // Screen position of the mouse event being handled, as the notification
+    // handlers read "the current message's position".
+    static QPoint GetMessagePos();
+
+Q_SIGNALS:
+    // Delivered synchronously; the handler sets *result (0 lets the control
+    // carry on with its own handling).
+    void notification(NMHDR* header, LRESULT* result);
+    // Keys that the main window handles while a tree has the focus.
+    void keyDown(unsigned virtualKey, unsigned repeatCount, unsigned flags);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    friend class TreeItemDelegate;
+
+    LRESULT Send(NMHDR* header);
+    void SendSimple(int code);
+    void OnExpansion(QTreeWidgetItem* item, bool expanded);
+    void Forget(QTreeWidgetItem* item);
+    TreeItem* Lookup(HTREEITEM item) const;
+    QRect LabelRect(const QModelIndex& index, QRect* checkRect, QRect* iconRect) const;
+    void SetPendingEditText(const QString& text) { m_pendingEditText = text; }
+
+    int m_controlId;
+    quint64 m_nextId = 1;
+    QHash<quint64, TreeItem*> m_items;
+    CImageList* m_imageList = nullptr;
+    TreeItemDelegate* m_delegate;
+    bool m_userExpansion = false;   // expansions now come from the user's input
+    HTREEITEM m_editItem;           // the item whose label is being edited
+    std::optional<QString> m_pendingEditText;
+    mutable QTreeWidgetItem* m_hintParent = nullptr;  // makes sibling walks linear
+    mutable int m_hintIndex = -1;
+};
