@@ -1,0 +1,13 @@
+#!/bin/sh
+# Builds Tollivander and starts it. Safe to run again.
+set -eu
+cd "$(dirname "$0")/.."
+scripts/deps.sh cmake g++ make qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "Tollivander is built (build/src/Tollivander) but cannot start: no graphical display" >&2
+    echo "is set (DISPLAY and WAYLAND_DISPLAY are empty). Run this from a desktop session." >&2
+    exit 1
+fi
+exec build/src/Tollivander "$@"

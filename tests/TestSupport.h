@@ -1,0 +1,70 @@
+#pragma once
+
+// Shared fixtures: a temporary folder laid out as drives, and a recorder that
+// reads and answers the program's message boxes.
+
+#include "app/MessageBox.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <initializer_list>
+
+// A temporary folder with one sub-folder per drive letter, pinned as the drive
+// table for as long as the fixture lives.
+class DriveFixture {
+public:
+    explicit DriveFixture(std::initializer_list<char> letters = {'c', 'd', 'e'});
+    ~DriveFixture();
+
+    bool isValid() const { return m_dir.isValid(); }
+    QString errorString() const { return m_dir.errorString(); }
+
+    // Native path of a drive's root, or of a path below it given with "/".
+    QString native(char letter, const QString& relative = QString()) const;
+    // Makes the folders of the path (and the file, with its content).
+    bool makeDir(char letter, const QString& relative) const;
+    bool makeFile(char letter, const QString& relative, const QByteArray& content = QByteArray()) const;
+    QByteArray read(char letter, const QString& relative) const;
+    bool exists(char letter, const QString& relative) const;
+    // Entry names of a folder, sorted, without "." and "..".
+    QStringList list(char letter, const QString& relative = QString()) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Answers every message box with the next queued answer (IDOK, or IDYES
+// when none is queued for a Yes/No box) and keeps what was asked.
+class MessageBoxRecorder {
+public:
+    MessageBoxRecorder();
+    ~MessageBoxRecorder();
+
+    void answer(int reply) { m_answers.push_back(reply); }
+    const QList<MessageBoxRequest>& requests() const { return m_requests; }
+    QStringList texts() const;
+    void clear() { m_requests.clear(); }
+
+private:
+    QList<MessageBoxRequest> m_requests;
+    std::deque<int> m_answers;
+};
+
+// Points XDG_CONFIG_HOME at a fresh temporary folder (before any QSettings is
+// made) and removes it afterwards.
+class ConfigFixture {
+public:
+    ConfigFixture();
+    ~ConfigFixture();
+    QString settingsFile() const;  // kestu/Tollivander.conf below it
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_saved;
+    bool m_hadValue;
+};
