@@ -125,6 +125,23 @@ QByteArray TemporaryName()
     return name + ".tmp";
 }
 
+// A name that TemporaryName() gives. Such a file is the program's own unfinished
+// copy, or one left by a crash, and never an entry of a folder to the user.
+bool IsTemporaryName(const char* name)
+{
+    constexpr size_t kPrefix = sizeof ".tollivander-" - 1;
+    constexpr size_t kLength = kPrefix + 8 + sizeof ".tmp" - 1;
+    if (std::strlen(name) != kLength || std::strncmp(name, ".tollivander-", kPrefix) != 0
+        || std::strcmp(name + kPrefix + 8, ".tmp") != 0)
+        return false;
+    for (size_t i = kPrefix; i < kPrefix + 8; ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
 // Gives the unnamed file `fd` a fresh temporary name in the folder.
 bool LinkAsTemporary(int fd, int dirfd, QByteArray* name)
 {
@@ -463,6 +480,7 @@ void CFile::Abort() noexcept
 
 bool CFile::GetStatus(const QString& path, CFileStatus& status)
 {
+    status = CFileStatus();  // a failed lookup leaves no stale attribute behind
     QByteArray native;
     if (!Fs::ToNativePath(path, &native))
         return false;
@@ -586,7 +604,8 @@ struct CFileFind::Impl {
             const dirent* e = ::readdir(dir);
             if (!e)
                 return {};
-            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0
+                || IsTemporaryName(e->d_name))
                 continue;
             bool isDir = e->d_type == DT_DIR;
             if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {

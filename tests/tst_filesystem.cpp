@@ -1,0 +1,397 @@
+// The file-system services on real files: error causes and texts, share modes,
+// the read-only rule (also for root), the directory search's last-entry
+// contract, and names that must reach exactly their entry.
+
+#include "TestSupport.h"
+#include "copy/DriveTable.h"
+#include "copy/FileSystem.h"
+#include "copy/NativeName.h"
+
+#include <QtTest>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Every entry a search yields, in order; "|" marks the one FindNextFile
+// reported as the last.
+QStringList Search(const QString& pattern)
+{
+    QStringList names;
+    CFileFind find;
+    if (!find.FindFile(pattern))
+        return {QStringLiteral("<none>")};
+    bool more = true;
+    while (more) {
+        more = find.FindNextFile();
+        names << (more ? QString() : QStringLiteral("|")) + find.GetFileName();
+    }
+    return names;
+}
+
+// Runs the call and returns the cause and text of the file exception it
+// raised, or "none".
+template <typename F>
+QString Raised(F call)
+{
+    try {
+        call();
+    } catch (const CFileException& e) {
+        return QString::number(e.m_cause) + QLatin1Char(' ') + e.GetErrorMessage();
+    }
+    return QStringLiteral("none");
+}
+
+QByteArray Native(const DriveFixture& fx, char letter, const QByteArray& relative)
+{
+    return QFile::encodeName(fx.native(letter)) + '/' + relative;
+}
+
+}  // namespace
+
+class tst_FileSystem : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void errorTexts_data();
+    void errorTexts();
+    void osErrors_data();
+    void osErrors();
+    void status();
+    void shareModes();
+    void readOnlyHoldsForRoot();
+    void newContentOnlyOnClose();
+    void failedWriteLeavesNoTrace();
+    void searchLastEntry_data();
+    void searchLastEntry();
+    void namesRoundTrip();
+    void pathsNeverClimb_data();
+    void pathsNeverClimb();
+    void renameNeverReplaces();
+    void foldersAndDrives();
+};
+
+void tst_FileSystem::errorTexts_data()
+{
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+
+    const QString p = QStringLiteral("e:\\DCIM\\P1.JPG");
+    QTest::newRow("1") << 1 << p << "An unknown error occurred while accessing e:\\DCIM\\P1.JPG.";
+    QTest::newRow("2") << 2 << p << "e:\\DCIM\\P1.JPG was not found.";
+    QTest::newRow("3") << 3 << p << "e:\\DCIM\\P1.JPG contains an invalid path.";
+    QTest::newRow("4") << 4 << p << "e:\\DCIM\\P1.JPG could not be opened because there are too many open files.";
+    QTest::newRow("5") << 5 << p << "Access to e:\\DCIM\\P1.JPG was denied.";
+    QTest::newRow("6") << 6 << p << "An invalid file handle was associated with e:\\DCIM\\P1.JPG.";
+    QTest::newRow("7") << 7 << p << "e:\\DCIM\\P1.JPG could not be removed because it is the current directory.";
+    QTest::newRow("8") << 8 << p << "e:\\DCIM\\P1.JPG could not be created because the directory is full.";
+    QTest::newRow("9") << 9 << p << "Seek failed on e:\\DCIM\\P1.JPG";
+    QTest::newRow("10") << 10 << p << "A hardware I/O error was reported while accessing e:\\DCIM\\P1.JPG.";
+    QTest::newRow("11") << 11 << p << "A sharing violation occurred while accessing e:\\DCIM\\P1.JPG.";
+    QTest::newRow("12") << 12 << p << "A locking violation occurred while accessing e:\\DCIM\\P1.JPG.";
+    QTest::newRow("13") << 13 << p << "Disk full while accessing e:\\DCIM\\P1.JPG.";
+    QTest::newRow("14") << 14 << p << "An attempt was made to access e:\\DCIM\\P1.JPG past its end.";
+    QTest::newRow("no name") << 13 << QString() << "Disk full while accessing an unnamed file.";
+}
+
+void tst_FileSystem::errorTexts()
+{
+    QFETCH(int, cause);
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QCOMPARE(CFileException(cause, 0, name).GetErrorMessage(), text);
+}
+
+void tst_FileSystem::osErrors_data()
+{
+    QTest::addColumn<int>("osError");
+    QTest::addColumn<int>("cause");
+
+    QTest::newRow("not found") << ENOENT << int(CFileException::fileNotFound);
+    QTest::newRow("no path") << ENOTDIR << int(CFileException::badPath);
+    QTest::newRow("denied") << EACCES << int(CFileException::accessDenied);
+    QTest::newRow("not permitted") << EPERM << int(CFileException::accessDenied);
+    QTest::newRow("name exists") << EEXIST << int(CFileException::accessDenied);
+    QTest::newRow("busy") << EBUSY << int(CFileException::sharingViolation);
+    QTest::newRow("disk full") << ENOSPC << int(CFileException::diskFull);
+    QTest::newRow("quota") << EDQUOT << int(CFileException::diskFull);
+    QTest::newRow("other") << EPROTO << int(CFileException::genericException);
+}
+
+void tst_FileSystem::osErrors()
+{
+    QFETCH(int, osError);
+    QFETCH(int, cause);
+    QCOMPARE(CFileException::OsErrorToCause(osError), cause);
+}
+
+void tst_FileSystem::status()
+{
+    DriveFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    QVERIFY(fx.makeFile('e', QStringLiteral("DCIM/a.jpg"), "x"));
+    QVERIFY(fx.makeFile('e', QStringLiteral("DCIM/locked.jpg"), "x"));
+    QVERIFY(::chmod(QFile::encodeName(fx.native('e', QStringLiteral("DCIM/locked.jpg"))).constData(), 0444) == 0);
+
+    CFileStatus st;
+    QVERIFY(CFile::GetStatus(QStringLiteral("e:\\DCIM"), st));
+    QCOMPARE(st.m_attribute & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY), unsigned(FILE_ATTRIBUTE_DIRECTORY));
+    QVERIFY(CFile::GetStatus(QStringLiteral("e:\\DCIM\\a.jpg"), st));
+    QCOMPARE(st.m_attribute & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY), 0u);
+    QCOMPARE(st.m_size, 1);
+    QVERIFY(CFile::GetStatus(QStringLiteral("e:\\DCIM\\locked.jpg"), st));
+    QCOMPARE(st.m_attribute & FILE_ATTRIBUTE_READONLY, unsigned(FILE_ATTRIBUTE_READONLY));
+    QVERIFY(!CFile::GetStatus(QStringLiteral("e:\\DCIM\\gone.jpg"), st));
+    QCOMPARE(st.m_attribute, 0u);
+    QVERIFY(!CFile::GetStatus(QStringLiteral("q:\\DCIM"), st));
+}
+
+void tst_FileSystem::shareModes()
+{
+    DriveFixture fx;
+    QVERIFY(fx.makeFile('e', QStringLiteral("a.jpg"), "source"));
+    QVERIFY(::link(Native(fx, 'e', "a.jpg").constData(), Native(fx, 'e', "hard.jpg").constData()) == 0);
+
+    CFile reader;
+    QVERIFY(reader.Open(QStringLiteral("e:\\a.jpg"), CFile::modeRead | CFile::shareDenyWrite));
+    CFile second;
+    QVERIFY(second.Open(QStringLiteral("e:\\a.jpg"), CFile::modeRead | CFile::shareDenyWrite));  // readers share
+
+    // The same file by its own path or by another name: never opened for
+    // writing while it is read, so it cannot be emptied under the reader.
+    for (const QString& path : {QStringLiteral("e:\\a.jpg"), QStringLiteral("e:\\hard.jpg")}) {
+        CFile writer;
+        CFileException error;
+        QVERIFY2(!writer.Open(path, CFile::modeCreate | CFile::modeWrite, &error), qPrintable(path));
+        QCOMPARE(error.m_cause, int(CFileException::sharingViolation));
+    }
+    reader.Close();
+    second.Close();
+    QCOMPARE(fx.read('e', QStringLiteral("a.jpg")), QByteArray("source"));
+
+    // And a file being written cannot be read meanwhile.
+    CFile writer;
+    QVERIFY(writer.Open(QStringLiteral("e:\\a.jpg"), CFile::modeCreate | CFile::modeWrite));
+    CFile blocked;
+    QVERIFY(!blocked.Open(QStringLiteral("e:\\hard.jpg"), CFile::modeRead | CFile::shareDenyWrite));
+    writer.Write("new", 3);
+    writer.Close();
+    QCOMPARE(fx.read('e', QStringLiteral("a.jpg")), QByteArray("new"));
+}
+
+void tst_FileSystem::readOnlyHoldsForRoot()
+{
+    DriveFixture fx;
+    QVERIFY(fx.makeFile('e', QStringLiteral("ro.jpg"), "keep"));
+    QVERIFY(::chmod(Native(fx, 'e', "ro.jpg").constData(), 0444) == 0);
+
+    CFile writer;
+    CFileException error;
+    QVERIFY(!writer.Open(QStringLiteral("e:\\ro.jpg"), CFile::modeCreate | CFile::modeWrite, &error));
+    QCOMPARE(error.m_cause, int(CFileException::accessDenied));
+    QCOMPARE(Raised([] { CFile::Remove(QStringLiteral("e:\\ro.jpg")); }),
+             QStringLiteral("5 Access to e:\\ro.jpg was denied."));
+    QCOMPARE(fx.read('e', QStringLiteral("ro.jpg")), QByteArray("keep"));
+    QCOMPARE(fx.list('e'), QStringList{QStringLiteral("ro.jpg")});
+}
+
+void tst_FileSystem::newContentOnlyOnClose()
+{
+    DriveFixture fx;
+    QVERIFY(fx.makeFile('e', QStringLiteral("a.jpg"), QByteArray(10000, 'o')));
+
+    CFile writer;
+    QVERIFY(writer.Open(QStringLiteral("e:\\a.jpg"), CFile::modeCreate | CFile::modeWrite));
+    writer.Write("short", 5);
+    QCOMPARE(fx.read('e', QStringLiteral("a.jpg")).size(), 10000);  // the old content until Close
+    writer.Close();
+    QCOMPARE(fx.read('e', QStringLiteral("a.jpg")), QByteArray("short"));
+
+    {
+        CFile abandoned;
+        QVERIFY(abandoned.Open(QStringLiteral("e:\\a.jpg"), CFile::modeCreate | CFile::modeWrite));
+        abandoned.Write("xx", 2);
+    }  // destroyed without Close: discarded
+    {
+        CFile fresh;
+        QVERIFY(fresh.Open(QStringLiteral("e:\\new.jpg"), CFile::modeCreate | CFile::modeWrite));
+    }
+    QCOMPARE(fx.read('e', QStringLiteral("a.jpg")), QByteArray("short"));
+    QCOMPARE(fx.list('e'), QStringList{QStringLiteral("a.jpg")});
+
+    // Neither a folder nor a missing folder's entry can be created.
+    CFileException error;
+    QVERIFY(fx.makeDir('e', QStringLiteral("sub")));
+    QVERIFY(!writer.Open(QStringLiteral("e:\\sub"), CFile::modeCreate | CFile::modeWrite, &error));
+    QCOMPARE(error.m_cause, int(CFileException::accessDenied));
+    QVERIFY(!writer.Open(QStringLiteral("e:\\nowhere\\a.jpg"), CFile::modeCreate | CFile::modeWrite, &error));
+    QCOMPARE(error.m_cause, int(CFileException::fileNotFound));
+}
+
+void tst_FileSystem::failedWriteLeavesNoTrace()
+{
+    DriveFixture fx;
+    QVERIFY(fx.makeFile('e', QStringLiteral("a.jpg"), "old content"));
+
+    for (CFile::Step failing : {CFile::Step::write, CFile::Step::commit}) {
+        CFile::SetFaultHook([failing](CFile::Step step, const QString&) { return step == failing ? ENOSPC : 0; });
+        CFile writer;
+        QVERIFY(writer.Open(QStringLiteral("e:\\a.jpg"), CFile::modeCreate | CFile::modeWrite));
+        const QString raised = Raised([&] {
+            writer.Write("new", 3);
+            writer.Close();
+        });
+        CFile::SetFaultHook({});
+        QVERIFY2(raised.startsWith(QStringLiteral("13 Disk full while accessing ")), qPrintable(raised));
+        writer.Abort();
+        QCOMPARE(fx.read('e', QStringLiteral("a.jpg")), QByteArray("old content"));
+        QCOMPARE(fx.list('e'), QStringList{QStringLiteral("a.jpg")});
+    }
+
+    CFile::SetFaultHook([](CFile::Step step, const QString&) { return step == CFile::Step::read ? EIO : 0; });
+    CFile reader;
+    QVERIFY(reader.Open(QStringLiteral("e:\\a.jpg"), CFile::modeRead | CFile::shareDenyWrite));
+    char buffer[16];
+    const QString raised = Raised([&] { reader.Read(buffer, sizeof buffer); });
+    CFile::SetFaultHook({});
+    QCOMPARE(raised, QStringLiteral("10 A hardware I/O error was reported while accessing e:\\a.jpg."));
+}
+
+void tst_FileSystem::searchLastEntry_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("folder: dots first, the last entry still to handle")
+        << QStringList{"DCIM/a"} << "e:\\DCIM\\*.*" << QStringList{".", "..", "|a"};
+    QTest::newRow("empty folder") << QStringList{"DCIM/"} << "e:\\DCIM\\*" << QStringList{".", "|.."};
+    QTest::newRow("drive root: no dots") << QStringList{"x"} << "e:\\*" << QStringList{"|x"};
+    QTest::newRow("empty drive root") << QStringList{} << "e:\\*" << QStringList{"<none>"};
+    QTest::newRow("missing folder") << QStringList{} << "e:\\DCIM\\*.*" << QStringList{"<none>"};
+    QTest::newRow("a file is no folder") << QStringList{"DCIM"} << "e:\\DCIM\\*.*" << QStringList{"<none>"};
+    QTest::newRow("one entry by its path") << QStringList{"DCIM/a"} << "e:\\DCIM" << QStringList{"|DCIM"};
+}
+
+void tst_FileSystem::searchLastEntry()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, expected);
+
+    DriveFixture fx;
+    for (const QString& f : files)
+        QVERIFY(f.endsWith(QLatin1Char('/')) ? fx.makeDir('e', f) : fx.makeFile('e', f));
+    QCOMPARE(Search(pattern), expected);
+}
+
+void tst_FileSystem::namesRoundTrip()
+{
+    DriveFixture fx;
+    const QList<QByteArray> names = {"with space.jpg", "\xc3\xbc\xc3\xa9.jpg", ".hidden", "back\\slash.jpg",
+                                     "bad\xff\xfe.jpg", "..dots", "*.*"};
+    for (const QByteArray& name : names) {
+        const QByteArray path = Native(fx, 'e', "DCIM/");
+        ::mkdir(path.constData(), 0755);
+        FILE* out = ::fopen((path + name).constData(), "wb");
+        QVERIFY(out);
+        ::fwrite(name.constData(), 1, size_t(name.size()), out);
+        ::fclose(out);
+    }
+
+    CFileFind find;
+    QVERIFY(find.FindFile(QStringLiteral("e:\\DCIM\\*")));
+    QSet<QByteArray> seen;
+    bool more = true;
+    while (more) {
+        more = find.FindNextFile();
+        if (find.IsDots())
+            continue;
+        const QString name = find.GetFileName();
+        QVERIFY2(!NativeName::Display(name).isEmpty(), qPrintable(name));
+        QCOMPARE(find.GetFilePath(), QStringLiteral("e:\\DCIM\\") + name);
+        // Every later operation on the item reaches exactly this entry.
+        CFile file;
+        QVERIFY2(file.Open(find.GetFilePath(), CFile::modeRead | CFile::shareDenyWrite), qPrintable(name));
+        char buffer[64];
+        const unsigned n = file.Read(buffer, sizeof buffer);
+        file.Close();
+        QByteArray bytes;
+        QVERIFY(NativeName::Encode(name, &bytes));
+        QCOMPARE(QByteArray(buffer, int(n)), bytes);
+        seen.insert(bytes);
+    }
+    QCOMPARE(seen.size(), names.size());  // nothing dropped
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    for (const QByteArray& name : names)
+        ::unlink((Native(fx, 'e', "DCIM/") + name).constData());
+    QCOMPARE(NativeName::Display(NativeName::Decode(QByteArrayLiteral("back\\slash"))), QStringLiteral("back\\slash"));
+    QCOMPARE(NativeName::Display(NativeName::Decode(QByteArrayLiteral("bad\xff"))), QStringLiteral("bad\uFFFD"));
+}
+
+void tst_FileSystem::pathsNeverClimb_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("valid");
+
+    QTest::newRow("drive") << "e:" << true;
+    QTest::newRow("folder") << "e:\\DCIM\\100PHOTO" << true;
+    QTest::newRow("dot dot") << "e:\\DCIM\\..\\..\\etc" << false;
+    QTest::newRow("dot") << "e:\\." << false;
+    QTest::newRow("slash inside a name") << "e:\\DCIM/../x" << false;
+    QTest::newRow("unknown drive") << "q:\\DCIM" << false;
+    QTest::newRow("no drive") << "DCIM" << false;
+}
+
+void tst_FileSystem::pathsNeverClimb()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, valid);
+
+    DriveFixture fx;
+    QByteArray native;
+    QCOMPARE(Fs::ToNativePath(path, &native), valid);
+    if (valid)
+        QVERIFY(native.startsWith(QFile::encodeName(fx.native('e'))));
+}
+
+void tst_FileSystem::renameNeverReplaces()
+{
+    DriveFixture fx;
+    QVERIFY(fx.makeFile('e', QStringLiteral("a.jpg"), "a"));
+    QVERIFY(fx.makeFile('e', QStringLiteral("b.jpg"), "b"));
+    QVERIFY(fx.makeFile('e', QStringLiteral("full/inside.jpg"), "i"));
+
+    QCOMPARE(Raised([] { CFile::Rename(QStringLiteral("e:\\a.jpg"), QStringLiteral("e:\\b.jpg")); }),
+             QStringLiteral("5 Access to e:\\a.jpg was denied."));
+    QCOMPARE(fx.read('e', QStringLiteral("b.jpg")), QByteArray("b"));
+    QCOMPARE(Raised([] { CFile::Rename(QStringLiteral("e:\\gone.jpg"), QStringLiteral("e:\\c.jpg")); }),
+             QStringLiteral("2 e:\\gone.jpg was not found."));
+
+    CFile::Rename(QStringLiteral("e:\\a.jpg"), QStringLiteral("e:\\A.JPG"));  // letter case alone
+    CFile::Rename(QStringLiteral("e:\\full"), QStringLiteral("e:\\moved"));   // a folder as a whole
+    QCOMPARE(fx.list('e'), (QStringList{"A.JPG", "b.jpg", "moved"}));
+    QCOMPARE(fx.read('e', QStringLiteral("moved/inside.jpg")), QByteArray("i"));
+}
+
+void tst_FileSystem::foldersAndDrives()
+{
+    DriveFixture fx;
+    QCOMPARE(crt::_wmkdir(QStringLiteral("e:\\New Folder")), 0);
+    QCOMPARE(crt::_wmkdir(QStringLiteral("e:\\New Folder")), -1);
+    QCOMPARE(errno, EEXIST);
+    QVERIFY(fx.makeFile('e', QStringLiteral("New Folder/x"), "x"));
+    QCOMPARE(crt::_wrmdir(QStringLiteral("e:\\New Folder")), -1);  // never recursive
+    QVERIFY(fx.exists('e', QStringLiteral("New Folder/x")));
+    QCOMPARE(crt::_wmkdir(QStringLiteral("e:\\..\\escape")), -1);
+    QVERIFY(!QFileInfo::exists(QFileInfo(fx.native('e')).path() + QStringLiteral("/escape")));
+
+    QCOMPARE(GetDriveTypeW(QStringLiteral("e:\\")), unsigned(DRIVE_FIXED));
+    QCOMPARE(GetDriveTypeW(QStringLiteral("q:\\")), unsigned(DRIVE_NO_ROOT_DIR));
+}
+
+QTEST_GUILESS_MAIN(tst_FileSystem)
+#include "tst_filesystem.moc"
