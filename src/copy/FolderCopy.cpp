@@ -1,9 +1,204 @@
 // The copy of one folder with its progress window.
 
 #include "app/CMainDialog.h"
+#include "app/MessageBox.h"
+#include "app/Resource.h"
+#include "app/Resources.h"
+#include "copy/FileSystem.h"
+#include "copy/NativeName.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScopedValueRollback>
+
+#include <memory>
+
+namespace {
+
+const QString kSourceError = QStringLiteral("Error in copying file ");
+const QString kDestError = QStringLiteral("Error in copying the file to ");
+
+// The copy cannot be cancelled: neither Esc nor the window manager's close
+// reaches the progress window while it is up.
+class NoCancelFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Close:
+            event->ignore();
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
+// The progress window of one folder copy: a plain dialog from IDD_PROGRESS,
+// owned by the main window, closed and deleted when this goes out of scope,
+// whichever way that is.
+//
+// The copy holds the thread, so the window is kept painted by letting the
+// event loop run now and then without user input; it blocks the main window,
+// so input that arrives meanwhile is dropped rather than acted on later.
+class ProgressWindow {
+public:
+    explicit ProgressWindow(QWidget* owner)
+        : m_dialog(new QDialog(owner))
+    {
+        const DialogTemplate& tmpl = LoadDialogTemplate(IDD_PROGRESS);
+        const DialogUnits units(m_dialog->font());
+        m_dialog->setWindowTitle(QString::fromUtf8(tmpl.caption));
+        m_dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        m_dialog->setWindowModality(Qt::WindowModal);
+        m_dialog->installEventFilter(new NoCancelFilter(m_dialog.get()));
+        for (const DialogItemTemplate& item : tmpl.items) {
+            const QRect rect = units.ToPixels(item.x, item.y, item.cx, item.cy);
+            if (item.kind == DialogItemTemplate::Progress) {
+                m_bar = new QProgressBar(m_dialog.get());
+                m_bar->setObjectName(QStringLiteral("IDC_PROGRESS"));
+                m_bar->setTextVisible(false);
+                m_bar->setGeometry(rect);
+            } else {
+                auto* label = new QLabel(QString::fromUtf8(item.text), m_dialog.get());
+                label->setTextFormat(Qt::PlainText);
+                label->setGeometry(rect.adjusted(0, 0, 0, rect.height()));
+            }
+        }
+        m_dialog->setFixedSize(units.ToPixelsX(tmpl.cx), units.ToPixelsY(tmpl.cy));
+        m_dialog->show();
+        Pump();
+    }
+
+    ~ProgressWindow()
+    {
+        // Input held back while copying meets the still-open window, which
+        // turns it away from the main window.
+        QCoreApplication::processEvents();
+        m_dialog->hide();
+    }
+
+    ProgressWindow(const ProgressWindow&) = delete;
+    ProgressWindow& operator=(const ProgressWindow&) = delete;
+
+    // The range's ends are 16 bits wide, as on the bar the template names.
+    void SetRange(int count) { m_bar->setRange(0, count & 0xFFFF); }
+
+    // A position past the end shows a full bar.
+    void SetPos(int position)
+    {
+        m_bar->setValue(qMin(position, m_bar->maximum()));
+        Tick();
+    }
+
+    // Cheap enough for every block: the event loop runs at most at frame rate.
+    void Tick()
+    {
+        if (m_sincePump.elapsed() >= kFrameMs)
+            Pump();
+    }
+
+private:
+    static constexpr qint64 kFrameMs = 30;
+
+    void Pump()
+    {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        m_sincePump.start();
+    }
+
+    std::unique_ptr<QDialog> m_dialog;
+    QProgressBar* m_bar = nullptr;
+    QElapsedTimer m_sincePump;
+};
+
+enum class CopyResult { copied, failed };
+
+}  // namespace
 
 void CMainDialog::CopyFolderFiles(QString sourceFolder, QString destFolder)
 {
-    Q_UNUSED(sourceFolder);
-    Q_UNUSED(destFolder);
+    // The main window stays open while the copy holds the thread.
+    const QScopedValueRollback<bool> copying(m_copying, true);
+    ProgressWindow progress(this);
+
+    const QString pattern = sourceFolder + QStringLiteral("\\*.*");
+    CFileFind finder;
+    int count = 0;
+    if (finder.FindFile(pattern)) {
+        bool more = true;
+        while (more) {
+            more = finder.FindNextFile();
+            if (!finder.IsDots())
+                ++count;
+        }
+    }
+    finder.Close();
+    progress.SetRange(count);
+
+    if (!finder.FindFile(pattern))
+        return;
+
+    // One buffer for the whole folder; nothing is allocated per block.
+    char buffer[4096];
+    bool committed = false;
+    auto copyEntry = [&]() {
+        const QString sourcePath = finder.GetFilePath();
+        CFile source;
+        if (!source.Open(sourcePath, CFile::modeRead | CFile::shareDenyWrite)) {
+            ShowMessageBox(this, kSourceError + NativeName::Display(sourcePath), QString(), MB_OK);
+            return CopyResult::failed;
+        }
+        // The entry's name is one component whatever bytes it holds (a
+        // backslash in it travels escaped), so this names a file directly
+        // inside the destination folder.
+        const QString destPath = destFolder + QLatin1Char('\\') + finder.GetFileName();
+        CFile dest;
+        // Also refused when it is the source file itself, by any path: the
+        // source is open and shares no writing.
+        if (!dest.Open(destPath, CFile::modeCreate | CFile::modeWrite)) {
+            ShowMessageBox(this, kDestError + NativeName::Display(destPath), QString(), MB_OK);
+            return CopyResult::failed;
+        }
+        for (;;) {
+            const unsigned read = source.Read(buffer, sizeof buffer);
+            dest.Write(buffer, read);
+            if (read == 0)
+                break;
+            progress.Tick();
+        }
+        source.Close();
+        dest.Close();
+        committed = true;
+        return CopyResult::copied;
+    };
+
+    int position = 0;
+    bool more = true;
+    while (more) {
+        more = finder.FindNextFile();
+        if (more)
+            progress.SetPos(position++);
+        if (finder.IsDots())
+            continue;
+        if (copyEntry() == CopyResult::failed)
+            break;
+    }
+    finder.Close();
+
+    // What was copied is on stable storage before the copy counts as done;
+    // one flush of the file system costs far less than one per file.
+    if (committed)
+        Fs::SyncFolder(destFolder);
 }
