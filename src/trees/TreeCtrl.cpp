@@ -374,7 +374,10 @@ HTREEITEM CTreeCtrl::HitTest(const QPoint& point, unsigned* flags) const
 {
     unsigned hit = TVHT_NOWHERE;
     HTREEITEM result;
-    const QModelIndex index = viewport()->rect().contains(point) ? indexAt(point) : QModelIndex();
+    // A row reaches across the whole viewport, beyond the column's width.
+    const int lastX = columnViewportPosition(0) + columnWidth(0) - 1;
+    const QModelIndex index = viewport()->rect().contains(point)
+        ? indexAt(QPoint(qMin(point.x(), lastX), point.y())) : QModelIndex();
     if (index.isValid()) {
         QTreeWidgetItem* item = itemFromIndex(index);
         result = HandleFromItem(item);
@@ -520,6 +523,16 @@ void CTreeCtrl::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {
         Q_EMIT keyDown(VK_DELETE, 1, 0);
+        event->accept();
+        return;
+    }
+    // Shift+F10 reaches no widget as a context-menu request here, and the
+    // Menu key only on some platforms; where it does, the menu is open by now
+    // and takes this key press itself.
+    const bool menuKey = event->key() == Qt::Key_Menu
+        || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey && state() != QAbstractItemView::EditingState) {
+        SendSimple(NM_RCLICK);
         event->accept();
         return;
     }
