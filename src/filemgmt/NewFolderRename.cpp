@@ -1,16 +1,81 @@
 // New Folder, Rename and the end of label edits.
 
 #include "app/CMainDialog.h"
+#include "copy/FileSystem.h"
+#include "copy/NativeName.h"
+
+#include <cerrno>
+
+namespace {
+
+const QString kNewFolder = QStringLiteral("New Folder");
+
+}  // namespace
 
 void CMainDialog::OnItemNewFolder()
 {
+    CTreeCtrl* tree = m_pMenuTree;
+    HTREEITEM folder = tree ? tree->GetSelectedItem() : nullptr;
+    if (!folder)
+        return;
+
+    CFileStatus status;
+    if (CFile::GetStatus(GetItemPath(tree, folder), status)) {
+        // Beside a file, in the folder that holds it.
+        if (!(status.m_attribute & FILE_ATTRIBUTE_DIRECTORY))
+            folder = tree->GetParentItem(folder);
+    } else if (tree->GetParentItem(folder)) {
+        return;  // gone from disk; a drive counts as the folder it is
+    }
+    if (!folder)
+        return;
+
+    const HTREEITEM item = tree->InsertItem(kNewFolder, folder, TVI_LAST);
+    tree->Expand(folder, TVE_EXPAND);
+    tree->EnsureVisible(folder);
+    // When a folder of that name exists already, the new item stands for it.
+    crt::_wmkdir(GetItemPath(tree, folder) + QLatin1Char('\\') + kNewFolder);
+    tree->EditLabel(item);
 }
 
 void CMainDialog::OnItemRename()
 {
+    CTreeCtrl* tree = m_pMenuTree;
+    const HTREEITEM item = tree ? tree->GetSelectedItem() : nullptr;
+    // A drive keeps its name.
+    if (item && tree->GetParentItem(item))
+        tree->EditLabel(item);
 }
 
-void CMainDialog::OnEndLabelEdit(NMHDR*, LRESULT* pResult)
+void CMainDialog::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
 {
+    // The tree never applies the typed text itself; a listing shows the name
+    // as it now is on disk.
     *pResult = 0;
+
+    const auto* info = reinterpret_cast<const NMTVDISPINFO*>(pNMHDR);
+    CTreeCtrl* tree = GetTree(pNMHDR->idFrom);
+    const HTREEITEM item = info->item.hItem;
+    if (!tree || !tree->IsItem(item) || !info->item.pszText)
+        return;  // cancelled
+    const QString text = *info->item.pszText;
+    const HTREEITEM parent = tree->GetParentItem(item);
+    if (!parent || text.isEmpty())
+        return;  // a drive, or no name at all
+
+    const QString oldPath = GetItemPath(tree, item);
+    const QString newPath = GetItemPath(tree, parent) + QLatin1Char('\\') + text;
+    if (oldPath == newPath)
+        return;
+    // The text names one entry of the same folder, never a way elsewhere.
+    if (!NativeName::IsSingleName(text))
+        throw CFileException(CFileException::badPath, EINVAL, oldPath);
+    CFileStatus status;
+    if (!CFile::GetStatus(oldPath, status))
+        return;
+
+    // Files and folders alike move as a whole, contents and all, and never
+    // onto an existing entry.
+    CFile::Rename(oldPath, newPath);
+    RefreshFolder(tree, parent, false);
 }
