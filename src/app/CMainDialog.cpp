@@ -323,9 +323,9 @@ void CMainDialog::keyPressEvent(QKeyEvent* event)
     }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && !(event->modifiers() & ~Qt::KeypadModifier)) {
-        // A focused push button takes Enter; otherwise it is the OK command,
-        // which does nothing. No button is ever the default.
-        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+        // A focused button, the bitmap one too, takes Enter; otherwise it is
+        // the OK command, which does nothing. No button is ever the default.
+        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget())) {
             button->click();
             return;
         }

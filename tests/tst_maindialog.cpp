@@ -1,0 +1,195 @@
+// The main window: its controls as the template lays them out, the keyboard,
+// the About box and the dispatcher's error box.
+
+#include "TestSupport.h"
+#include "app/CMainDialog.h"
+#include "app/Resource.h"
+#include "app/Resources.h"
+#include "copy/FileSystem.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QtTest>
+
+class tst_MainDialog : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void layoutFollowsTheTemplate();
+    void keyboard();
+    void enterNeverCloses();
+    void escapeCloses();
+    void aboutBox_data();
+    void aboutBox();
+    void systemMenu();
+    void fileErrorsEndInTheErrorBox();
+
+private:
+    std::unique_ptr<ConfigFixture> m_config;
+    std::unique_ptr<DriveFixture> m_drives;
+    std::unique_ptr<MessageBoxRecorder> m_boxes;
+    std::unique_ptr<CMainDialog> m_dlg;
+};
+
+void tst_MainDialog::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Tollivander"));
+}
+
+void tst_MainDialog::init()
+{
+    m_config = std::make_unique<ConfigFixture>();
+    m_drives = std::make_unique<DriveFixture>(std::initializer_list<char>{'c', 'd'});
+    m_boxes = std::make_unique<MessageBoxRecorder>();
+    m_dlg = std::make_unique<CMainDialog>();
+    QVERIFY(m_dlg->Create());
+    QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
+}
+
+void tst_MainDialog::cleanup()
+{
+    m_dlg.reset();
+    m_boxes.reset();
+    m_drives.reset();
+    m_config.reset();
+}
+
+void tst_MainDialog::layoutFollowsTheTemplate()
+{
+    const DialogTemplate& tmpl = LoadDialogTemplate(IDD_MAIN);
+    const DialogUnits units(m_dlg->font());
+    QCOMPARE(m_dlg->windowTitle(), QStringLiteral("Tollivander"));
+    QCOMPARE(m_dlg->minimumSize(), m_dlg->maximumSize());
+    QCOMPARE(m_dlg->size(), QSize(units.ToPixelsX(tmpl.cx), units.ToPixelsY(tmpl.cy)));
+    QVERIFY(!(m_dlg->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+
+    for (const DialogItemTemplate& item : tmpl.items) {
+        QWidget* control = m_dlg->GetDlgItem(item.id);
+        QVERIFY2(control, qPrintable(QString::number(item.id)));
+        const QRect expected = units.ToPixels(item.x, item.y, item.cx, item.cy);
+        if (item.id == IDC_COPY)  // the bitmap sets the button's size
+            QCOMPARE(control->geometry(), QRect(expected.topLeft(), QSize(64, 45)));
+        else
+            QCOMPARE(control->geometry(), expected);
+        if (auto* button = qobject_cast<QPushButton*>(control)) {
+            QVERIFY(!button->isDefault());
+            QVERIFY(!button->autoDefault());
+        }
+    }
+    QCOMPARE(m_dlg->GetDlgItem(IDC_COPY)->accessibleName(), QStringLiteral("Copy"));
+    QCOMPARE(m_dlg->GetDlgItem(IDC_SOURCE_TREE)->accessibleName(), QStringLiteral("Source folders"));
+    QCOMPARE(m_dlg->GetDlgItem(IDC_DEST_TREE)->accessibleName(), QStringLiteral("Destination folders"));
+}
+
+void tst_MainDialog::keyboard()
+{
+    // The Copy button has the focus, and Tab walks the template's order.
+    QCOMPARE(QApplication::focusWidget(), m_dlg->GetDlgItem(IDC_COPY));
+    QList<int> order;
+    for (int i = 0; i < 6; ++i) {
+        for (int id : {IDC_COPY, IDCANCEL, IDC_DEST_TREE, IDC_SOURCE_TREE, IDC_ABOUT, IDC_RESET})
+            if (m_dlg->GetDlgItem(id) == QApplication::focusWidget())
+                order << id;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(order, (QList<int>{IDC_COPY, IDCANCEL, IDC_DEST_TREE, IDC_SOURCE_TREE, IDC_ABOUT, IDC_RESET}));
+    QCOMPARE(QApplication::focusWidget(), m_dlg->GetDlgItem(IDC_COPY));
+
+    // Space presses Copy: with nothing checked on the source side it says so.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTRY_COMPARE(m_boxes->texts().size(), 1);
+    QVERIFY2(m_boxes->texts().first().startsWith(QStringLiteral("Select the ")), qPrintable(m_boxes->texts().first()));
+}
+
+void tst_MainDialog::enterNeverCloses()
+{
+    m_dlg->GetDlgItem(IDC_SOURCE_TREE)->setFocus();
+    QTest::keyClick(m_dlg->GetDlgItem(IDC_SOURCE_TREE), Qt::Key_Return);
+    QTest::keyClick(m_dlg.get(), Qt::Key_Enter);
+    QVERIFY(m_dlg->isVisible());
+    QCOMPARE(m_boxes->texts(), QStringList());
+
+    // On a button it presses that button, as it does everywhere.
+    m_dlg->GetDlgItem(IDC_COPY)->setFocus();
+    QTest::keyClick(m_dlg->GetDlgItem(IDC_COPY), Qt::Key_Return);
+    QTRY_COMPARE(m_boxes->texts().size(), 1);
+    QVERIFY(m_dlg->isVisible());
+}
+
+void tst_MainDialog::escapeCloses()
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!m_dlg->isVisible());
+    QCOMPARE(m_dlg->result(), int(IDCANCEL));
+}
+
+void tst_MainDialog::aboutBox_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::addColumn<unsigned>("command");
+    QTest::newRow("About button") << 0 << 0u;
+    QTest::newRow("system command") << 1 << unsigned(IDM_ABOUTBOX);
+    QTest::newRow("system command, low bits set") << 1 << unsigned(IDM_ABOUTBOX | 0xF);
+}
+
+void tst_MainDialog::aboutBox()
+{
+    QFETCH(int, way);
+    QFETCH(unsigned, command);
+
+    QString seen;
+    QTimer::singleShot(0, this, [&seen] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        QWidget* modal = QApplication::activeModalWidget();
+        QStringList texts{modal->metaObject()->className()};
+        for (auto* label : modal->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                texts << label->text();
+        seen = texts.join(QLatin1Char('|'));
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    if (way == 0)
+        QTest::mouseClick(static_cast<QPushButton*>(m_dlg->GetDlgItem(IDC_ABOUT)), Qt::LeftButton);
+    else
+        m_dlg->SendSysCommand(command);
+    QVERIFY2(seen.startsWith(QStringLiteral("CAboutDialog|")), qPrintable(seen));
+    QVERIFY(seen.contains(QStringLiteral("|Tollivander Version 1.0")));
+    QVERIFY(m_dlg->isVisible());
+}
+
+void tst_MainDialog::systemMenu()
+{
+    QMenu* menu = m_dlg->GetSystemMenu(false);
+    QStringList items;
+    for (QAction* action : menu->actions())
+        items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(items, (QStringList{"&Close", "-", "&About Tollivander..."}));
+
+    // Other system commands keep their meaning.
+    m_dlg->SendSysCommand(SC_CLOSE);
+    QTRY_VERIFY(!m_dlg->isVisible());
+}
+
+void tst_MainDialog::fileErrorsEndInTheErrorBox()
+{
+    bool after = false;
+    m_dlg->RunHandler([&] {
+        throw CFileException(CFileException::accessDenied, EACCES, QStringLiteral("e:\\DCIM\\P1.JPG"));
+        after = true;
+    });
+    QVERIFY(!after);
+    QCOMPARE(m_boxes->requests().size(), 1);
+    const MessageBoxRequest& box = m_boxes->requests().first();
+    QCOMPARE(box.text, QStringLiteral("Access to e:\\DCIM\\P1.JPG was denied."));
+    QCOMPARE(box.type & MB_ICONMASK, unsigned(MB_ICONSTOP));
+    QCOMPARE(box.type & MB_TYPEMASK, unsigned(MB_OK));
+    QVERIFY(box.caption.isEmpty() || box.caption == QStringLiteral("Tollivander"));
+    QVERIFY(m_dlg->isVisible());  // the window goes on working
+}
+
+QTEST_MAIN(tst_MainDialog)
+#include "tst_maindialog.moc"
