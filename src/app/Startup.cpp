@@ -7,7 +7,11 @@
 #include "Resource.h"
 #include "copy/FileSystem.h"
 
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
+
+#include <memory>
 
 namespace {
 
@@ -17,14 +21,34 @@ const QString kPathValue = QStringLiteral("Path");
 // terminating null.
 constexpr qsizetype kMaxPathLength = 259;
 
-// The per-user store: kestu/Tollivander.conf under XDG_CONFIG_HOME. Files of
-// other scopes are not read.
+// The user's own store: kestu/Tollivander.conf under XDG_CONFIG_HOME (the
+// registry key Software\kestu\Tollivander on Windows). It is opened by name:
+// made from the organisation and application, QSettings would also parse the
+// system-wide files, and a fault in one of those would show in status() and
+// hide the user's own value.
+QString SettingsLocation()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("HKEY_CURRENT_USER\\Software\\kestu\\Tollivander");
+#else
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return base.isEmpty() ? QString() : base + QStringLiteral("/kestu/Tollivander.conf");
+#endif
+}
+
+// Null when the store is no regular file: opening a folder fails, but opening
+// a pipe or a device would wait for a writer and hang the start-up.
 std::unique_ptr<QSettings> OpenSettings()
 {
-    auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                                QStringLiteral("kestu"), QStringLiteral("Tollivander"));
-    settings->setFallbacksEnabled(false);
-    return settings;
+    const QString location = SettingsLocation();
+    if (location.isEmpty())
+        return nullptr;
+#ifndef Q_OS_WIN
+    const QFileInfo info(location);
+    if (info.exists() && !info.isFile())
+        return nullptr;
+#endif
+    return std::make_unique<QSettings>(location, QSettings::NativeFormat);
 }
 
 bool IsDriveSpec(const QString& path)
@@ -37,7 +61,7 @@ bool IsDriveSpec(const QString& path)
 QString ReadRememberedPath()
 {
     const auto settings = OpenSettings();
-    if (settings->status() != QSettings::NoError)
+    if (!settings || settings->status() != QSettings::NoError)
         return kDefaultPath;
     const QVariant value = settings->value(kPathValue);
     if (value.userType() != QMetaType::QString)
@@ -55,6 +79,8 @@ void StoreRememberedPath(const QString& path)
     // QSettings writes through a temporary file and a lock, so the file is
     // never left half written and the last instance to close wins.
     const auto settings = OpenSettings();
+    if (!settings)
+        return;
     settings->setValue(kPathValue, path);
     settings->sync();
 }

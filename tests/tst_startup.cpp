@@ -1,0 +1,550 @@
+// The start-up of both trees and the remembered destination on the real main
+// window: what a stored value gives, where the camera scan stops, what a
+// remembered path that is gone opens on, and what closing stores.
+
+#include "TestSupport.h"
+#include "app/CMainDialog.h"
+#include "app/RememberedDestination.h"
+#include "app/Resource.h"
+#include "copy/DriveTable.h"
+
+#include <QtTest>
+
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A path of exactly `length` characters on d:, as two folder names.
+QString LongPath(int length)
+{
+    const int first = (length - 4) / 2;
+    return QStringLiteral("d:\\") + QString(first, QLatin1Char('a')) + QLatin1Char('\\')
+        + QString(length - 4 - first, QLatin1Char('b'));
+}
+
+QString NativeRelative(const QString& itemPath)  // "d:\a\b" -> "a/b"
+{
+    return itemPath.mid(3).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+QByteArray IniWithPath(const QString& path)
+{
+    QString escaped = path;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    return "[General]\nPath=" + escaped.toUtf8() + '\n';
+}
+
+// Every entry below a folder with the content of each file: equal snapshots
+// mean nothing was created, removed or changed.
+QStringList Snapshot(const QString& root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QString entry = path.mid(root.size());
+        QFile file(path);
+        if (it.fileInfo().isFile() && file.open(QIODevice::ReadOnly))
+            entry += QLatin1Char('=') + QString::fromLatin1(file.readAll().toHex());
+        entries << entry;
+    }
+    entries.sort();
+    return entries;
+}
+
+QString SelectedPath(CMainDialog& dlg, int id)
+{
+    CTreeCtrl* tree = dlg.GetTree(id);
+    const HTREEITEM item = tree->GetSelectedItem();
+    return item ? dlg.GetItemPath(tree, item) : QString();
+}
+
+QStringList CheckedPaths(CMainDialog& dlg, int id)
+{
+    QStringList paths;
+    for (HTREEITEM item : dlg.CollectCheckedItems(dlg.GetTree(id)))
+        paths << dlg.GetItemPath(dlg.GetTree(id), item);
+    paths.sort();
+    return paths;
+}
+
+// The names of an item's children (TVI_ROOT: the top-level items), sorted.
+QStringList Children(CTreeCtrl* tree, HTREEITEM parent)
+{
+    QStringList names;
+    for (HTREEITEM child = tree->GetNextItem(parent == TVI_ROOT ? HTREEITEM() : parent,
+                                             parent == TVI_ROOT ? TVGN_ROOT : TVGN_CHILD);
+         child; child = tree->GetNextSiblingItem(child))
+        names << tree->GetItemText(child);
+    names.sort();
+    return names;
+}
+
+HTREEITEM FindItem(CMainDialog& dlg, CTreeCtrl* tree, const QString& path)
+{
+    QList<HTREEITEM> pending{tree->GetNextItem(nullptr, TVGN_ROOT)};
+    while (!pending.isEmpty()) {
+        for (HTREEITEM item = pending.takeFirst(); item; item = tree->GetNextSiblingItem(item)) {
+            if (dlg.GetItemPath(tree, item) == path)
+                return item;
+            pending << tree->GetChildItem(item);
+        }
+    }
+    return nullptr;
+}
+
+// Shown on screen: every ancestor expanded and the row inside the viewport.
+bool IsShown(CTreeCtrl* tree, HTREEITEM item)
+{
+    QTreeWidgetItem* row = tree->ItemFromHandle(item);
+    if (!row)
+        return false;
+    for (QTreeWidgetItem* parent = row->parent(); parent; parent = parent->parent()) {
+        if (!parent->isExpanded())
+            return false;
+    }
+    const QRect rect = tree->visualItemRect(row);
+    return rect.isValid() && tree->viewport()->rect().intersects(rect);
+}
+
+enum class StoreKind { None, File, Folder, Pipe };
+
+// Lays out the settings file as the row asks.
+bool MakeStore(const ConfigFixture& config, StoreKind kind, const QByteArray& content)
+{
+    const QString file = config.settingsFile();
+    QDir().mkpath(QFileInfo(file).path());
+    switch (kind) {
+    case StoreKind::None:
+        return true;
+    case StoreKind::Folder:
+        return QDir().mkpath(file);
+    case StoreKind::Pipe:
+        return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0;
+    case StoreKind::File: {
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(content) == content.size();
+    }
+    }
+    return false;
+}
+
+QVariant StoredValue(const ConfigFixture& config)
+{
+    return QSettings(config.settingsFile(), QSettings::IniFormat).value(QStringLiteral("Path"));
+}
+
+// Pins the drive table without the given letters.
+void DropDrives(const QString& letters)
+{
+    QList<Drive> drives = DriveTable::Drives();
+    drives.removeIf([&](const Drive& d) { return letters.contains(QLatin1Char(d.letter)); });
+    DriveTable::SetDrives(drives);
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(StoreKind)
+
+class tst_Startup : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void storedValue_data();
+    void storedValue();
+    void otherFilesNotRead();
+    void storeReadsBack_data();
+    void storeReadsBack();
+    void storeReplacesWholeFile();
+    void closing_data();
+    void closing();
+    void lastToCloseWins();
+    void cameraScan_data();
+    void cameraScan();
+    void rememberedPathGone_data();
+    void rememberedPathGone();
+    void startupSteps();
+};
+
+void tst_Startup::storedValue_data()
+{
+    QTest::addColumn<StoreKind>("kind");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected");
+
+    const QString c = QStringLiteral("c:");
+    QByteArray garbage;
+    for (int i = 0; i < 512; ++i)
+        garbage += char((i * 37) & 0xff);
+
+    QTest::newRow("absent") << StoreKind::None << QByteArray() << c;
+    QTest::newRow("folder") << StoreKind::File << IniWithPath(QStringLiteral("d:\\Pictures"))
+                            << QStringLiteral("d:\\Pictures");
+    QTest::newRow("drive") << StoreKind::File << IniWithPath(QStringLiteral("e:")) << QStringLiteral("e:");
+    QTest::newRow("259 characters") << StoreKind::File << IniWithPath(LongPath(259)) << LongPath(259);
+    QTest::newRow("260 characters") << StoreKind::File << IniWithPath(LongPath(260)) << c;
+    QTest::newRow("no value") << StoreKind::File << QByteArray("[General]\nOther=d:\\\\Pictures\n") << c;
+    QTest::newRow("list") << StoreKind::File << QByteArray("[General]\nPath=d:\\\\Pictures, e:\\\\x\n") << c;
+    QTest::newRow("number") << StoreKind::File << QByteArray("[General]\nPath=5\n") << c;
+    QTest::newRow("typed number") << StoreKind::File
+                                  << QByteArray("[General]\nPath=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n") << c;
+    QTest::newRow("byte array") << StoreKind::File << QByteArray("[General]\nPath=@ByteArray(d:\\\\Pictures)\n") << c;
+    QTest::newRow("invalid") << StoreKind::File << QByteArray("[General]\nPath=@Invalid()\n") << c;
+    QTest::newRow("no drive") << StoreKind::File << IniWithPath(QStringLiteral("Pictures")) << c;
+    QTest::newRow("garbage") << StoreKind::File << garbage << c;
+    QTest::newRow("broken") << StoreKind::File << QByteArray("[General\nPath=d:\\\\Pictures\n") << c;
+    QTest::newRow("a folder in its place") << StoreKind::Folder << QByteArray() << c;
+    QTest::newRow("a pipe in its place") << StoreKind::Pipe << QByteArray() << c;
+}
+
+void tst_Startup::storedValue()
+{
+    QFETCH(StoreKind, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+
+    ConfigFixture config;
+    DriveFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    QVERIFY(fx.makeDir('d', QStringLiteral("Pictures")));
+    QVERIFY(fx.makeDir('d', NativeRelative(LongPath(259))));
+    QVERIFY(fx.makeDir('d', NativeRelative(LongPath(260))));
+    QVERIFY(MakeStore(config, kind, content));
+    MessageBoxRecorder boxes;
+    const QStringList before = Snapshot(config.path());
+
+    // Read once, as the program does: QSettings keeps a parsed file for the
+    // process and reports a format error only when it parses it.
+    {
+        CMainDialog dlg;
+        QVERIFY(dlg.Create());
+        QCOMPARE(SelectedPath(dlg, IDC_DEST_TREE), expected);
+        QCOMPARE(CheckedPaths(dlg, IDC_DEST_TREE), QStringList{expected});
+        QCOMPARE(Snapshot(config.path()), before);  // nothing created at start
+    }
+    QCOMPARE(Snapshot(config.path()), before);
+    QCOMPARE(boxes.texts(), QStringList());
+}
+
+void tst_Startup::otherFilesNotRead()
+{
+    ConfigFixture config;
+    QTemporaryDir system;
+    QVERIFY2(system.isValid(), qPrintable(system.errorString()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, system.path());
+    const auto restore = qScopeGuard([] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope,
+                           QLibraryInfo::path(QLibraryInfo::SettingsPath));
+    });
+    const QStringList others{system.path() + QStringLiteral("/kestu/Tollivander.conf"),
+                             system.path() + QStringLiteral("/kestu.conf"), config.path() + QStringLiteral("/kestu.conf")};
+    const auto writeOthers = [&](const QByteArray& content) {
+        for (const QString& name : others) {
+            QDir().mkpath(QFileInfo(name).path());
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        }
+    };
+
+    // Neither their values nor their faults reach the user's own value.
+    writeOthers(IniWithPath(QStringLiteral("d:\\Pictures")));
+    QCOMPARE(ReadRememberedPath(), QStringLiteral("c:"));
+    writeOthers("[General\nPath=d:\\\\Pictures\n");
+    QVERIFY(MakeStore(config, StoreKind::File, IniWithPath(QStringLiteral("e:\\DCIM"))));
+    QCOMPARE(ReadRememberedPath(), QStringLiteral("e:\\DCIM"));
+}
+
+void tst_Startup::storeReadsBack_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+
+    const QString awkward = QStringLiteral("d:\\a, b;c=\"d\" #e [f]\\%1 \\@g").arg(QStringLiteral("ä€😀"));
+    QTest::newRow("drive") << QStringLiteral("c:") << QStringLiteral("c:");
+    QTest::newRow("file") << QStringLiteral("d:\\Pictures\\photo.jpg") << QStringLiteral("d:\\Pictures\\photo.jpg");
+    QTest::newRow("awkward characters") << awkward << awkward;
+    QTest::newRow("259 characters") << LongPath(259) << LongPath(259);
+    QTest::newRow("260 characters") << LongPath(260) << QStringLiteral("c:");
+}
+
+void tst_Startup::storeReadsBack()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+
+    ConfigFixture config;
+    StoreRememberedPath(path);
+    QCOMPARE(StoredValue(config), QVariant(path));
+    QCOMPARE(ReadRememberedPath(), expected);
+}
+
+void tst_Startup::storeReplacesWholeFile()
+{
+    ConfigFixture config;
+    const QByteArray old = IniWithPath(QStringLiteral("d:\\old")) + QByteArray(4096, '#') + '\n';
+    QVERIFY(MakeStore(config, StoreKind::File, old));
+    const QByteArray file = QFile::encodeName(config.settingsFile());
+    const QByteArray keep = QFile::encodeName(config.path()) + "/kestu/keep";
+    QVERIFY(::link(file.constData(), keep.constData()) == 0);
+    struct stat before;
+    QVERIFY(::stat(file.constData(), &before) == 0);
+
+    StoreRememberedPath(QStringLiteral("d:\\new"));
+
+    // The new content went to a new file put in place whole: the old one, seen
+    // through the second link, was never touched, and nothing is left aside.
+    struct stat after;
+    QVERIFY(::stat(file.constData(), &after) == 0);
+    QVERIFY(after.st_ino != before.st_ino);
+    QFile kept(QString::fromLocal8Bit(keep));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), old);
+    QCOMPARE(Snapshot(config.path()),
+             (QStringList{"/kestu", "/kestu/Tollivander.conf=" + QString::fromLatin1(IniWithPath("d:\\new").toHex()),
+                          "/kestu/keep=" + QString::fromLatin1(old.toHex())}));
+    QCOMPARE(ReadRememberedPath(), QStringLiteral("d:\\new"));
+}
+
+void tst_Startup::closing_data()
+{
+    QTest::addColumn<QString>("dropDrives");
+    QTest::addColumn<StoreKind>("kind");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("listFolder");  // listed before selecting, so its files show
+    QTest::addColumn<QString>("select");      // empty: the selection the start-up made
+    QTest::addColumn<QVariant>("stored");     // invalid: the store is left as it was
+    QTest::addColumn<QString>("reopened");
+
+    const QString pictures = QStringLiteral("d:\\Pictures");
+    const QVariant same;
+    QTest::newRow("nothing selected, no store") << QStringLiteral("c") << StoreKind::None << QByteArray() << QString()
+                                                << QString() << same << QString();
+    QTest::newRow("nothing selected, value kept")
+        << QString() << StoreKind::File << IniWithPath(QStringLiteral("q:\\gone")) << QString() << QString() << same
+        << QString();
+    QTest::newRow("first start") << QString() << StoreKind::None << QByteArray() << QString() << QString()
+                                 << QVariant(QStringLiteral("c:")) << QStringLiteral("c:");
+    QTest::newRow("unchanged selection") << QString() << StoreKind::File << IniWithPath(pictures) << QString()
+                                         << QString() << QVariant(pictures) << pictures;
+    QTest::newRow("another drive") << QString() << StoreKind::File << IniWithPath(pictures) << QString()
+                                   << QStringLiteral("e:") << QVariant(QStringLiteral("e:")) << QStringLiteral("e:");
+    QTest::newRow("a file item") << QString() << StoreKind::File << IniWithPath(pictures) << pictures
+                                 << QStringLiteral("d:\\Pictures\\photo.jpg")
+                                 << QVariant(QStringLiteral("d:\\Pictures\\photo.jpg")) << pictures;
+    QTest::newRow("broken store replaced") << QString() << StoreKind::File << QByteArray("[General\nPath=x\n")
+                                           << QString() << QString() << QVariant(QStringLiteral("c:"))
+                                           << QStringLiteral("c:");
+    QTest::newRow("a folder in its place") << QString() << StoreKind::Folder << QByteArray() << QString()
+                                           << QString() << same << QStringLiteral("c:");
+}
+
+void tst_Startup::closing()
+{
+    QFETCH(QString, dropDrives);
+    QFETCH(StoreKind, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, listFolder);
+    QFETCH(QString, select);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, reopened);
+
+    ConfigFixture config;
+    DriveFixture fx;
+    QVERIFY(fx.makeFile('d', QStringLiteral("Pictures/photo.jpg"), "jpeg"));
+    DropDrives(dropDrives);
+    QVERIFY(MakeStore(config, kind, content));
+    MessageBoxRecorder boxes;
+    const QStringList before = Snapshot(config.path());
+
+    {
+        CMainDialog dlg;
+        QVERIFY(dlg.Create());
+        CTreeCtrl* dest = dlg.GetTree(IDC_DEST_TREE);
+        if (!listFolder.isEmpty())
+            dlg.RefreshFolder(dest, FindItem(dlg, dest, listFolder), false);
+        if (!select.isEmpty()) {
+            const HTREEITEM item = FindItem(dlg, dest, select);
+            QVERIFY(item);
+            QVERIFY(dest->SelectItem(item));
+        }
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QVERIFY(!dlg.isVisible());
+    }
+
+    if (stored.isValid())
+        QCOMPARE(StoredValue(config), stored);
+    else
+        QCOMPARE(Snapshot(config.path()), before);
+
+    CMainDialog next;
+    QVERIFY(next.Create());
+    QCOMPARE(SelectedPath(next, IDC_DEST_TREE), reopened);
+    QCOMPARE(boxes.texts(), QStringList());
+}
+
+void tst_Startup::lastToCloseWins()
+{
+    ConfigFixture config;
+    DriveFixture fx;
+    MessageBoxRecorder boxes;
+
+    CMainDialog first;
+    CMainDialog second;
+    QVERIFY(first.Create());
+    QVERIFY(second.Create());
+    CTreeCtrl* tree = first.GetTree(IDC_DEST_TREE);
+    QVERIFY(tree->SelectItem(FindItem(first, tree, QStringLiteral("d:"))));
+    tree = second.GetTree(IDC_DEST_TREE);
+    QVERIFY(tree->SelectItem(FindItem(second, tree, QStringLiteral("e:"))));
+
+    QTest::keyClick(&second, Qt::Key_Escape);
+    QCOMPARE(StoredValue(config), QVariant(QStringLiteral("e:")));
+    QTest::keyClick(&first, Qt::Key_Escape);
+    QCOMPARE(StoredValue(config), QVariant(QStringLiteral("d:")));
+}
+
+void tst_Startup::cameraScan_data()
+{
+    // Entries to make: "e/DCIM/100PHOTO/" a folder, "e/DCIM/a.jpg" a file,
+    // "f=missing" a drive whose root is gone, "g=file" a root that is a file.
+    QTest::addColumn<QStringList>("layout");
+    QTest::addColumn<QString>("camera");
+    QTest::addColumn<QStringList>("checked");
+    QTest::addColumn<QString>("sourceSelected");  // empty: not looked at
+
+    const QString c = QStringLiteral("c:");
+    QTest::newRow("cards in e: and g:")
+        << QStringList{"e/DCIM/100PHOTO/", "e/DCIM/101PHOTO/", "g/DCIM/100PHOTO/"} << QStringLiteral("e:\\DCIM")
+        << QStringList{"e:\\DCIM\\100PHOTO", "e:\\DCIM\\101PHOTO"} << QString();
+    QTest::newRow("lower-case dcim is no card")
+        << QStringList{"e/dcim/100PHOTO/", "g/DCIM/100PHOTO/", "g/DCIM/a.jpg"} << QStringLiteral("g:\\DCIM")
+        << QStringList{"g:\\DCIM\\100PHOTO", "g:\\DCIM\\a.jpg"} << QString();
+    QTest::newRow("near names only") << QStringList{"e/dcim/x/", "e/DCIM2/x/", "e/DCI/", "e/xDCIM", "e/Pictures/DCIM/"}
+                                     << QString() << QStringList() << c;
+    QTest::newRow("a file named DCIM") << QStringList{"e/other.txt", "e/DCIM", "e/folder/"} << QStringLiteral("e:\\DCIM")
+                                       << QStringList{"e:\\DCIM", "e:\\folder", "e:\\other.txt"} << QString();
+    QTest::newRow("c: is never probed") << QStringList{"c/DCIM/100PHOTO/"} << QString() << QStringList() << c;
+    QTest::newRow("no card") << QStringList{"d/Pictures/"} << QString() << QStringList() << c;
+    QTest::newRow("empty, missing and unreadable drives first")
+        << QStringList{"f=missing", "g=file", "h/DCIM/100PHOTO/"} << QStringLiteral("h:\\DCIM")
+        << QStringList{"h:\\DCIM\\100PHOTO"} << QString();
+}
+
+void tst_Startup::cameraScan()
+{
+    QFETCH(QStringList, layout);
+    QFETCH(QString, camera);
+    QFETCH(QStringList, checked);
+    QFETCH(QString, sourceSelected);
+
+    ConfigFixture config;
+    DriveFixture fx({'c', 'd', 'e', 'f', 'g', 'h'});
+    for (const QString& entry : std::as_const(layout)) {
+        const char letter = entry.at(0).toLatin1();
+        if (entry.endsWith(QLatin1String("=missing"))) {
+            QVERIFY(QDir(fx.native(letter)).removeRecursively());
+        } else if (entry.endsWith(QLatin1String("=file"))) {
+            QVERIFY(QDir(fx.native(letter)).removeRecursively());
+            QFile root(fx.native(letter));
+            QVERIFY(root.open(QIODevice::WriteOnly));
+        } else if (entry.endsWith(QLatin1Char('/'))) {
+            QVERIFY(fx.makeDir(letter, entry.mid(2)));
+        } else {
+            QVERIFY(fx.makeFile(letter, entry.mid(2), "data"));
+        }
+    }
+    MessageBoxRecorder boxes;
+
+    CMainDialog dlg;
+    QCOMPARE(dlg.FindCameraFolder(), camera);
+    QVERIFY(dlg.Create());
+    QCOMPARE(CheckedPaths(dlg, IDC_SOURCE_TREE), checked);
+    if (!sourceSelected.isEmpty())
+        QCOMPARE(SelectedPath(dlg, IDC_SOURCE_TREE), sourceSelected);
+    QCOMPARE(boxes.texts(), QStringList());
+}
+
+void tst_Startup::rememberedPathGone_data()
+{
+    QTest::addColumn<QString>("remembered");
+    QTest::addColumn<QString>("selected");  // empty: nothing selected
+
+    QTest::newRow("no such drive") << QStringLiteral("q:\\Pictures") << QString();
+    QTest::newRow("folders gone") << QStringLiteral("d:\\Pictures\\2019\\Trip") << QStringLiteral("d:\\Pictures");
+    QTest::newRow("empty drive") << QStringLiteral("e:\\DCIM") << QStringLiteral("e:");
+    QTest::newRow("a file's path") << QStringLiteral("d:\\Pictures\\2020\\a.jpg") << QStringLiteral("d:\\Pictures\\2020");
+}
+
+void tst_Startup::rememberedPathGone()
+{
+    QFETCH(QString, remembered);
+    QFETCH(QString, selected);
+
+    ConfigFixture config;
+    DriveFixture fx;
+    QVERIFY(fx.makeFile('d', QStringLiteral("Pictures/2020/a.jpg"), "jpeg"));
+    QVERIFY(MakeStore(config, StoreKind::File, IniWithPath(remembered)));
+    const QStringList drives = Snapshot(fx.native('c') + QStringLiteral("/.."));
+    MessageBoxRecorder boxes;
+
+    CMainDialog dlg;
+    QVERIFY(dlg.Create());
+    CTreeCtrl* dest = dlg.GetTree(IDC_DEST_TREE);
+    QCOMPARE(Children(dest, TVI_ROOT), (QStringList{"c:", "d:", "e:"}));
+    QCOMPARE(SelectedPath(dlg, IDC_DEST_TREE), selected);
+    QCOMPARE(CheckedPaths(dlg, IDC_DEST_TREE), selected.isEmpty() ? QStringList() : QStringList{selected});
+    if (selected.isEmpty()) {
+        for (HTREEITEM drive = dest->GetNextItem(nullptr, TVGN_ROOT); drive; drive = dest->GetNextSiblingItem(drive))
+            QVERIFY(!dest->GetChildItem(drive));
+    } else {
+        QVERIFY(IsShown(dest, dest->GetSelectedItem()));
+    }
+    QCOMPARE(Snapshot(fx.native('c') + QStringLiteral("/..")), drives);
+    QCOMPARE(boxes.texts(), QStringList());
+}
+
+void tst_Startup::startupSteps()
+{
+    ConfigFixture config;
+    DriveFixture fx;
+    QVERIFY(fx.makeFile('d', QStringLiteral("Pictures/2024/a.jpg"), "jpeg"));
+    QVERIFY(fx.makeDir('d', QStringLiteral("Pictures/2023")));
+    QVERIFY(fx.makeDir('d', QStringLiteral("Other")));
+    QVERIFY(fx.makeFile('d', QStringLiteral("notes.txt"), "text"));
+    QVERIFY(fx.makeFile('e', QStringLiteral("DCIM/100PHOTO/P1.JPG"), "jpeg"));
+    QVERIFY(fx.makeDir('e', QStringLiteral("DCIM/101PHOTO")));
+    QVERIFY(MakeStore(config, StoreKind::File, IniWithPath(QStringLiteral("d:\\Pictures\\2024"))));
+    MessageBoxRecorder boxes;
+
+    CMainDialog dlg;
+    QVERIFY(dlg.Create());
+
+    // The destination: built along the path (folders only), the remembered
+    // item shown, selected and the one checked item.
+    CTreeCtrl* dest = dlg.GetTree(IDC_DEST_TREE);
+    const HTREEITEM target = FindItem(dlg, dest, QStringLiteral("d:\\Pictures\\2024"));
+    QVERIFY(target);
+    QCOMPARE(Children(dest, TVI_ROOT), (QStringList{"c:", "d:", "e:"}));
+    QCOMPARE(Children(dest, FindItem(dlg, dest, QStringLiteral("d:"))), (QStringList{"Other", "Pictures"}));
+    QCOMPARE(Children(dest, FindItem(dlg, dest, QStringLiteral("d:\\Pictures"))), (QStringList{"2023", "2024"}));
+    QCOMPARE(Children(dest, target), QStringList());
+    QVERIFY(IsShown(dest, target));
+    QCOMPARE(dest->GetSelectedItem(), target);
+    QCOMPARE(CheckedPaths(dlg, IDC_DEST_TREE), QStringList{"d:\\Pictures\\2024"});
+
+    // The source: the card's folder listed with every entry checked and shown.
+    CTreeCtrl* source = dlg.GetTree(IDC_SOURCE_TREE);
+    const HTREEITEM dcim = FindItem(dlg, source, QStringLiteral("e:\\DCIM"));
+    QVERIFY(dcim);
+    QCOMPARE(Children(source, dcim), (QStringList{"100PHOTO", "101PHOTO"}));
+    QCOMPARE(CheckedPaths(dlg, IDC_SOURCE_TREE), (QStringList{"e:\\DCIM\\100PHOTO", "e:\\DCIM\\101PHOTO"}));
+    for (HTREEITEM child = source->GetChildItem(dcim); child; child = source->GetNextSiblingItem(child))
+        QVERIFY(IsShown(source, child));
+    QCOMPARE(boxes.texts(), QStringList());
+}
+
+QTEST_MAIN(tst_Startup)
+#include "tst_startup.moc"
