@@ -1,0 +1,574 @@
+// File management on the real main window: the item menu, Delete, the Delete
+// key, New Folder, Rename and the end of label edits, on real files.
+
+#include "TestSupport.h"
+#include "app/CMainDialog.h"
+#include "app/Resource.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+// Answers the item menu once it is open: keeps where it opened and presses
+// one key in it.
+class MenuAnswer : public QObject {
+public:
+    explicit MenuAnswer(int key) : m_key(key) { QTimer::singleShot(0, this, [this] { Poll(); }); }
+
+    bool answered() const { return m_answered; }
+    QPoint position() const { return m_position; }
+    QStringList texts() const { return m_texts; }
+
+private:
+    void Poll()
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            QTimer::singleShot(0, this, [this] { Poll(); });
+            return;
+        }
+        m_position = menu->pos();
+        for (const QAction* action : menu->actions())
+            m_texts << action->text();
+        m_answered = true;
+        QTest::keyClick(menu, Qt::Key(m_key));
+    }
+
+    int m_key;
+    bool m_answered = false;
+    QPoint m_position;
+    QStringList m_texts;
+};
+
+QString Work(const QString& name = QString())
+{
+    return name.isEmpty() ? QStringLiteral("d:\\work") : QStringLiteral("d:\\work\\") + name;
+}
+
+}  // namespace
+
+class tst_FileMgmt : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void deleteCommand_data();
+    void deleteCommand();
+    void drivesAreNeverDeletedOrRenamed();
+    void deleteKey_data();
+    void deleteKey();
+    void newFolder_data();
+    void newFolder();
+    void rename_data();
+    void rename();
+    void editByClickOnSelectedLabel_data();
+    void editByClickOnSelectedLabel();
+    void itemMenu_data();
+    void itemMenu();
+
+private:
+    CTreeCtrl* Tree(int id = IDC_DEST_TREE) const { return m_dlg->GetTree(id); }
+    // Lists d:\work in the tree and returns its item.
+    HTREEITEM OpenWork(CTreeCtrl* tree) const;
+    HTREEITEM Child(CTreeCtrl* tree, HTREEITEM parent, const QString& name) const;
+    QStringList ChildNames(CTreeCtrl* tree, HTREEITEM parent) const;
+    // Runs a menu command on the tree, as the menu does.
+    void Command(CTreeCtrl* tree, int command);
+    QLineEdit* WaitForEditor(CTreeCtrl* tree) const;
+    // Types into the open label editor, replacing its text, and confirms; or
+    // cancels with Escape (no text). Returns once the edit has ended.
+    void FinishEdit(CTreeCtrl* tree, const std::optional<QString>& text);
+
+    std::unique_ptr<ConfigFixture> m_config;
+    std::unique_ptr<DriveFixture> m_drives;
+    std::unique_ptr<MessageBoxRecorder> m_boxes;
+    std::unique_ptr<CMainDialog> m_dlg;
+};
+
+void tst_FileMgmt::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void tst_FileMgmt::init()
+{
+    m_config = std::make_unique<ConfigFixture>();
+    m_drives = std::make_unique<DriveFixture>();
+    QVERIFY2(m_drives->isValid(), qPrintable(m_drives->errorString()));
+    QVERIFY(m_drives->makeDir('d', QStringLiteral("work")));
+    m_boxes = std::make_unique<MessageBoxRecorder>();
+    m_dlg = std::make_unique<CMainDialog>();
+    m_dlg->move(0, 0);
+    QVERIFY(m_dlg->Create());
+    QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
+}
+
+void tst_FileMgmt::cleanup()
+{
+    m_dlg.reset();
+    m_boxes.reset();
+    if (m_drives)
+        QFile::setPermissions(m_drives->native('d', QStringLiteral("work/target")), QFile::ReadOwner | QFile::WriteOwner);
+    m_drives.reset();
+    m_config.reset();
+}
+
+HTREEITEM tst_FileMgmt::OpenWork(CTreeCtrl* tree) const
+{
+    const HTREEITEM work = m_dlg->BuildPathTree(tree, Work());
+    m_dlg->RefreshFolder(tree, work, false);
+    return work;
+}
+
+HTREEITEM tst_FileMgmt::Child(CTreeCtrl* tree, HTREEITEM parent, const QString& name) const
+{
+    for (HTREEITEM child = tree->GetChildItem(parent); child; child = tree->GetNextSiblingItem(child)) {
+        if (tree->GetItemText(child) == name)
+            return child;
+    }
+    return nullptr;
+}
+
+QStringList tst_FileMgmt::ChildNames(CTreeCtrl* tree, HTREEITEM parent) const
+{
+    QStringList names;
+    for (HTREEITEM child = tree->GetChildItem(parent); child; child = tree->GetNextSiblingItem(child))
+        names << tree->GetItemText(child);
+    names.sort();
+    return names;
+}
+
+void tst_FileMgmt::Command(CTreeCtrl* tree, int command)
+{
+    m_dlg->m_pMenuTree = tree;
+    QVERIFY(m_dlg->SendCommand(command));
+}
+
+QLineEdit* tst_FileMgmt::WaitForEditor(CTreeCtrl* tree) const
+{
+    QLineEdit* editor = nullptr;
+    [&] { QTRY_VERIFY((editor = tree->viewport()->findChild<QLineEdit*>()) && editor->isVisible()); }();
+    return editor;
+}
+
+void tst_FileMgmt::FinishEdit(CTreeCtrl* tree, const std::optional<QString>& text)
+{
+    QPointer<QLineEdit> editor = WaitForEditor(tree);
+    QVERIFY(editor);
+    if (text) {
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, *text);
+        QCOMPARE(editor->text(), *text);
+        QTest::keyClick(editor, Qt::Key_Return);
+    } else {
+        QTest::keyClick(editor, Qt::Key_Escape);
+    }
+    // The editor goes once the edit has ended and its notification was handled.
+    QTRY_VERIFY(editor.isNull() || !editor->isVisible());
+}
+
+// --- Delete ----------------------------------------------------------------
+
+void tst_FileMgmt::deleteCommand_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<QString>("error");  // the error box after the question
+    QTest::addColumn<bool>("listed");   // the parent listed again and selected
+
+    const QString denied = QStringLiteral("Access to d:\\work\\target was denied.");
+    QTest::newRow("file, Yes") << "file" << int(IDYES) << true << QString() << true;
+    QTest::newRow("file, No") << "file" << int(IDNO) << false << QString() << true;
+    QTest::newRow("empty folder, Yes") << "empty" << int(IDYES) << true << QString() << true;
+    QTest::newRow("empty folder, No") << "empty" << int(IDNO) << false << QString() << true;
+    QTest::newRow("full folder, Yes: never recursive") << "full" << int(IDYES) << false << QString() << true;
+    QTest::newRow("full folder, No") << "full" << int(IDNO) << false << QString() << true;
+    QTest::newRow("read-only file, Yes") << "readonly" << int(IDYES) << false << denied << false;
+    QTest::newRow("read-only file, No") << "readonly" << int(IDNO) << false << QString() << true;
+    QTest::newRow("vanished, Yes") << "vanished" << int(IDYES) << true << QString() << true;
+    QTest::newRow("vanished, No") << "vanished" << int(IDNO) << true << QString() << true;
+}
+
+void tst_FileMgmt::deleteCommand()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, answer);
+    QFETCH(bool, removed);
+    QFETCH(QString, error);
+    QFETCH(bool, listed);
+
+    const QString target = QStringLiteral("work/target");
+    if (kind == QLatin1String("empty") || kind == QLatin1String("full"))
+        QVERIFY(m_drives->makeDir('d', target));
+    else
+        QVERIFY(m_drives->makeFile('d', target, "picture"));
+    if (kind == QLatin1String("full"))
+        QVERIFY(m_drives->makeFile('d', target + QStringLiteral("/inside.jpg"), "inside"));
+    if (kind == QLatin1String("readonly"))
+        QVERIFY(QFile::setPermissions(m_drives->native('d', target), QFile::ReadOwner | QFile::ReadGroup));
+    QVERIFY(m_drives->makeFile('d', QStringLiteral("work/other.jpg")));
+
+    CTreeCtrl* tree = Tree();
+    const HTREEITEM work = OpenWork(tree);
+    const HTREEITEM item = Child(tree, work, QStringLiteral("target"));
+    QVERIFY(item);
+    tree->SelectItem(item);
+    if (kind == QLatin1String("vanished"))
+        QVERIFY(QFile::remove(m_drives->native('d', target)));
+
+    m_boxes->answer(answer);
+    Command(tree, ID_ITEM_DELETE);
+
+    QStringList boxes{QStringLiteral("The following file will be deleted: d:\\work\\target")};
+    if (!error.isEmpty())
+        boxes << error;
+    QCOMPARE(m_boxes->texts(), boxes);
+    QCOMPARE(m_boxes->requests().first().type & (MB_TYPEMASK | MB_ICONMASK), unsigned(MB_YESNO | MB_ICONEXCLAMATION));
+    QCOMPARE(m_boxes->requests().first().caption, AfxGetAppName());
+
+    QCOMPARE(m_drives->exists('d', target), !removed);
+    if (kind == QLatin1String("full"))
+        QCOMPARE(m_drives->read('d', target + QStringLiteral("/inside.jpg")), QByteArray("inside"));
+    if (listed) {
+        QCOMPARE(tree->GetSelectedItem(), work);
+        QCOMPARE(ChildNames(tree, work), m_drives->list('d', QStringLiteral("work")));
+    } else {
+        QCOMPARE(tree->GetSelectedItem(), item);
+        QCOMPARE(ChildNames(tree, work), (QStringList{QStringLiteral("other.jpg"), QStringLiteral("target")}));
+    }
+}
+
+void tst_FileMgmt::drivesAreNeverDeletedOrRenamed()
+{
+    CTreeCtrl* tree = Tree();
+    const HTREEITEM work = OpenWork(tree);
+    const HTREEITEM drive = tree->GetParentItem(work);
+    QCOMPARE(tree->GetItemText(drive), QStringLiteral("d:"));
+    tree->SelectItem(drive);
+
+    Command(tree, ID_ITEM_DELETE);
+    Command(tree, ID_ITEM_RENAME);
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Delete);
+
+    QVERIFY(m_boxes->texts().isEmpty());
+    QVERIFY(!tree->viewport()->findChild<QLineEdit*>());
+    QCOMPARE(m_drives->list('d'), QStringList{QStringLiteral("work")});
+    QVERIFY(tree->IsItem(work));
+}
+
+void tst_FileMgmt::deleteKey_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<bool>("removed");
+
+    const QString confirm = QStringLiteral("Confirm File Delete");
+    QTest::newRow("file, Yes") << false << int(IDYES) << QStringList{confirm} << true;
+    QTest::newRow("file, No") << false << int(IDNO) << QStringList{confirm} << false;
+    QTest::newRow("folder, Yes") << true << int(IDYES)
+                                 << QStringList{confirm, QStringLiteral("Access to d:\\work\\target was denied.")}
+                                 << false;
+}
+
+void tst_FileMgmt::deleteKey()
+{
+    QFETCH(bool, folder);
+    QFETCH(int, answer);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, removed);
+
+    const QString target = QStringLiteral("work/target");
+    QVERIFY(folder ? m_drives->makeDir('d', target) : m_drives->makeFile('d', target, "picture"));
+    CTreeCtrl* tree = Tree();
+    const HTREEITEM work = OpenWork(tree);
+    const HTREEITEM item = Child(tree, work, QStringLiteral("target"));
+    tree->SelectItem(item);
+    tree->setFocus();
+
+    m_boxes->answer(answer);
+    QTest::keyClick(tree, Qt::Key_Delete);
+
+    QCOMPARE(m_boxes->texts(), boxes);
+    QCOMPARE(m_drives->exists('d', target), !removed);
+    // The item leaves the tree exactly when its entry left the disk.
+    QCOMPARE(tree->IsItem(item), !removed);
+}
+
+// --- New Folder and Rename --------------------------------------------------
+
+void tst_FileMgmt::newFolder_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<bool>("existing");  // a folder "New Folder" with a file in it
+    QTest::addColumn<std::optional<QString>>("typed");  // none: cancelled
+    QTest::addColumn<QStringList>("disk");
+
+    const std::optional<QString> unchanged = QStringLiteral("New Folder");
+    QTest::newRow("on a folder, named") << "" << false << std::optional<QString>(QStringLiteral("Trip"))
+                                        << QStringList{"Trip", "photo.jpg"};
+    QTest::newRow("on a file, named") << "photo.jpg" << false << std::optional<QString>(QStringLiteral("Trip"))
+                                      << QStringList{"Trip", "photo.jpg"};
+    QTest::newRow("on a folder, unchanged") << "" << false << unchanged << QStringList{"New Folder", "photo.jpg"};
+    QTest::newRow("New Folder exists, cancelled") << "" << true << std::optional<QString>()
+                                                  << QStringList{"New Folder", "photo.jpg"};
+}
+
+void tst_FileMgmt::newFolder()
+{
+    QFETCH(QString, selected);
+    QFETCH(bool, existing);
+    QFETCH(std::optional<QString>, typed);
+    QFETCH(QStringList, disk);
+
+    QVERIFY(m_drives->makeFile('d', QStringLiteral("work/photo.jpg"), "photo"));
+    if (existing)
+        QVERIFY(m_drives->makeFile('d', QStringLiteral("work/New Folder/kept.jpg"), "kept"));
+    CTreeCtrl* tree = Tree();
+    const HTREEITEM work = OpenWork(tree);
+    tree->SelectItem(selected.isEmpty() ? work : Child(tree, work, selected));
+
+    Command(tree, ID_ITEM_NEWFOLDER);
+
+    QVERIFY(m_drives->exists('d', QStringLiteral("work/New Folder")));
+    HTREEITEM last = tree->GetChildItem(work);
+    while (tree->GetNextSiblingItem(last))
+        last = tree->GetNextSiblingItem(last);
+    QCOMPARE(tree->GetItemText(last), QStringLiteral("New Folder"));
+    QVERIFY(tree->IsExpanded(work));
+    QLineEdit* editor = WaitForEditor(tree);
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), QStringLiteral("New Folder"));
+
+    FinishEdit(tree, typed);
+
+    QCOMPARE(m_drives->list('d', QStringLiteral("work")), disk);
+    if (existing)
+        QCOMPARE(m_drives->read('d', QStringLiteral("work/New Folder/kept.jpg")), QByteArray("kept"));
+    if (typed && *typed != QLatin1String("New Folder")) {
+        QCOMPARE(ChildNames(tree, work), disk);
+        QCOMPARE(tree->GetSelectedItem(), work);
+    } else {
+        // Nothing was listed: the new item stands last, beside any folder of
+        // its name listed before.
+        QVERIFY(tree->IsItem(last));
+        QCOMPARE(ChildNames(tree, work).count(QStringLiteral("New Folder")), existing ? 2 : 1);
+    }
+}
+
+void tst_FileMgmt::rename_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<std::optional<QString>>("typed");
+    QTest::addColumn<QStringList>("disk");
+    QTest::addColumn<QString>("error");
+
+    // The folder holds: a.jpg ("a"), b.jpg ("b"), full/ (with inner.jpg),
+    // empty/.
+    const QStringList before{"a.jpg", "b.jpg", "empty", "full"};
+    auto typed = [](const char* text) { return std::optional<QString>(QString::fromUtf8(text)); };
+    auto invalid = [](const char* name) { return QStringLiteral("d:\\work\\%1 contains an invalid path.").arg(name); };
+    auto denied = [](const char* name) { return QStringLiteral("Access to d:\\work\\%1 was denied.").arg(name); };
+
+    QTest::newRow("file to a free name") << "a.jpg" << typed("c.jpg") << QStringList{"b.jpg", "c.jpg", "empty", "full"}
+                                         << QString();
+    QTest::newRow("file, letter case only") << "a.jpg" << typed("A.jpg")
+                                            << QStringList{"A.jpg", "b.jpg", "empty", "full"} << QString();
+    QTest::newRow("full folder, contents kept") << "full" << typed("Trip")
+                                                << QStringList{"Trip", "a.jpg", "b.jpg", "empty"} << QString();
+    QTest::newRow("empty folder") << "empty" << typed("Void") << QStringList{"Void", "a.jpg", "b.jpg", "full"}
+                                  << QString();
+    QTest::newRow("file onto a taken file") << "a.jpg" << typed("b.jpg") << before << denied("a.jpg");
+    QTest::newRow("file onto a taken folder") << "a.jpg" << typed("full") << before << denied("a.jpg");
+    QTest::newRow("full folder onto a taken folder") << "full" << typed("empty") << before << denied("full");
+    QTest::newRow("empty folder onto a taken file") << "empty" << typed("b.jpg") << before << denied("empty");
+    QTest::newRow("slash") << "a.jpg" << typed("full/a.jpg") << before << invalid("a.jpg");
+    QTest::newRow("backslash") << "a.jpg" << typed("full\\a.jpg") << before << invalid("a.jpg");
+    QTest::newRow("up and out") << "a.jpg" << typed("../a.jpg") << before << invalid("a.jpg");
+    QTest::newRow("absolute") << "full" << typed("/tmp/full") << before << invalid("full");
+    QTest::newRow("dot") << "a.jpg" << typed(".") << before << invalid("a.jpg");
+    QTest::newRow("dot dot") << "full" << typed("..") << before << invalid("full");
+    QTest::newRow("empty text") << "a.jpg" << typed("") << before << QString();
+    QTest::newRow("unchanged") << "a.jpg" << typed("a.jpg") << before << QString();
+    QTest::newRow("cancelled") << "a.jpg" << std::optional<QString>() << before << QString();
+}
+
+void tst_FileMgmt::rename()
+{
+    QFETCH(QString, item);
+    QFETCH(std::optional<QString>, typed);
+    QFETCH(QStringList, disk);
+    QFETCH(QString, error);
+
+    QVERIFY(m_drives->makeFile('d', QStringLiteral("work/a.jpg"), "a"));
+    QVERIFY(m_drives->makeFile('d', QStringLiteral("work/b.jpg"), "b"));
+    QVERIFY(m_drives->makeFile('d', QStringLiteral("work/full/inner.jpg"), "inner"));
+    QVERIFY(m_drives->makeDir('d', QStringLiteral("work/empty")));
+    const QStringList outside = m_drives->list('d');
+
+    CTreeCtrl* tree = Tree();
+    const HTREEITEM work = OpenWork(tree);
+    const HTREEITEM edited = Child(tree, work, item);
+    tree->SelectItem(edited);
+
+    Command(tree, ID_ITEM_RENAME);
+    FinishEdit(tree, typed);
+
+    QCOMPARE(m_boxes->texts(), error.isEmpty() ? QStringList() : QStringList{error});
+    QCOMPARE(m_drives->list('d', QStringLiteral("work")), disk);
+    QCOMPARE(m_drives->list('d'), outside);
+    // Contents travel with their folder, and a taken name keeps its own.
+    const bool renamed = error.isEmpty() && typed && !typed->isEmpty() && *typed != item;
+    const QString newName = renamed ? *typed : item;
+    if (item == QLatin1String("full"))
+        QCOMPARE(m_drives->read('d', QStringLiteral("work/%1/inner.jpg").arg(newName)), QByteArray("inner"));
+    QCOMPARE(m_drives->read('d', QStringLiteral("work/b.jpg")), QByteArray("b"));
+    QCOMPARE(m_drives->list('d', QStringLiteral("work/empty")), QStringList());
+    QCOMPARE(ChildNames(tree, work), disk);
+    // A rename lists the parent and selects it; anything else leaves the item.
+    QCOMPARE(tree->IsItem(edited), !renamed);
+    QCOMPARE(tree->GetSelectedItem(), renamed ? work : edited);
+}
+
+void tst_FileMgmt::editByClickOnSelectedLabel_data()
+{
+    QTest::addColumn<int>("treeId");
+    QTest::newRow("destination") << int(IDC_DEST_TREE);
+    QTest::newRow("source") << int(IDC_SOURCE_TREE);
+}
+
+void tst_FileMgmt::editByClickOnSelectedLabel()
+{
+    QFETCH(int, treeId);
+
+    QVERIFY(m_drives->makeFile('d', QStringLiteral("work/a.jpg"), "a"));
+    CTreeCtrl* tree = Tree(treeId);
+    const HTREEITEM work = OpenWork(tree);
+    const HTREEITEM item = Child(tree, work, QStringLiteral("a.jpg"));
+    tree->SelectItem(item);
+    QRect label;
+    QVERIFY(tree->GetItemRect(item, &label, true));
+
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, label.center());
+    FinishEdit(tree, QStringLiteral("clicked.jpg"));
+
+    QCOMPARE(m_drives->list('d', QStringLiteral("work")), QStringList{QStringLiteral("clicked.jpg")});
+    QCOMPARE(m_drives->read('d', QStringLiteral("work/clicked.jpg")), QByteArray("a"));
+    QCOMPARE(ChildNames(tree, work), QStringList{QStringLiteral("clicked.jpg")});
+    QCOMPARE(tree->GetSelectedItem(), work);
+}
+
+// --- The item menu -----------------------------------------------------------
+
+void tst_FileMgmt::itemMenu_data()
+{
+    QTest::addColumn<int>("treeId");
+    QTest::addColumn<QString>("how");  // on another item, below the items, Shift+F10, Menu key
+    QTest::addColumn<int>("key");      // pressed in the menu
+
+    QTest::newRow("right-click on another item, Delete") << int(IDC_DEST_TREE) << "other" << int(Qt::Key_D);
+    QTest::newRow("right-click below the items, Delete") << int(IDC_SOURCE_TREE) << "below" << int(Qt::Key_D);
+    QTest::newRow("right-click, Escape") << int(IDC_SOURCE_TREE) << "other" << int(Qt::Key_Escape);
+    QTest::newRow("Shift+F10, Delete") << int(IDC_DEST_TREE) << "shift+f10" << int(Qt::Key_D);
+    QTest::newRow("Menu key, Rename") << int(IDC_SOURCE_TREE) << "menu" << int(Qt::Key_R);
+    QTest::newRow("right-click, New Folder") << int(IDC_DEST_TREE) << "other" << int(Qt::Key_N);
+}
+
+void tst_FileMgmt::itemMenu()
+{
+    QFETCH(int, treeId);
+    QFETCH(QString, how);
+    QFETCH(int, key);
+
+    QVERIFY(m_drives->makeFile('d', QStringLiteral("work/a.jpg"), "a"));
+    QVERIFY(m_drives->makeFile('d', QStringLiteral("work/b.jpg"), "b"));
+    // The other tree was right-clicked before: the commands go to the last.
+    const int otherId = treeId == IDC_DEST_TREE ? IDC_SOURCE_TREE : IDC_DEST_TREE;
+    m_dlg->m_pMenuTree = Tree(otherId);
+    const HTREEITEM otherWork = OpenWork(Tree(otherId));
+    Tree(otherId)->SelectItem(Child(Tree(otherId), otherWork, QStringLiteral("b.jpg")));
+
+    CTreeCtrl* tree = Tree(treeId);
+    const HTREEITEM work = OpenWork(tree);
+    const HTREEITEM a = Child(tree, work, QStringLiteral("a.jpg"));
+    const HTREEITEM b = Child(tree, work, QStringLiteral("b.jpg"));
+    tree->SelectItem(a);
+    Tree(otherId)->setFocus();
+    QRect label;
+    QVERIFY(tree->GetItemRect(a, &label, true));
+    const QPoint expected = tree->ClientToScreen(label.bottomRight());
+
+    // A click through the window, which turns a right-click into a context
+    // menu request as the platform's would.
+    auto rightClick = [&](const QPoint& client) {
+        QTest::mouseClick(m_dlg->windowHandle(), Qt::RightButton, {}, tree->viewport()->mapTo(m_dlg.get(), client));
+    };
+    MenuAnswer menu(key);
+    if (how == QLatin1String("other")) {
+        QRect rect;
+        QVERIFY(tree->GetItemRect(b, &rect, true));
+        rightClick(rect.center());
+    } else if (how == QLatin1String("below")) {
+        const QRect client = tree->viewport()->rect();
+        rightClick(QPoint(client.center().x(), client.bottom() - 2));
+    } else {
+        tree->setFocus();
+        if (how == QLatin1String("menu"))
+            QTest::keyClick(tree, Qt::Key_Menu);
+        else
+            QTest::keyClick(tree, Qt::Key_F10, Qt::ShiftModifier);
+    }
+
+    QVERIFY(menu.answered());
+    QCOMPARE(menu.texts(), (QStringList{"&Delete", "&New Folder", "&Rename"}));
+    QCOMPARE(menu.position(), expected);
+    QCOMPARE(m_dlg->m_pMenuTree, tree);
+    QWidget* focus = m_dlg->focusWidget();
+    QVERIFY(focus == tree || tree->isAncestorOf(focus));  // an editor the command opened
+
+    // Every command acts on the selected item, once the menu has gone.
+    switch (key) {
+    case Qt::Key_D:
+        QTRY_COMPARE(m_boxes->texts(), QStringList{QStringLiteral("The following file will be deleted: d:\\work\\a.jpg")});
+        QCOMPARE(m_drives->list('d', QStringLiteral("work")), QStringList{QStringLiteral("b.jpg")});
+        QCOMPARE(ChildNames(tree, work), QStringList{QStringLiteral("b.jpg")});
+        break;
+    case Qt::Key_R:
+        FinishEdit(tree, QStringLiteral("renamed.jpg"));
+        QCOMPARE(m_drives->list('d', QStringLiteral("work")), (QStringList{"b.jpg", "renamed.jpg"}));
+        break;
+    case Qt::Key_N:
+        FinishEdit(tree, QStringLiteral("made"));
+        QCOMPARE(m_drives->list('d', QStringLiteral("work")), (QStringList{"a.jpg", "b.jpg", "made"}));
+        break;
+    default:
+        // Dismissed: no command comes, though one would have come by now.
+        QCoreApplication::processEvents();
+        QVERIFY(m_boxes->texts().isEmpty());
+        QVERIFY(!tree->viewport()->findChild<QLineEdit*>());
+        QCOMPARE(tree->GetSelectedItem(), a);
+        QCOMPARE(m_drives->list('d', QStringLiteral("work")), (QStringList{"a.jpg", "b.jpg"}));
+        break;
+    }
+    // The other tree was left alone.
+    QCOMPARE(ChildNames(Tree(otherId), otherWork), (QStringList{"a.jpg", "b.jpg"}));
+}
+
+QTEST_MAIN(tst_FileMgmt)
+#include "tst_filemgmt.moc"
