@@ -1,0 +1,779 @@
+// The Copy command and the folder copy on real files, driven through the real
+// main window: the progress window's range and positions, the messages and
+// their order, byte-exact copies, and the copies that must lose nothing.
+
+#include "TestSupport.h"
+#include "app/CMainDialog.h"
+#include "app/Resource.h"
+#include "copy/FileSystem.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kSourceError = QStringLiteral("Error in copying file ");
+const QString kDestError = QStringLiteral("Error in copying the file to ");
+const QString kNoDest = QStringLiteral("Select the destination directory where the image files will be stored");
+const QString kNoSource = QStringLiteral("Select the source directory that contains the image files");
+
+// What one progress window showed: its range when it closed and every
+// position the bar took.
+struct ProgressRecord {
+    int minimum = -1;
+    int maximum = -1;
+    QList<int> positions;
+    bool closed = false;
+};
+
+// Finds each progress window as it is shown and watches its bar.
+class ProgressWatcher : public QObject {
+public:
+    ProgressWatcher() { qApp->installEventFilter(this); }
+    ~ProgressWatcher() override { qApp->removeEventFilter(this); }
+
+    QList<ProgressRecord> records;
+    QPointer<QDialog> current;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (!dialog || dialog->windowTitle() != QLatin1String("Copying Files"))
+            return false;
+        auto* bar = dialog->findChild<QProgressBar*>();
+        if (event->type() == QEvent::Show && dialog != current && bar) {
+            current = dialog;
+            records.append(ProgressRecord());
+            const qsizetype index = records.size() - 1;
+            connect(bar, &QProgressBar::valueChanged, this, [this, index](int value) {
+                records[index].positions.append(value);
+            });
+        } else if (event->type() == QEvent::Hide && dialog == current && bar) {
+            records.last().minimum = bar->minimum();
+            records.last().maximum = bar->maximum();
+            records.last().closed = true;
+        }
+        return false;
+    }
+};
+
+// Entry names of a native folder as bytes, sorted; names are not always text.
+QList<QByteArray> NativeNames(const QString& folder)
+{
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const QByteArray name(e->d_name);
+            if (name != "." && name != "..")
+                names.append(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QByteArray ReadNative(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0)
+        return "<unreadable>";
+    QByteArray content;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        content.append(buffer, n);
+    ::close(fd);
+    return content;
+}
+
+bool WriteNative(const QByteArray& path, const QByteArray& content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && ok;
+}
+
+// Non-dot entries of a folder in the order the copy meets them.
+QStringList ListingOrder(const QString& folder)
+{
+    QStringList names;
+    CFileFind find;
+    bool more = find.FindFile(folder + QStringLiteral("\\*.*"));
+    while (more) {
+        more = find.FindNextFile();
+        if (!find.IsDots())
+            names << find.GetFileName();
+    }
+    return names;
+}
+
+// Every entry below the drives with its content, symbolic links as links.
+QStringList Snapshot(const DriveFixture& fx)
+{
+    const QDir top(QFileInfo(fx.native('d')).path());
+    QStringList entries;
+    QDirIterator it(top.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QString entry = top.relativeFilePath(info.filePath());
+        if (info.isSymLink()) {
+            entry += QStringLiteral(" -> ") + info.symLinkTarget();
+        } else if (info.isDir()) {
+            entry += QLatin1Char('/');
+        } else {
+            QFile file(info.filePath());
+            entry += QStringLiteral(" = ") + QString::fromLatin1(file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
+        }
+        entries << entry;
+    }
+    entries.sort();
+    return entries;
+}
+
+QByteArray Pattern(int size)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        data[i] = char((i * 131 + i / 4096) & 0xFF);
+    return data;
+}
+
+// The main window on its own drives and settings, with its message boxes
+// recorded.
+class Window {
+public:
+    Window()
+    {
+        CFile::SetFaultHook({});
+        dialog.Create();
+        sourceTree = dialog.GetTree(IDC_SOURCE_TREE);
+        destTree = dialog.GetTree(IDC_DEST_TREE);
+        dialog.ClearChecks(sourceTree);
+        dialog.ClearChecks(destTree);
+    }
+    ~Window() { CFile::SetFaultHook({}); }
+
+    HTREEITEM ItemAt(CTreeCtrl* tree, const QString& path) const
+    {
+        HTREEITEM item = TVI_ROOT;
+        for (const QString& text : path.split(QLatin1Char('\\'))) {
+            HTREEITEM child = tree->GetChildItem(item);
+            while (child && tree->GetItemText(child) != text)
+                child = tree->GetNextSiblingItem(child);
+            if (!child)
+                return nullptr;
+            item = child;
+        }
+        return item;
+    }
+
+    // Lists the folders down to the path as a user would, and checks it.
+    HTREEITEM Check(CTreeCtrl* tree, const QString& path)
+    {
+        const QStringList parts = path.split(QLatin1Char('\\'));
+        if (!ItemAt(tree, parts.first()))
+            dialog.BuildPathTree(tree, parts.first());
+        for (qsizetype n = 2; n <= parts.size(); ++n) {
+            const QString prefix = parts.mid(0, n).join(QLatin1Char('\\'));
+            if (!ItemAt(tree, prefix))
+                dialog.RefreshFolder(tree, ItemAt(tree, parts.mid(0, n - 1).join(QLatin1Char('\\'))), false);
+        }
+        const HTREEITEM item = ItemAt(tree, path);
+        if (item)
+            tree->SetCheck(item, true);
+        return item;
+    }
+
+    // Records each listing of a folder in either tree, and each source file
+    // the copy starts to read.
+    void StartLog()
+    {
+        log.clear();
+        for (CTreeCtrl* tree : {sourceTree, destTree}) {
+            QObject::connect(tree->model(), &QAbstractItemModel::rowsInserted, &dialog,
+                             [this](const QModelIndex& parent) {
+                                 QStringList texts;
+                                 for (QModelIndex i = parent; i.isValid(); i = i.parent())
+                                     texts.prepend(i.data().toString());
+                                 Log(QStringLiteral("list ") + texts.join(QLatin1Char('\\')));
+                             });
+        }
+        CFile::SetFaultHook([this](CFile::Step step, const QString& path) {
+            if (step == CFile::Step::read)
+                Log(QStringLiteral("read ") + path);
+            return 0;
+        });
+    }
+
+    void Copy() { dialog.SendCommand(IDC_COPY); }
+
+    ConfigFixture config;
+    DriveFixture fx{'d', 'e'};
+    MessageBoxRecorder boxes;
+    ProgressWatcher progress;
+    CMainDialog dialog;
+    CTreeCtrl* sourceTree = nullptr;
+    CTreeCtrl* destTree = nullptr;
+    QStringList log;
+
+private:
+    void Log(const QString& entry)
+    {
+        if (log.isEmpty() || log.last() != entry)
+            log.append(entry);
+    }
+};
+
+}  // namespace
+
+class tst_Copy : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void rangeAndPositions_data();
+    void rangeAndPositions();
+    void rangeCutTo16Bits();
+    void blocks_data();
+    void blocks();
+    void replacesLongerFile();
+    void messages_data();
+    void messages();
+    void subFolderEndsTheFolder();
+    void failureLosesNothing_data();
+    void failureLosesNothing();
+    void hostileNamesStayInside();
+    void temporariesAreNeverEntries();
+    void validation_data();
+    void validation();
+    void sourceMajorOrder_data();
+    void sourceMajorOrder();
+    void nestedCheckedItems();
+    void progressWindowHoldsTheWindow();
+};
+
+void tst_Copy::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Tollivander"));
+}
+
+void tst_Copy::rangeAndPositions_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<QList<int>>("positions");
+    QTest::addColumn<QStringList>("copied");
+
+    QTest::newRow("folder: dots take steps, the last entry none")
+        << QStringList{"S/a", "S/b", "S/c"} << "e:\\S" << 3 << QList<int>{0, 1, 2, 3} << QStringList{"a", "b", "c"};
+    QTest::newRow("drive root: no dots")
+        << QStringList{"x", "y"} << "e:" << 2 << QList<int>{0} << QStringList{"x", "y"};
+    QTest::newRow("empty folder") << QStringList{"S/"} << "e:\\S" << 0 << QList<int>{0} << QStringList{};
+    QTest::newRow("missing folder") << QStringList{} << "e:\\S" << 0 << QList<int>{} << QStringList{};
+    QTest::newRow("a file, not a folder") << QStringList{"S"} << "e:\\S" << 0 << QList<int>{} << QStringList{};
+}
+
+void tst_Copy::rangeAndPositions()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, source);
+    QFETCH(int, maximum);
+    QFETCH(QList<int>, positions);
+    QFETCH(QStringList, copied);
+
+    Window w;
+    QVERIFY2(w.fx.isValid(), qPrintable(w.fx.errorString()));
+    for (const QString& file : files) {
+        if (file.endsWith(QLatin1Char('/')))
+            QVERIFY(w.fx.makeDir('e', file));
+        else
+            QVERIFY(w.fx.makeFile('e', file, file.section(QLatin1Char('/'), -1).toUtf8()));
+    }
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+
+    w.dialog.CopyFolderFiles(source, QStringLiteral("d:\\X"));
+
+    QCOMPARE(w.progress.records.size(), 1);
+    const ProgressRecord& r = w.progress.records.first();
+    QVERIFY(r.closed);
+    QCOMPARE(r.minimum, 0);
+    QCOMPARE(r.maximum, maximum);
+    QCOMPARE(r.positions, positions);
+    QCOMPARE(w.fx.list('d', QStringLiteral("X")), copied);
+    for (const QString& name : std::as_const(copied))
+        QCOMPARE(w.fx.read('d', QStringLiteral("X/") + name), name.toUtf8());
+    QCOMPARE(w.boxes.texts(), QStringList());
+}
+
+void tst_Copy::rangeCutTo16Bits()
+{
+    Window w;
+    // Hard links make the 65 537 entries cheaply; one file takes at most
+    // 65 000 names.
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/f"), "x"));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/g"), "x"));
+    const QByteArray folder = QFile::encodeName(w.fx.native('e', QStringLiteral("S"))) + '/';
+    for (int i = 1; i < 0x10000; ++i) {
+        const QByteArray target = folder + (i < 0x8000 ? "f" : "g");
+        QVERIFY(::link(target.constData(), (target + QByteArray::number(i)).constData()) == 0);
+    }
+
+    // The missing destination ends the copy at the first file.
+    w.dialog.CopyFolderFiles(QStringLiteral("e:\\S"), QStringLiteral("d:\\gone"));
+
+    const ProgressRecord& r = w.progress.records.first();
+    QCOMPARE(r.maximum, 1);
+    QCOMPARE(r.positions, (QList<int>{0, 1}));  // position 2 shows as a full bar
+    QCOMPARE(w.boxes.texts().size(), 1);
+    QVERIFY(w.boxes.texts().first().startsWith(kDestError + QStringLiteral("d:\\gone\\")));
+}
+
+void tst_Copy::blocks_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("reads");
+    QTest::addColumn<int>("writes");
+
+    QTest::newRow("0 bytes") << 0 << 1 << 0;
+    QTest::newRow("one full block") << 4096 << 2 << 1;
+    QTest::newRow("a full block and 1 byte") << 4097 << 3 << 2;
+    QTest::newRow("several blocks") << 3 * 4096 + 100 << 5 << 4;
+}
+
+void tst_Copy::blocks()
+{
+    QFETCH(int, size);
+    QFETCH(int, reads);
+    QFETCH(int, writes);
+
+    Window w;
+    const QByteArray content = Pattern(size);
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/a.jpg"), content));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    int readCount = 0;
+    int writeCount = 0;
+    CFile::SetFaultHook([&](CFile::Step step, const QString&) {
+        readCount += step == CFile::Step::read;
+        writeCount += step == CFile::Step::write;
+        return 0;
+    });
+
+    w.dialog.CopyFolderFiles(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"));
+
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/a.jpg")), content);
+    QCOMPARE(readCount, reads);
+    QCOMPARE(writeCount, writes);
+}
+
+void tst_Copy::replacesLongerFile()
+{
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/a.jpg"), Pattern(10)));
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("X/a.jpg"), QByteArray(10000, 'o')));
+
+    w.dialog.CopyFolderFiles(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"));
+
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/a.jpg")), Pattern(10));
+    QCOMPARE(w.fx.list('d', QStringLiteral("X")), QStringList{"a.jpg"});
+    QCOMPARE(w.boxes.texts(), QStringList());
+}
+
+// Each row copies e:\S (one file, a.jpg) through the Copy button after the
+// named set-up. None may change anything on disk.
+void tst_Copy::messages_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("dest");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("destination folder deleted after it was listed")
+        << "deleteDest" << "e:\\S" << "d:\\X" << QStringList{kDestError + "d:\\X\\a.jpg"};
+    QTest::newRow("destination item is a file")
+        << "" << "e:\\S" << "d:\\file.txt" << QStringList{kDestError + "d:\\file.txt\\a.jpg"};
+    QTest::newRow("destination is the source folder")
+        << "" << "e:\\S" << "e:\\S" << QStringList{kDestError + "e:\\S\\a.jpg"};
+    QTest::newRow("destination file is a hard link to the source")
+        << "hardLink" << "e:\\S" << "d:\\X" << QStringList{kDestError + "d:\\X\\a.jpg"};
+    QTest::newRow("destination folder is a link to the source folder")
+        << "folderLink" << "e:\\S" << "d:\\L" << QStringList{kDestError + "d:\\L\\a.jpg"};
+    QTest::newRow("read-only destination file")
+        << "readOnly" << "e:\\S" << "d:\\X" << QStringList{kDestError + "d:\\X\\a.jpg"};
+    QTest::newRow("source file being written")
+        << "sourceBusy" << "e:\\S" << "d:\\X" << QStringList{kSourceError + "e:\\S\\a.jpg"};
+    QTest::newRow("source folder deleted after it was listed")
+        << "deleteSource" << "e:\\S" << "d:\\X" << QStringList{};
+    QTest::newRow("checked file item as source") << "" << "e:\\S\\a.jpg" << "d:\\X" << QStringList{};
+}
+
+void tst_Copy::messages()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, source);
+    QFETCH(QString, dest);
+    QFETCH(QStringList, messages);
+
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/a.jpg"), "source bytes"));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("file.txt"), "a file"));
+    const QByteArray sourceFile = QFile::encodeName(w.fx.native('e', QStringLiteral("S/a.jpg")));
+    const QByteArray destFile = QFile::encodeName(w.fx.native('d', QStringLiteral("X/a.jpg")));
+    if (setup == QLatin1String("hardLink"))
+        QVERIFY(::link(sourceFile.constData(), destFile.constData()) == 0);
+    if (setup == QLatin1String("folderLink"))
+        QVERIFY(QFile::link(w.fx.native('e', QStringLiteral("S")), w.fx.native('d', QStringLiteral("L"))));
+    if (setup == QLatin1String("readOnly")) {
+        QVERIFY(w.fx.makeFile('d', QStringLiteral("X/a.jpg"), "old"));
+        QVERIFY(::chmod(destFile.constData(), 0444) == 0);
+    }
+    QVERIFY(w.Check(w.sourceTree, source));
+    QVERIFY(w.Check(w.destTree, dest));
+    if (setup == QLatin1String("deleteDest"))
+        QVERIFY(QDir(w.fx.native('d', QStringLiteral("X"))).removeRecursively());
+    if (setup == QLatin1String("deleteSource"))
+        QVERIFY(QDir(w.fx.native('e', QStringLiteral("S"))).removeRecursively());
+    // The program itself writing the source: it shares no reading meanwhile.
+    CFile writer;
+    if (setup == QLatin1String("sourceBusy"))
+        QVERIFY(writer.Open(QStringLiteral("e:\\S\\a.jpg"), CFile::modeCreate | CFile::modeWrite));
+    const QStringList before = Snapshot(w.fx);
+
+    w.Copy();
+
+    writer.Abort();
+    QCOMPARE(w.boxes.texts(), messages);
+    for (const MessageBoxRequest& box : w.boxes.requests()) {
+        QCOMPARE(box.caption, QStringLiteral("Tollivander"));
+        QCOMPARE(box.type, unsigned(MB_OK));
+    }
+    QCOMPARE(w.progress.records.size(), 1);
+    QVERIFY(w.progress.records.first().closed);
+    QCOMPARE(Snapshot(w.fx), before);
+}
+
+void tst_Copy::subFolderEndsTheFolder()
+{
+    Window w;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("S/") + QLatin1String(name), name));
+    QVERIFY(w.fx.makeDir('e', QStringLiteral("S/SUB")));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    // The copy takes entries in listing order, whatever it is.
+    const QStringList order = ListingOrder(QStringLiteral("e:\\S"));
+    QStringList before = order.mid(0, order.indexOf(QStringLiteral("SUB")));
+    std::sort(before.begin(), before.end());
+
+    w.dialog.CopyFolderFiles(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"));
+
+    QCOMPARE(w.boxes.texts(), QStringList{kSourceError + "e:\\S\\SUB"});
+    QCOMPARE(w.fx.list('d', QStringLiteral("X")), before);
+    QCOMPARE(w.progress.records.first().maximum, 5);
+    QVERIFY(w.progress.records.first().closed);
+}
+
+void tst_Copy::failureLosesNothing_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("osError");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("read error: the card pulled out")
+        << int(CFile::Step::read) << EIO << "A hardware I/O error was reported while accessing e:\\S\\a.jpg.";
+    QTest::newRow("write error: destination disk full")
+        << int(CFile::Step::write) << ENOSPC << "Disk full while accessing d:\\X\\a.jpg.";
+    QTest::newRow("commit error") << int(CFile::Step::commit) << EIO
+                                  << "A hardware I/O error was reported while accessing an unnamed file.";
+}
+
+void tst_Copy::failureLosesNothing()
+{
+    QFETCH(int, step);
+    QFETCH(int, osError);
+    QFETCH(QString, error);
+
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/a.jpg"), Pattern(3 * 4096)));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("T/t.jpg"), "second source"));
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("X/a.jpg"), "old content"));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\S")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\T")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+    // Fails halfway through the file, after some blocks went through.
+    int calls = 0;
+    CFile::SetFaultHook([&](CFile::Step s, const QString&) {
+        return int(s) == step && ++calls == (s == CFile::Step::commit ? 1 : 2) ? osError : 0;
+    });
+
+    w.Copy();
+
+    // The error box ends the command: no second pair, no refresh.
+    QCOMPARE(w.boxes.texts(), QStringList{error});
+    QCOMPARE(w.boxes.requests().first().type, unsigned(MB_OK | MB_ICONSTOP));
+    QCOMPARE(w.fx.list('d', QStringLiteral("X")), QStringList{"a.jpg"});
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/a.jpg")), QByteArray("old content"));
+    QCOMPARE(w.destTree->GetChildItem(w.ItemAt(w.destTree, QStringLiteral("d:\\X"))), HTREEITEM());
+    QCOMPARE(w.progress.records.size(), 1);
+    QVERIFY(w.progress.records.first().closed);
+    QVERIFY(!w.dialog.findChild<QProgressBar*>());
+
+    // Nothing is left behind to trip the next copy either.
+    CFile::SetFaultHook({});
+    w.boxes.clear();
+    w.Copy();
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/a.jpg")), Pattern(3 * 4096));
+    QCOMPARE(w.fx.list('d', QStringLiteral("X")), QStringList({"a.jpg", "t.jpg"}));
+}
+
+void tst_Copy::hostileNamesStayInside()
+{
+    Window w;
+    QVERIFY(w.fx.makeDir('e', QStringLiteral("S")));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    const QByteArray source = QFile::encodeName(w.fx.native('e', QStringLiteral("S"))) + '/';
+    const QList<QByteArray> names{"a\\b.jpg", "..\\..\\up.jpg", "..\\X", "\\", "..\\", "\xff\xfe.jpg", "%s\\%s"};
+    const QByteArray destNative = QFile::encodeName(w.fx.native('d', QStringLiteral("X"))) + '/';
+    // Names that are no text cannot be removed by name-decoding clean-ups.
+    const auto removeNames = qScopeGuard([&] {
+        for (const QByteArray& name : names) {
+            ::unlink((source + name).constData());
+            ::unlink((destNative + name).constData());
+        }
+    });
+    for (const QByteArray& name : names)
+        QVERIFY2(WriteNative(source + name, "content of " + name), name.constData());
+
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\S")));
+    const HTREEITEM dest = w.Check(w.destTree, QStringLiteral("d:\\X"));
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QList<QByteArray> expected = names;
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(NativeNames(w.fx.native('d', QStringLiteral("X"))), expected);
+    for (const QByteArray& name : names)
+        QCOMPARE(ReadNative(destNative + name), "content of " + name);
+    QCOMPARE(w.fx.list('d'), QStringList{"X"});
+    QCOMPARE(NativeNames(w.fx.native('e')), QList<QByteArray>{"S"});
+    QCOMPARE(NativeNames(QFileInfo(w.fx.native('d')).path()), (QList<QByteArray>{"d", "e"}));
+    int children = 0;
+    for (HTREEITEM child = w.destTree->GetChildItem(dest); child; child = w.destTree->GetNextSiblingItem(child))
+        ++children;
+    QCOMPARE(children, names.size());
+}
+
+void tst_Copy::temporariesAreNeverEntries()
+{
+    Window w;
+    // Left by a copy that was cut off, on either side.
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/.tollivander-Ab12Cd34.tmp"), "half"));
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("X/.tollivander-Zz99Yy88.tmp"), "half"));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/.tollivander-notes.txt"), "a user's file"));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/a.jpg"), "picture"));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\S")));
+    const HTREEITEM dest = w.Check(w.destTree, QStringLiteral("d:\\X"));
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QCOMPARE(w.progress.records.first().maximum, 2);
+    QCOMPARE(w.fx.list('d', QStringLiteral("X")),
+             QStringList({".tollivander-Zz99Yy88.tmp", ".tollivander-notes.txt", "a.jpg"}));
+    QStringList shown;
+    for (HTREEITEM child = w.destTree->GetChildItem(dest); child; child = w.destTree->GetNextSiblingItem(child))
+        shown << w.destTree->GetItemText(child);
+    shown.sort();
+    QCOMPARE(shown, QStringList({".tollivander-notes.txt", "a.jpg"}));
+}
+
+void tst_Copy::validation_data()
+{
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QStringList>("dests");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("nothing checked") << QStringList() << QStringList() << QStringList{kNoDest};
+    QTest::newRow("source only") << QStringList{"e:\\S"} << QStringList() << QStringList{kNoDest};
+    QTest::newRow("destination only") << QStringList() << QStringList{"d:\\X"} << QStringList{kNoSource};
+}
+
+void tst_Copy::validation()
+{
+    QFETCH(QStringList, sources);
+    QFETCH(QStringList, dests);
+    QFETCH(QStringList, messages);
+
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/a.jpg"), "a"));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    for (const QString& path : sources)
+        QVERIFY(w.Check(w.sourceTree, path));
+    for (const QString& path : dests)
+        QVERIFY(w.Check(w.destTree, path));
+    w.StartLog();
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), messages);
+    QCOMPARE(w.boxes.requests().first().caption, QStringLiteral("Tollivander"));
+    QCOMPARE(w.boxes.requests().first().type, unsigned(MB_OK));
+    QCOMPARE(w.log, QStringList());
+    QVERIFY(w.progress.records.isEmpty());
+    QCOMPARE(w.fx.list('d', QStringLiteral("X")), QStringList());
+}
+
+void tst_Copy::sourceMajorOrder_data()
+{
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<QStringList>("dests");
+    QTest::addColumn<QStringList>("log");
+
+    // Drive items come in letter order, so these lists are in tree order.
+    QTest::newRow("two sources, one destination")
+        << QStringList{"d:\\A", "e:\\B"} << QStringList{"d:\\X"}
+        << QStringList{"read d:\\A\\a.jpg", "list d:\\X", "list d:\\A",
+                       "read e:\\B\\b.jpg", "list d:\\X", "list e:\\B"};
+    QTest::newRow("one source, two destinations")
+        << QStringList{"d:\\A"} << QStringList{"d:\\X", "e:\\Y"}
+        << QStringList{"read d:\\A\\a.jpg", "list d:\\X", "read d:\\A\\a.jpg", "list e:\\Y", "list d:\\A"};
+}
+
+void tst_Copy::sourceMajorOrder()
+{
+    QFETCH(QStringList, sources);
+    QFETCH(QStringList, dests);
+    QFETCH(QStringList, log);
+
+    Window w;
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("A/a.jpg"), "a"));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("B/b.jpg"), "b"));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(w.fx.makeDir('e', QStringLiteral("Y")));
+    for (const QString& path : sources)
+        QVERIFY(w.Check(w.sourceTree, path));
+    for (const QString& path : dests)
+        QVERIFY(w.Check(w.destTree, path));
+    w.StartLog();
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QCOMPARE(w.log, log);
+    QCOMPARE(w.progress.records.size(), sources.size() * dests.size());
+    for (const QString& path : dests) {
+        const HTREEITEM item = w.ItemAt(w.destTree, path);
+        QVERIFY(w.destTree->IsExpanded(item));
+        QVERIFY(w.destTree->GetCheck(item));
+    }
+    // The last of each side is left selected.
+    QCOMPARE(w.destTree->GetSelectedItem(), w.ItemAt(w.destTree, dests.last()));
+    QCOMPARE(w.sourceTree->GetSelectedItem(), w.ItemAt(w.sourceTree, sources.last()));
+    QVERIFY(w.sourceTree->IsExpanded(w.ItemAt(w.sourceTree, sources.last())));
+}
+
+// A checked folder below another checked folder loses its item when the upper
+// one is listed again; it is still copied by the path it had, and its refresh
+// goes to the item that stands for that path now.
+void tst_Copy::nestedCheckedItems()
+{
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/A/a.jpg"), "a"));
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("X/Y/y.jpg"), "y"));
+    const HTREEITEM upperSource = w.Check(w.sourceTree, QStringLiteral("e:\\S"));
+    const HTREEITEM lowerSource = w.Check(w.sourceTree, QStringLiteral("e:\\S\\A"));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+    const HTREEITEM lowerDest = w.Check(w.destTree, QStringLiteral("d:\\X\\Y"));
+    QVERIFY(upperSource && lowerSource && lowerDest);
+    w.StartLog();
+
+    w.Copy();
+
+    // S holds only the folder A, so its copies stop there.
+    QCOMPARE(w.boxes.texts(), QStringList(2, kSourceError + "e:\\S\\A"));
+    QCOMPARE(w.log, (QStringList{"list d:\\X", "list d:\\X\\Y", "list e:\\S",
+                                 "read e:\\S\\A\\a.jpg", "list d:\\X", "read e:\\S\\A\\a.jpg",
+                                 "list d:\\X\\Y", "list e:\\S\\A"}));
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/a.jpg")), QByteArray("a"));
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/Y/a.jpg")), QByteArray("a"));
+    QVERIFY(!w.sourceTree->IsItem(lowerSource));
+    QVERIFY(!w.destTree->IsItem(lowerDest));
+    const HTREEITEM a = w.ItemAt(w.sourceTree, QStringLiteral("e:\\S\\A"));
+    QVERIFY(w.sourceTree->GetCheck(a));
+    QVERIFY(w.sourceTree->IsExpanded(a));
+    QCOMPARE(w.sourceTree->GetItemText(w.sourceTree->GetChildItem(a)), QStringLiteral("a.jpg"));
+    QVERIFY(w.ItemAt(w.destTree, QStringLiteral("d:\\X\\Y\\a.jpg")));
+}
+
+// While a copy runs the progress window is up, owned by the main window and
+// modal to it, and neither the main window nor Esc nor a close ends it.
+void tst_Copy::progressWindowHoldsTheWindow()
+{
+    Window w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w.dialog));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/a.jpg"), Pattern(8192)));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\S")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:")));
+    auto* reset = qobject_cast<QPushButton*>(w.dialog.GetDlgItem(IDC_RESET));
+    QVERIFY(reset);
+
+    QPointer<QDialog> seen;
+    bool ran = false;
+    QStringList problems;
+    CFile::SetFaultHook([&](CFile::Step step, const QString&) {
+        if (step != CFile::Step::read || ran)
+            return 0;
+        ran = true;
+        seen = w.progress.current;
+        auto expect = [&](bool ok, const char* what) {
+            if (!ok)
+                problems << QString::fromLatin1(what);
+        };
+        expect(seen && seen->isVisible(), "progress window shown");
+        if (!seen)
+            return 0;
+        expect(seen->parentWidget() == &w.dialog, "owned by the main window");
+        expect(seen->windowModality() != Qt::NonModal && QApplication::activeModalWidget() == seen,
+               "modal to the main window");
+        const auto* label = seen->findChild<QLabel*>();
+        expect(label && label->text() == QLatin1String("Copying files ..."), "its text");
+        // Input meant for the main window does not reach it, and nothing
+        // closes either window.
+        QTest::mouseClick(w.dialog.windowHandle(), Qt::LeftButton, {},
+                          reset->mapTo(&w.dialog, reset->rect().center()));
+        w.dialog.close();
+        QTest::keyClick(seen->windowHandle(), Qt::Key_Escape);
+        seen->close();
+        expect(seen && seen->isVisible(), "progress window stays");
+        expect(w.dialog.isVisible(), "main window stays");
+        return 0;
+    });
+
+    w.Copy();
+
+    QVERIFY(ran);
+    QCOMPARE(problems, QStringList());
+    QVERIFY(!seen);
+    QVERIFY(w.dialog.isVisible());
+    QVERIFY(w.sourceTree->GetCheck(w.ItemAt(w.sourceTree, QStringLiteral("e:\\S"))));
+    QCOMPARE(w.fx.read('d', QStringLiteral("a.jpg")), Pattern(8192));
+    QCOMPARE(w.boxes.texts(), QStringList());
+}
+
+QTEST_MAIN(tst_Copy)
+#include "tst_copy.moc"
