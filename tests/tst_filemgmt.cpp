@@ -78,6 +78,8 @@ private Q_SLOTS:
     void editByClickOnSelectedLabel();
     void itemMenu_data();
     void itemMenu();
+    void itemMenuAtPointer_data();
+    void itemMenuAtPointer();
 
 private:
     CTreeCtrl* Tree(int id = IDC_DEST_TREE) const { return m_dlg->GetTree(id); }
@@ -91,6 +93,9 @@ private:
     // Types into the open label editor, replacing its text, and confirms; or
     // cancels with Escape (no text). Returns once the edit has ended.
     void FinishEdit(CTreeCtrl* tree, const std::optional<QString>& text);
+    // Right-clicks the tree through its window, which turns the click into a
+    // context-menu request as the platform's would.
+    void RightClick(CTreeCtrl* tree, const QPoint& client);
 
     std::unique_ptr<ConfigFixture> m_config;
     std::unique_ptr<DriveFixture> m_drives;
@@ -179,6 +184,11 @@ void tst_FileMgmt::FinishEdit(CTreeCtrl* tree, const std::optional<QString>& tex
     }
     // The editor goes once the edit has ended and its notification was handled.
     QTRY_VERIFY(editor.isNull() || !editor->isVisible());
+}
+
+void tst_FileMgmt::RightClick(CTreeCtrl* tree, const QPoint& client)
+{
+    QTest::mouseClick(m_dlg->windowHandle(), Qt::RightButton, {}, tree->viewport()->mapTo(m_dlg.get(), client));
 }
 
 // --- Delete ----------------------------------------------------------------
@@ -514,19 +524,14 @@ void tst_FileMgmt::itemMenu()
     QVERIFY(tree->GetItemRect(a, &label, true));
     const QPoint expected = tree->ClientToScreen(label.bottomRight());
 
-    // A click through the window, which turns a right-click into a context
-    // menu request as the platform's would.
-    auto rightClick = [&](const QPoint& client) {
-        QTest::mouseClick(m_dlg->windowHandle(), Qt::RightButton, {}, tree->viewport()->mapTo(m_dlg.get(), client));
-    };
     MenuAnswer menu(key);
     if (how == QLatin1String("other")) {
         QRect rect;
         QVERIFY(tree->GetItemRect(b, &rect, true));
-        rightClick(rect.center());
+        RightClick(tree, rect.center());
     } else if (how == QLatin1String("below")) {
         const QRect client = tree->viewport()->rect();
-        rightClick(QPoint(client.center().x(), client.bottom() - 2));
+        RightClick(tree, QPoint(client.center().x(), client.bottom() - 2));
     } else {
         tree->setFocus();
         if (how == QLatin1String("menu"))
@@ -568,6 +573,44 @@ void tst_FileMgmt::itemMenu()
     }
     // The other tree was left alone.
     QCOMPARE(ChildNames(Tree(otherId), otherWork), (QStringList{"a.jpg", "b.jpg"}));
+}
+
+void tst_FileMgmt::itemMenuAtPointer_data()
+{
+    QTest::addColumn<bool>("selected");  // an item selected, but scrolled out of view
+    QTest::newRow("no selected item") << false;
+    QTest::newRow("selected item out of view") << true;
+}
+
+void tst_FileMgmt::itemMenuAtPointer()
+{
+    QFETCH(bool, selected);
+
+    for (int i = 0; i < 100; ++i)
+        QVERIFY(m_drives->makeFile('d', QStringLiteral("work/%1.jpg").arg(i, 3, 10, QLatin1Char('0'))));
+    CTreeCtrl* tree = Tree();
+    const HTREEITEM work = OpenWork(tree);
+    HTREEITEM last = tree->GetChildItem(work);
+    while (tree->GetNextSiblingItem(last))
+        last = tree->GetNextSiblingItem(last);
+    const QString lastPath = m_dlg->GetItemPath(tree, last);
+    tree->SelectItem(selected ? last : nullptr);
+    tree->scrollToTop();
+
+    const QPoint pointer = tree->viewport()->rect().center();
+    MenuAnswer menu(Qt::Key_D);
+    RightClick(tree, pointer);
+
+    QVERIFY(menu.answered());
+    QCOMPARE(menu.position(), tree->ClientToScreen(pointer));
+    if (selected) {
+        QTRY_COMPARE(m_boxes->texts(), QStringList{QStringLiteral("The following file will be deleted: ") + lastPath});
+        QCOMPARE(m_drives->list('d', QStringLiteral("work")).size(), 99);
+    } else {
+        QCoreApplication::processEvents();
+        QVERIFY(m_boxes->texts().isEmpty());
+        QCOMPARE(m_drives->list('d', QStringLiteral("work")).size(), 100);
+    }
 }
 
 QTEST_MAIN(tst_FileMgmt)
