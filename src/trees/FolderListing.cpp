@@ -3,7 +3,46 @@
 #include "app/CMainDialog.h"
 #include "copy/FileSystem.h"
 
-#include <QSet>
+#include <QHash>
+#include <QStringList>
+
+namespace {
+
+// The names of the children that were checked, in child order. A refresh of
+// an unchanged folder meets its entries in that same order again, so a name
+// is first compared with the one after the last found, and looked up in an
+// index only when that fails: linear however many children were checked.
+class RememberedNames {
+public:
+    void Add(const QString& name) { m_names.append(name); }
+
+    bool Contains(const QString& name)
+    {
+        if (m_next < m_names.size() && m_names.at(m_next) == name) {
+            ++m_next;
+            return true;
+        }
+        if (m_names.isEmpty())
+            return false;
+        if (m_index.isEmpty()) {
+            m_index.reserve(m_names.size());
+            for (qsizetype i = 0; i < m_names.size(); ++i)
+                m_index.insert(m_names.at(i), i);
+        }
+        const auto found = m_index.constFind(name);
+        if (found == m_index.cend())
+            return false;
+        m_next = *found + 1;
+        return true;
+    }
+
+private:
+    QStringList m_names;
+    QHash<QString, qsizetype> m_index;
+    qsizetype m_next = 0;
+};
+
+}  // namespace
 
 void CMainDialog::RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck)
 {
@@ -23,16 +62,18 @@ void CMainDialog::RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck)
 
     tree->SetItemImage(item, IMAGE_FOLDER_OPEN, IMAGE_FOLDER_OPEN);
 
-    // Check marks survive by exact name; a set keeps a refresh of a folder whose
-    // every child was checked linear.
-    QSet<QString> remembered;
-    for (HTREEITEM child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child)) {
+    // Check marks survive by exact name; with autoCheck they play no part.
+    RememberedNames remembered;
+    for (HTREEITEM child = autoCheck ? nullptr : tree->GetChildItem(item); child;
+         child = tree->GetNextSiblingItem(child)) {
         if (tree->GetCheck(child))
-            remembered.insert(tree->GetItemText(child));
+            remembered.Add(tree->GetItemText(child));
     }
     tree->DeleteChildren(item);
 
-    HTREEITEM last = nullptr;
+    // The entries join the tree in one step, each already checked or not,
+    // as inserting and checking them one by one would leave them.
+    QList<TreeNewItem> entries;
     CFileFind finder;
     if (finder.FindFile(path + QStringLiteral("\\*"))) {
         bool more = true;
@@ -40,14 +81,15 @@ void CMainDialog::RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck)
             more = finder.FindNextFile();
             if (finder.IsDots())
                 continue;
-            const QString name = finder.GetFileName();
-            const int image = finder.IsDirectory() ? IMAGE_FOLDER_CLOSED : IMAGE_FILE;
-            const HTREEITEM child = tree->InsertItem(name, image, image, item, TVI_LAST);
-            if (autoCheck || remembered.contains(name))
-                tree->SetCheck(child, true);
-            last = child;
+            TreeNewItem entry;
+            entry.text = finder.GetFileName();
+            entry.image = finder.IsDirectory() ? IMAGE_FOLDER_CLOSED : IMAGE_FILE;
+            entry.checked = autoCheck || remembered.Contains(entry.text);
+            entries.append(std::move(entry));
         }
     }
+    finder.Close();
+    const HTREEITEM last = tree->InsertItems(item, entries);
 
     if (autoCheck) {
         // Every child visible: the item expanded and the last child scrolled

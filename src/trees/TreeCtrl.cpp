@@ -148,24 +148,51 @@ bool CTreeCtrl::IsItem(HTREEITEM item) const
     return Lookup(item) != nullptr;
 }
 
-HTREEITEM CTreeCtrl::InsertItem(const QString& text, int image, int selectedImage, HTREEITEM parent,
-                                HTREEITEM after)
+QTreeWidgetItem* CTreeCtrl::ParentFor(HTREEITEM parent) const
 {
-    Q_UNUSED(after);  // the program only ever appends
-    QTreeWidgetItem* parentItem = parent == TVI_ROOT || !parent ? invisibleRootItem() : Lookup(parent);
-    if (!parentItem)
-        return nullptr;
+    return parent == TVI_ROOT || !parent ? invisibleRootItem() : Lookup(parent);
+}
+
+// A new item, complete before it joins the tree, so that setting it up costs
+// no change notifications.
+TreeItem* CTreeCtrl::NewItem(const QString& text, int image, int selectedImage, bool checked)
+{
     const quint64 id = m_nextId++;
     auto* item = new TreeItem(id, image);
     item->m_selectedImage = selectedImage;
     item->setText(0, text);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
-    item->setCheckState(0, Qt::Unchecked);
+    item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
     if (m_imageList)
         item->setIcon(0, m_imageList->Icon(image));
     m_items.insert(id, item);
+    return item;
+}
+
+HTREEITEM CTreeCtrl::InsertItem(const QString& text, int image, int selectedImage, HTREEITEM parent,
+                                HTREEITEM after)
+{
+    Q_UNUSED(after);  // the program only ever appends
+    QTreeWidgetItem* parentItem = ParentFor(parent);
+    if (!parentItem)
+        return nullptr;
+    TreeItem* item = NewItem(text, image, selectedImage, false);
     parentItem->addChild(item);
-    return HTREEITEM(id);
+    return HTREEITEM(item->m_id);
+}
+
+HTREEITEM CTreeCtrl::InsertItems(HTREEITEM parent, const QList<TreeNewItem>& items)
+{
+    QTreeWidgetItem* parentItem = ParentFor(parent);
+    if (!parentItem || items.isEmpty())
+        return nullptr;
+    QList<QTreeWidgetItem*> created;
+    created.reserve(items.size());
+    m_items.reserve(m_items.size() + items.size());
+    for (const TreeNewItem& spec : items)
+        created.append(NewItem(spec.text, spec.image, spec.image, spec.checked));
+    parentItem->addChildren(created);
+    return HandleFromItem(created.last());
 }
 
 HTREEITEM CTreeCtrl::InsertItem(const QString& text, HTREEITEM parent, HTREEITEM after)
@@ -175,8 +202,14 @@ HTREEITEM CTreeCtrl::InsertItem(const QString& text, HTREEITEM parent, HTREEITEM
 
 void CTreeCtrl::Forget(QTreeWidgetItem* item)
 {
+    if (item->type() == QTreeWidgetItem::UserType)
+        m_items.remove(static_cast<TreeItem*>(item)->m_id);
+    if (item->childCount() == 0)
+        return;  // the usual case, with no list to make
     // Iterative, so a deep tree cannot exhaust the stack.
-    QList<QTreeWidgetItem*> pending{item};
+    QList<QTreeWidgetItem*> pending;
+    for (int i = 0, n = item->childCount(); i < n; ++i)
+        pending.append(item->child(i));
     while (!pending.isEmpty()) {
         QTreeWidgetItem* current = pending.takeLast();
         if (current->type() == QTreeWidgetItem::UserType)
@@ -184,7 +217,6 @@ void CTreeCtrl::Forget(QTreeWidgetItem* item)
         for (int i = 0, n = current->childCount(); i < n; ++i)
             pending.append(current->child(i));
     }
-    m_hintParent = nullptr;
 }
 
 bool CTreeCtrl::DeleteItem(HTREEITEM item)
@@ -192,7 +224,7 @@ bool CTreeCtrl::DeleteItem(HTREEITEM item)
     if (item == TVI_ROOT) {
         clear();
         m_items.clear();
-        m_hintParent = nullptr;
+        m_siblingHints.clear();
         return true;
     }
     TreeItem* treeItem = Lookup(item);
@@ -201,6 +233,7 @@ bool CTreeCtrl::DeleteItem(HTREEITEM item)
     if (m_editItem == item)
         m_editItem = nullptr;
     Forget(treeItem);
+    m_siblingHints.clear();
     delete treeItem;
     return true;
 }
@@ -216,6 +249,7 @@ void CTreeCtrl::DeleteChildren(HTREEITEM item)
             m_editItem = nullptr;
         Forget(child);
     }
+    m_siblingHints.clear();
     qDeleteAll(children);
 }
 
@@ -245,12 +279,12 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM item, unsigned code) const
         QTreeWidgetItem* parentItem = treeItem->parent() ? treeItem->parent() : invisibleRootItem();
         // indexOfChild is a linear search; a walk over siblings asks for the
         // one after the last answer, so remember where that was.
-        int index = (m_hintParent == parentItem && parentItem->child(m_hintIndex) == treeItem)
-            ? m_hintIndex
+        const auto hint = m_siblingHints.constFind(parentItem);
+        const int index = hint != m_siblingHints.cend() && parentItem->child(*hint) == treeItem
+            ? *hint
             : parentItem->indexOfChild(treeItem);
         QTreeWidgetItem* next = parentItem->child(index + 1);
-        m_hintParent = parentItem;
-        m_hintIndex = index + 1;
+        m_siblingHints.insert(parentItem, index + 1);
         return HandleFromItem(next);
     }
     default:

@@ -114,6 +114,13 @@ private:
     QList<QIcon> m_icons;
 };
 
+// One child of a bulk insertion.
+struct TreeNewItem {
+    QString text;
+    int image = 0;  // also the selected image
+    bool checked = false;
+};
+
 class TreeItemDelegate;
 class TreeItem;
 
@@ -130,6 +137,10 @@ public:
                          HTREEITEM after = TVI_LAST);
     // Text only: the item shows image 0.
     HTREEITEM InsertItem(const QString& text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
+    // Appends the items as the last children of parent, the same tree as
+    // inserting and checking them one by one, but joined in one step: no
+    // change notification and no layout per item. The last new item, or null.
+    HTREEITEM InsertItems(HTREEITEM parent, const QList<TreeNewItem>& items);
     // The item and its descendants; TVI_ROOT for all.
     bool DeleteItem(HTREEITEM item);
     // Every child of the item at once, in linear time.
@@ -195,6 +206,8 @@ private:
     void OnExpansion(QTreeWidgetItem* item, bool expanded);
     void Forget(QTreeWidgetItem* item);
     TreeItem* Lookup(HTREEITEM item) const;
+    QTreeWidgetItem* ParentFor(HTREEITEM parent) const;
+    TreeItem* NewItem(const QString& text, int image, int selectedImage, bool checked);
     QRect LabelRect(const QModelIndex& index, QRect* checkRect, QRect* iconRect) const;
     void SetPendingEditText(const QString& text) { m_pendingEditText = text; }
 
@@ -206,6 +219,7 @@ private:
     bool m_userExpansion = false;   // expansions now come from the user's input
     HTREEITEM m_editItem;           // the item whose label is being edited
     std::optional<QString> m_pendingEditText;
-    mutable QTreeWidgetItem* m_hintParent = nullptr;  // makes sibling walks linear
-    mutable int m_hintIndex = -1;
+    // Per parent, the index of the child last reached by a sibling walk, so
+    // that walks stay linear even when they descend on the way.
+    mutable QHash<const QTreeWidgetItem*, int> m_siblingHints;
 };

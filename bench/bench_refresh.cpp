@@ -1,0 +1,183 @@
+// Lists big folders through RefreshFolder and compares each time with a floor
+// measured in the same run: enumerating the same folder and inserting the
+// same names into a QTreeWidget in one go.
+//
+//   bench_refresh [count...]     (default 1000 20000 100000)
+
+#include "app/CMainDialog.h"
+#include "app/Resource.h"
+#include "copy/DriveTable.h"
+#include "copy/FileSystem.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRuns = 3;
+
+long PeakMemoryKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Files, with a folder every hundredth entry, as an import folder has.
+bool FillFolder(const QByteArray& folder, int count)
+{
+    if (::mkdir(folder.constData(), 0777) != 0)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray path = folder + (i % 100 == 99 ? "/Folder " : "/IMG_") + QByteArray::number(i)
+            + (i % 100 == 99 ? "" : ".JPG");
+        if (i % 100 == 99) {
+            if (::mkdir(path.constData(), 0777) != 0)
+                return false;
+            continue;
+        }
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+    }
+    return true;
+}
+
+// Best of a few runs of the step, each with its pending layout and painting
+// done, in milliseconds.
+double Time(const std::function<void()>& prepare, const std::function<void()>& step)
+{
+    double best = 1e300;
+    for (int run = 0; run < kRuns; ++run) {
+        prepare();
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        QCoreApplication::processEvents();
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+QStringList Enumerate(const QString& path)
+{
+    QStringList names;
+    CFileFind finder;
+    if (finder.FindFile(path + QStringLiteral("\\*"))) {
+        bool more = true;
+        while (more) {
+            more = finder.FindNextFile();
+            if (!finder.IsDots())
+                names.append(finder.GetFileName());
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QList<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.append(QByteArray(argv[i]).toInt());
+    if (counts.isEmpty())
+        counts = {1000, 20000, 100000};
+
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "no temporary folder: %s\n", qPrintable(dir.errorString()));
+        return 1;
+    }
+    DriveTable::SetDrives({{'c', QFile::encodeName(dir.path()), DRIVE_FIXED}});
+
+    CMainDialog dialog;
+    dialog.show();
+    CTreeCtrl* tree = dialog.GetTree(IDC_SOURCE_TREE);
+
+    QTreeWidget floorTree;
+    floorTree.setHeaderHidden(true);
+    floorTree.resize(tree->size());
+    floorTree.show();
+
+    std::printf("%8s  %-22s %10s %10s %7s %12s\n", "entries", "case", "ms", "floor ms", "ratio", "peak KiB");
+    for (int count : counts) {
+        const QString name = QStringLiteral("folder%1").arg(count);
+        if (!FillFolder(QFile::encodeName(dir.path() + QLatin1Char('/') + name), count)) {
+            std::fprintf(stderr, "cannot make the folder of %d entries\n", count);
+            return 1;
+        }
+        const QString path = QStringLiteral("c:\\") + name;
+
+        QStringList names;
+        const double enumerateMs = Time([] {}, [&] { names = Enumerate(path); });
+        const double insertMs = Time([&] { floorTree.clear(); }, [&] {
+            auto* parent = new QTreeWidgetItem(QStringList(name));
+            floorTree.addTopLevelItem(parent);
+            parent->setExpanded(true);
+            QList<QTreeWidgetItem*> items;
+            items.reserve(names.size());
+            for (const QString& entry : std::as_const(names))
+                items.append(new QTreeWidgetItem(QStringList(entry)));
+            parent->addChildren(items);
+        });
+        const double floorMs = enumerateMs + insertMs;
+        std::printf("%8d  floor: enumeration %.1f ms + bulk insertion %.1f ms\n", count, enumerateMs, insertMs);
+        if (names.size() != count) {
+            std::fprintf(stderr, "listed %lld of %d entries\n", qlonglong(names.size()), count);
+            return 1;
+        }
+
+        HTREEITEM item;
+        auto fresh = [&] { item = dialog.BuildPathTree(tree, path); };
+        auto report = [&](const char* label, double ms) {
+            std::printf("%8d  %-22s %10.1f %10.1f %7.2f %12ld\n", count, label, ms, floorMs, ms / floorMs,
+                        PeakMemoryKiB());
+            std::fflush(stdout);
+        };
+        auto checkListed = [&](bool allChecked) {
+            int children = 0;
+            for (HTREEITEM child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child)) {
+                ++children;
+                if (allChecked && !tree->GetCheck(child))
+                    return false;
+            }
+            return children == count;
+        };
+
+        report("autoCheck", Time(fresh, [&] { dialog.RefreshFolder(tree, item, true); }));
+        if (!checkListed(true) || !tree->IsExpanded(item))
+            return 1;
+        report("plain", Time(fresh, [&] { dialog.RefreshFolder(tree, item, false); }));
+        if (!checkListed(false))
+            return 1;
+        const double again = Time(
+            [&] {
+                fresh();
+                dialog.RefreshFolder(tree, item, false);
+                for (HTREEITEM child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child))
+                    tree->SetCheck(child, true);
+            },
+            [&] { dialog.RefreshFolder(tree, item, false); });
+        report("again, all checked", again);
+        if (!checkListed(true))
+            return 1;
+        tree->DeleteItem(TVI_ROOT);
+        floorTree.clear();
+    }
+    return 0;
+}
