@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 long PeakMemoryKiB()
 {

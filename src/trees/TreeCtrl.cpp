@@ -128,7 +128,11 @@ TreeItem* CTreeCtrl::Lookup(HTREEITEM item) const
 {
     if (!item || item == TVI_ROOT || item == TVI_LAST)
         return nullptr;
-    return m_items.value(item.id(), nullptr);
+    const quint64 slot = item.id() & 0xFFFFFFFFu;
+    if (slot >= quint64(m_slots.size()))
+        return nullptr;
+    const Slot& entry = m_slots.at(qsizetype(slot));
+    return entry.generation == quint32(item.id() >> 32) ? entry.item : nullptr;
 }
 
 QTreeWidgetItem* CTreeCtrl::ItemFromHandle(HTREEITEM item) const
@@ -157,15 +161,22 @@ QTreeWidgetItem* CTreeCtrl::ParentFor(HTREEITEM parent) const
 // no change notifications.
 TreeItem* CTreeCtrl::NewItem(const QString& text, int image, int selectedImage, bool checked)
 {
-    const quint64 id = m_nextId++;
-    auto* item = new TreeItem(id, image);
+    quint32 slot;
+    if (!m_freeSlots.isEmpty()) {
+        slot = m_freeSlots.takeLast();
+    } else {
+        slot = quint32(m_slots.size());
+        m_slots.append(Slot());
+    }
+    Slot& entry = m_slots[slot];
+    auto* item = new TreeItem(quint64(entry.generation) << 32 | slot, image);
+    entry.item = item;
     item->m_selectedImage = selectedImage;
     item->setText(0, text);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
     item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
     if (m_imageList)
         item->setIcon(0, m_imageList->Icon(image));
-    m_items.insert(id, item);
     return item;
 }
 
@@ -188,7 +199,6 @@ HTREEITEM CTreeCtrl::InsertItems(HTREEITEM parent, const QList<TreeNewItem>& ite
         return nullptr;
     QList<QTreeWidgetItem*> created;
     created.reserve(items.size());
-    m_items.reserve(m_items.size() + items.size());
     for (const TreeNewItem& spec : items)
         created.append(NewItem(spec.text, spec.image, spec.image, spec.checked));
     parentItem->addChildren(created);
@@ -200,10 +210,21 @@ HTREEITEM CTreeCtrl::InsertItem(const QString& text, HTREEITEM parent, HTREEITEM
     return InsertItem(text, 0, 0, parent, after);
 }
 
+// The slot's next generation makes every handle of the old item stale. A slot
+// whose generation would reach the one of TVI_ROOT and TVI_LAST is retired.
+void CTreeCtrl::ReleaseSlot(quint64 id)
+{
+    const quint32 slot = quint32(id & 0xFFFFFFFFu);
+    Slot& entry = m_slots[slot];
+    entry.item = nullptr;
+    if (++entry.generation < 0xFFFFFFFFu)
+        m_freeSlots.append(slot);
+}
+
 void CTreeCtrl::Forget(QTreeWidgetItem* item)
 {
     if (item->type() == QTreeWidgetItem::UserType)
-        m_items.remove(static_cast<TreeItem*>(item)->m_id);
+        ReleaseSlot(static_cast<TreeItem*>(item)->m_id);
     if (item->childCount() == 0)
         return;  // the usual case, with no list to make
     // Iterative, so a deep tree cannot exhaust the stack.
@@ -213,7 +234,7 @@ void CTreeCtrl::Forget(QTreeWidgetItem* item)
     while (!pending.isEmpty()) {
         QTreeWidgetItem* current = pending.takeLast();
         if (current->type() == QTreeWidgetItem::UserType)
-            m_items.remove(static_cast<TreeItem*>(current)->m_id);
+            ReleaseSlot(static_cast<TreeItem*>(current)->m_id);
         for (int i = 0, n = current->childCount(); i < n; ++i)
             pending.append(current->child(i));
     }
@@ -223,7 +244,10 @@ bool CTreeCtrl::DeleteItem(HTREEITEM item)
 {
     if (item == TVI_ROOT) {
         clear();
-        m_items.clear();
+        for (qsizetype slot = 0; slot < m_slots.size(); ++slot) {
+            if (m_slots.at(slot).item)
+                ReleaseSlot(quint64(slot));
+        }
         m_siblingHints.clear();
         return true;
     }
@@ -480,8 +504,10 @@ bool CTreeCtrl::EditLabel(HTREEITEM item)
 void CTreeCtrl::SetImageList(CImageList* imageList, int)
 {
     m_imageList = imageList;
-    for (TreeItem* item : std::as_const(m_items))
-        item->setIcon(0, m_imageList ? m_imageList->Icon(item->m_image) : QIcon());
+    for (const Slot& entry : std::as_const(m_slots)) {
+        if (TreeItem* item = entry.item)
+            item->setIcon(0, m_imageList ? m_imageList->Icon(item->m_image) : QIcon());
+    }
 }
 
 QPoint CTreeCtrl::GetMessagePos()

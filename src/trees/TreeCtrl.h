@@ -16,8 +16,9 @@
 
 class QStyledItemDelegate;
 
-// An opaque item handle. It is an id that the tree maps back to its item, so
-// a handle whose item was deleted is detected, never dereferenced.
+// An opaque item handle. It names a slot of the tree's item table and the
+// generation of that slot, so a handle whose item was deleted is detected,
+// never dereferenced.
 class HTREEITEM {
 public:
     constexpr HTREEITEM() = default;
@@ -205,6 +206,7 @@ private:
     void SendSimple(int code);
     void OnExpansion(QTreeWidgetItem* item, bool expanded);
     void Forget(QTreeWidgetItem* item);
+    void ReleaseSlot(quint64 id);
     TreeItem* Lookup(HTREEITEM item) const;
     QTreeWidgetItem* ParentFor(HTREEITEM parent) const;
     TreeItem* NewItem(const QString& text, int image, int selectedImage, bool checked);
@@ -212,8 +214,12 @@ private:
     void SetPendingEditText(const QString& text) { m_pendingEditText = text; }
 
     int m_controlId;
-    quint64 m_nextId = 1;
-    QHash<quint64, TreeItem*> m_items;
+    struct Slot {
+        TreeItem* item = nullptr;
+        quint32 generation = 1;
+    };
+    QList<Slot> m_slots;
+    QList<quint32> m_freeSlots;
     CImageList* m_imageList = nullptr;
     TreeItemDelegate* m_delegate;
     bool m_userExpansion = false;   // expansions now come from the user's input
