@@ -1,0 +1,450 @@
+// Folder listing on a real folder tree: what a refresh lists, which check
+// marks survive it, what it leaves alone, and names of every kind.
+
+#include "TestSupport.h"
+#include "app/CMainDialog.h"
+#include "app/Resource.h"
+#include "copy/FileSystem.h"
+#include "copy/NativeName.h"
+
+#include <QScopeGuard>
+#include <QStyledItemDelegate>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+struct Entry {
+    QString name;
+    bool folder;
+};
+
+// The entries of a folder in the order the directory search gives them.
+QList<Entry> Listing(const QString& itemPath)
+{
+    QList<Entry> entries;
+    CFileFind finder;
+    if (finder.FindFile(itemPath + QStringLiteral("\\*"))) {
+        bool more = true;
+        while (more) {
+            more = finder.FindNextFile();
+            if (!finder.IsDots())
+                entries.append({finder.GetFileName(), finder.IsDirectory()});
+        }
+    }
+    return entries;
+}
+
+QList<HTREEITEM> Children(CTreeCtrl* tree, HTREEITEM item)
+{
+    QList<HTREEITEM> children;
+    for (HTREEITEM child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child))
+        children.append(child);
+    return children;
+}
+
+QStringList Texts(CTreeCtrl* tree, const QList<HTREEITEM>& items)
+{
+    QStringList texts;
+    for (HTREEITEM item : items)
+        texts.append(tree->GetItemText(item));
+    return texts;
+}
+
+HTREEITEM Child(CTreeCtrl* tree, HTREEITEM item, const QString& text)
+{
+    for (HTREEITEM child : Children(tree, item)) {
+        if (tree->GetItemText(child) == text)
+            return child;
+    }
+    return nullptr;
+}
+
+int Image(CTreeCtrl* tree, HTREEITEM item)
+{
+    int image = -1;
+    int selected = -2;
+    tree->GetItemImage(item, image, selected);
+    return image == selected ? image : -1;
+}
+
+// Everything a refresh could change, item by item in pre-order.
+QString Snapshot(CTreeCtrl* tree, HTREEITEM from = TVI_ROOT, int depth = 0)
+{
+    QString dump;
+    for (HTREEITEM child : Children(tree, from)) {
+        dump += QStringLiteral("%1%2 image=%3 check=%4 expanded=%5 selected=%6\n")
+                    .arg(QString(depth, QLatin1Char(' ')), tree->GetItemText(child))
+                    .arg(Image(tree, child))
+                    .arg(tree->GetCheck(child))
+                    .arg(tree->IsExpanded(child))
+                    .arg(tree->GetSelectedItem() == child);
+        dump += Snapshot(tree, child, depth + 1);
+    }
+    return dump;
+}
+
+// Within the viewport from top to bottom; a wide column may reach beyond it
+// sideways.
+bool VerticallyVisible(CTreeCtrl* tree, HTREEITEM item)
+{
+    const QRect rect = tree->visualItemRect(tree->ItemFromHandle(item));
+    return rect.isValid() && rect.top() >= 0 && rect.bottom() < tree->viewport()->height();
+}
+
+bool WriteRaw(const QByteArray& path, const QByteArray& content)
+{
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && ok;
+}
+
+QByteArray ReadItem(const QString& itemPath)
+{
+    CFile file;
+    if (!file.Open(itemPath, CFile::modeRead | CFile::shareDenyWrite))
+        return "<cannot open>";
+    QByteArray content(256, '\0');
+    content.resize(file.Read(content.data(), unsigned(content.size())));
+    file.Close();
+    return content;
+}
+
+}  // namespace
+
+class tst_FolderListing : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void fileItemLeftAlone();
+    void listing_data();
+    void listing();
+    void checkMarksSurvive_data();
+    void checkMarksSurvive();
+    void emptiedFolder();
+    void failedLookup_data();
+    void failedLookup();
+    void awkwardNames();
+
+private:
+    HTREEITEM ShowCard();
+
+    std::unique_ptr<DriveFixture> m_drives;
+    CMainDialog m_dialog;
+    CTreeCtrl* m_tree = nullptr;
+};
+
+void tst_FolderListing::initTestCase()
+{
+    m_dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_dialog));
+    m_tree = m_dialog.GetTree(IDC_DEST_TREE);
+}
+
+void tst_FolderListing::init()
+{
+    m_drives = std::make_unique<DriveFixture>(std::initializer_list<char>{'c', 'd'});
+    QVERIFY2(m_drives->isValid(), qPrintable(m_drives->errorString()));
+    for (const char* file : {"Card/a.jpg", "Card/b.jpg", "Card/.hidden", "Card/with space.jpg", "Card/Été.jpg",
+                             "Card/Sub/deep.jpg", "top.txt"}) {
+        QVERIFY(m_drives->makeFile('c', QString::fromUtf8(file), file));
+    }
+}
+
+void tst_FolderListing::cleanup()
+{
+    m_tree->DeleteItem(TVI_ROOT);
+    m_drives.reset();
+}
+
+// The destination tree opened on c:\Card, with the drive item selected.
+HTREEITEM tst_FolderListing::ShowCard()
+{
+    const HTREEITEM card = m_dialog.BuildPathTree(m_tree, QStringLiteral("c:\\Card"));
+    m_tree->SelectItem(m_tree->GetParentItem(card));
+    return card;
+}
+
+void tst_FolderListing::fileItemLeftAlone()
+{
+    const HTREEITEM card = ShowCard();
+    m_dialog.RefreshFolder(m_tree, card, false);
+    const HTREEITEM file = Child(m_tree, card, QStringLiteral("a.jpg"));
+    QVERIFY(file);
+    m_tree->SetCheck(file, true);
+    m_tree->SelectItem(m_tree->GetParentItem(card));
+    const QString before = Snapshot(m_tree);
+
+    m_dialog.RefreshFolder(m_tree, file, false);
+    QCOMPARE(Snapshot(m_tree), before);
+    m_dialog.RefreshFolder(m_tree, file, true);
+    QCOMPARE(Snapshot(m_tree), before);
+}
+
+void tst_FolderListing::listing_data()
+{
+    QTest::addColumn<bool>("autoCheck");
+    QTest::newRow("autoCheck") << true;
+    QTest::newRow("plain") << false;
+}
+
+void tst_FolderListing::listing()
+{
+    QFETCH(bool, autoCheck);
+    const HTREEITEM card = ShowCard();
+    const HTREEITEM drive = m_tree->GetParentItem(card);
+    const HTREEITEM stale = m_tree->InsertItem(QStringLiteral("stale"), IMAGE_FILE, IMAGE_FILE, card);
+    m_tree->SetCheck(stale, true);
+    for (int i = 0; i < 60; ++i)  // enough entries to scroll
+        QVERIFY(m_drives->makeFile('c', QStringLiteral("Card/IMG_%1.JPG").arg(i)));
+
+    m_dialog.RefreshFolder(m_tree, card, autoCheck);
+
+    // Every entry, hidden ones included, in the order of the directory
+    // search, one level deep.
+    const QList<Entry> expected = Listing(QStringLiteral("c:\\Card"));
+    const QList<HTREEITEM> children = Children(m_tree, card);
+    QCOMPARE(children.size(), expected.size());
+    QVERIFY(!m_tree->IsItem(stale));
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        QCOMPARE(m_tree->GetItemText(children[i]), expected[i].name);
+        QCOMPARE(Image(m_tree, children[i]), expected[i].folder ? int(IMAGE_FOLDER_CLOSED) : int(IMAGE_FILE));
+        QCOMPARE(m_tree->GetCheck(children[i]), autoCheck);
+        QVERIFY(!m_tree->GetChildItem(children[i]));
+    }
+    QCOMPARE(Image(m_tree, card), int(IMAGE_FOLDER_OPEN));
+    QVERIFY(m_tree->IsExpanded(drive));
+
+    if (autoCheck) {
+        // Every child made visible, the last one scrolled into view; the
+        // selection stays where it was.
+        QVERIFY(m_tree->IsExpanded(card));
+        QCOMPARE(m_tree->GetSelectedItem(), drive);
+        QTRY_VERIFY(VerticallyVisible(m_tree, children.last()));
+    } else {
+        QCOMPARE(m_tree->GetSelectedItem(), card);
+        QTRY_VERIFY(VerticallyVisible(m_tree, card));
+    }
+}
+
+enum Change { NoChange, DeleteB, FolderNamedB, RenameAUpper, AddNew, CheckGrandchild };
+
+void tst_FolderListing::checkMarksSurvive_data()
+{
+    QTest::addColumn<QStringList>("checkedBefore");
+    QTest::addColumn<int>("change");
+    QTest::addColumn<QStringList>("checkedAfter");
+
+    const QStringList all = {"a.jpg", "b.jpg", ".hidden", "with space.jpg", "Été.jpg", "Sub"};
+    QTest::newRow("none") << QStringList() << int(NoChange) << QStringList();
+    QTest::newRow("one still on disk") << QStringList{"a.jpg"} << int(NoChange) << QStringList{"a.jpg"};
+    QTest::newRow("all") << all << int(NoChange) << all;
+    QTest::newRow("deleted from disk") << QStringList{"a.jpg", "b.jpg"} << int(DeleteB) << QStringList{"a.jpg"};
+    QTest::newRow("another entry of that name") << QStringList{"b.jpg"} << int(FolderNamedB) << QStringList{"b.jpg"};
+    QTest::newRow("letter case changed") << QStringList{"a.jpg", "Sub"} << int(RenameAUpper) << QStringList{"Sub"};
+    QTest::newRow("new entry") << QStringList{"Été.jpg"} << int(AddNew) << QStringList{"Été.jpg"};
+    QTest::newRow("grandchildren lost") << QStringList{"b.jpg"} << int(CheckGrandchild) << QStringList{"b.jpg"};
+}
+
+void tst_FolderListing::checkMarksSurvive()
+{
+    QFETCH(QStringList, checkedBefore);
+    QFETCH(int, change);
+    QFETCH(QStringList, checkedAfter);
+    const HTREEITEM card = ShowCard();
+    m_dialog.RefreshFolder(m_tree, card, false);
+    for (const QString& name : std::as_const(checkedBefore))
+        QVERIFY(m_tree->SetCheck(Child(m_tree, card, name), true));
+
+    switch (change) {
+    case DeleteB:
+        QVERIFY(QFile::remove(m_drives->native('c', QStringLiteral("Card/b.jpg"))));
+        break;
+    case FolderNamedB:
+        QVERIFY(QFile::remove(m_drives->native('c', QStringLiteral("Card/b.jpg"))));
+        QVERIFY(m_drives->makeDir('c', QStringLiteral("Card/b.jpg")));
+        break;
+    case RenameAUpper:
+        QVERIFY(QFile::rename(m_drives->native('c', QStringLiteral("Card/a.jpg")),
+                              m_drives->native('c', QStringLiteral("Card/A.jpg"))));
+        break;
+    case AddNew:
+        QVERIFY(m_drives->makeFile('c', QStringLiteral("Card/new.jpg")));
+        break;
+    case CheckGrandchild: {
+        const HTREEITEM sub = Child(m_tree, card, QStringLiteral("Sub"));
+        m_dialog.RefreshFolder(m_tree, sub, false);
+        QVERIFY(m_tree->SetCheck(Child(m_tree, sub, QStringLiteral("deep.jpg")), true));
+        break;
+    }
+    }
+
+    // Twice in a row: the second refresh keeps what the first gave.
+    for (int pass = 0; pass < 2; ++pass) {
+        m_dialog.RefreshFolder(m_tree, card, false);
+        QStringList expectedNames;
+        for (const Entry& entry : Listing(QStringLiteral("c:\\Card")))
+            expectedNames.append(entry.name);
+        QCOMPARE(Texts(m_tree, Children(m_tree, card)), expectedNames);
+        QStringList checked = Texts(m_tree, m_dialog.CollectCheckedItems(m_tree));
+        checked.sort();
+        QStringList expected = checkedAfter;
+        expected.sort();
+        QCOMPARE(checked, expected);
+    }
+    if (change == FolderNamedB)
+        QCOMPARE(Image(m_tree, Child(m_tree, card, QStringLiteral("b.jpg"))), int(IMAGE_FOLDER_CLOSED));
+    if (change == RenameAUpper)
+        QVERIFY(Child(m_tree, card, QStringLiteral("A.jpg")));
+}
+
+void tst_FolderListing::emptiedFolder()
+{
+    const HTREEITEM card = ShowCard();
+    m_dialog.RefreshFolder(m_tree, card, true);
+    QVERIFY(m_tree->GetChildItem(card));
+    QVERIFY(QDir(m_drives->native('c', QStringLiteral("Card"))).removeRecursively());
+    QVERIFY(m_drives->makeDir('c', QStringLiteral("Card")));
+
+    m_dialog.RefreshFolder(m_tree, card, false);
+    QVERIFY(!m_tree->GetChildItem(card));
+    QCOMPARE(Image(m_tree, card), int(IMAGE_FOLDER_OPEN));
+    QCOMPARE(m_tree->GetSelectedItem(), card);
+}
+
+void tst_FolderListing::failedLookup_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("remove");   // native folder removed before the refresh
+    QTest::addColumn<bool>("listed");
+
+    // A drive is listed as the folder it is even when its root cannot be
+    // looked up; anything else is left as it was.
+    QTest::newRow("drive") << "d:" << "" << true;
+    QTest::newRow("drive whose root is gone") << "d:" << "." << true;
+    QTest::newRow("folder deleted meanwhile") << "c:\\Card" << "Card" << false;
+    QTest::newRow("name of nothing") << "c:\\Nothing" << "" << false;
+}
+
+void tst_FolderListing::failedLookup()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, remove);
+    QFETCH(bool, listed);
+    QVERIFY(m_drives->makeFile('d', QStringLiteral("Backup/old.jpg")));
+    QVERIFY(m_drives->makeFile('d', QStringLiteral("readme.txt")));
+
+    const QString leaf = path.section(QLatin1Char('\\'), -1);
+    const HTREEITEM parent = path.contains(QLatin1Char('\\'))
+        ? m_dialog.BuildPathTree(m_tree, path.section(QLatin1Char('\\'), 0, -2))
+        : nullptr;
+    HTREEITEM item = parent ? Child(m_tree, parent, leaf) : m_dialog.BuildPathTree(m_tree, path);
+    if (!item)
+        item = m_tree->InsertItem(leaf, IMAGE_FOLDER_CLOSED, IMAGE_FOLDER_CLOSED, parent);
+    const HTREEITEM old = m_tree->InsertItem(QStringLiteral("old child"), IMAGE_FILE, IMAGE_FILE, item);
+    m_tree->SetCheck(old, true);
+    m_tree->SelectItem(m_tree->GetNextItem(TVI_ROOT, TVGN_CHILD));
+    const QString before = Snapshot(m_tree);
+    if (!remove.isEmpty()) {
+        const char letter = char(path.at(0).unicode());
+        QVERIFY(QDir(m_drives->native(letter, remove == QLatin1String(".") ? QString() : remove)).removeRecursively());
+    }
+
+    m_dialog.RefreshFolder(m_tree, item, false);
+
+    if (!listed) {
+        QCOMPARE(Snapshot(m_tree), before);
+        return;
+    }
+    QStringList expected;
+    for (const Entry& entry : Listing(path))
+        expected.append(entry.name);
+    QCOMPARE(Texts(m_tree, Children(m_tree, item)), expected);
+    QCOMPARE(expected.isEmpty(), !remove.isEmpty());
+    QCOMPARE(Image(m_tree, item), int(IMAGE_FOLDER_OPEN));
+    QCOMPARE(m_tree->GetSelectedItem(), item);
+}
+
+void tst_FolderListing::awkwardNames()
+{
+    // Contents name the entry they were written to, so a read shows which
+    // entry an item reached.
+    const QByteArray odd = QFile::encodeName(m_drives->native('c', QStringLiteral("Odd")));
+    QVERIFY(::mkdir(odd.constData(), 0777) == 0);
+    const QList<QByteArray> files = {"with space.jpg", "\xc3\xa9t\xc3\xa9.jpg", ".dot", "a\\b", "caf\xe9", "caf\xe8",
+                                     "\xe6\x97\xa5\xe6\x9c\xac"};
+    // Names that are no UTF-8 are beyond QTemporaryDir's clean-up.
+    const auto removeRaw = qScopeGuard([&] {
+        for (const QByteArray& name : files)
+            ::unlink((odd + '/' + name).constData());
+    });
+    for (const QByteArray& name : files)
+        QVERIFY(WriteRaw(odd + '/' + name, name));
+    // A folder a holding b must not be taken for the file a\b.
+    QVERIFY(::mkdir((odd + "/a").constData(), 0777) == 0);
+    QVERIFY(WriteRaw(odd + "/a/b", "a/b"));
+    QVERIFY(::mkdir((odd + "/x\\y").constData(), 0777) == 0);
+    QVERIFY(WriteRaw(odd + "/x\\y/inner", "x\\y/inner"));
+
+    const HTREEITEM item = m_dialog.BuildPathTree(m_tree, QStringLiteral("c:\\Odd"));
+    m_dialog.RefreshFolder(m_tree, item, false);
+
+    // Shown readably: an escaped backslash as itself, other bytes that are no
+    // UTF-8 as the replacement character.
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(m_tree->itemDelegate());
+    QVERIFY(delegate);
+    QStringList shown;
+    for (HTREEITEM child : Children(m_tree, item))
+        shown.append(delegate->displayText(m_tree->ItemFromHandle(child)->data(0, Qt::DisplayRole), QLocale()));
+    shown.sort();
+    QStringList expectedShown = {"with space.jpg", "été.jpg", ".dot", "a\\b", "caf\uFFFD", "caf\uFFFD", "日本", "a",
+                                 "x\\y"};
+    expectedShown.sort();
+    QCOMPARE(shown, expectedShown);
+
+    // Every item reaches exactly its own entry.
+    QList<QByteArray> reached;
+    for (HTREEITEM child : Children(m_tree, item)) {
+        const QString path = m_dialog.GetItemPath(m_tree, child);
+        CFileStatus status;
+        QVERIFY(CFile::GetStatus(path, status));
+        if (status.m_attribute & FILE_ATTRIBUTE_DIRECTORY) {
+            m_dialog.RefreshFolder(m_tree, child, false);
+            const HTREEITEM inner = m_tree->GetChildItem(child);
+            QVERIFY(inner);
+            reached.append(ReadItem(m_dialog.GetItemPath(m_tree, inner)));
+        } else {
+            reached.append(ReadItem(path));
+        }
+    }
+    QList<QByteArray> expectedReached = files;
+    expectedReached << "a/b" << "x\\y/inner";
+    std::sort(reached.begin(), reached.end());
+    std::sort(expectedReached.begin(), expectedReached.end());
+    QCOMPARE(reached, expectedReached);
+
+    // A check mark stays with its own entry, not with one shown alike.
+    QByteArray latin;
+    for (HTREEITEM child : Children(m_tree, item)) {
+        if (NativeName::Encode(m_tree->GetItemText(child), &latin) && latin == "caf\xe9")
+            m_tree->SetCheck(child, true);
+    }
+    m_dialog.RefreshFolder(m_tree, item, false);
+    const QList<HTREEITEM> checked = m_dialog.CollectCheckedItems(m_tree);
+    QCOMPARE(checked.size(), 1);
+    QVERIFY(NativeName::Encode(m_tree->GetItemText(checked.first()), &latin));
+    QCOMPARE(latin, QByteArray("caf\xe9"));
+}
+
+QTEST_MAIN(tst_FolderListing)
+#include "tst_folderlisting.moc"
