@@ -176,6 +176,16 @@ int main(int argc, char** argv)
         report("again, all checked", again);
         if (!checkListed(true))
             return 1;
+        // As after a copy: the folder is open and shows every entry.
+        const double expanded = Time(
+            [&] {
+                fresh();
+                dialog.RefreshFolder(tree, item, true);
+            },
+            [&] { dialog.RefreshFolder(tree, item, false); });
+        report("again, expanded", expanded);
+        if (!checkListed(true) || !tree->IsExpanded(item))
+            return 1;
         tree->DeleteItem(TVI_ROOT);
         floorTree.clear();
     }

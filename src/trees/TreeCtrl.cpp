@@ -110,6 +110,10 @@ CTreeCtrl::CTreeCtrl(int controlId, QWidget* parent)
     setHeaderHidden(true);
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // The column fits the rows around the visible ones. Measuring a name
+    // means shaping its text, some microseconds a row, and Qt's default of a
+    // thousand rows cost ~10 ms at every layout of a big folder.
+    header()->setResizeContentsPrecision(200);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setRootIsDecorated(true);
     setUniformRowHeights(true);
