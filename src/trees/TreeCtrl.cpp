@@ -52,12 +52,45 @@ private:
 
 }  // namespace
 
+// Keeps its check state and icon in members rather than in QTreeWidgetItem's
+// per-role lists: one allocation less per item, which counts when a folder
+// of a hundred thousand entries is listed or thrown away.
 class TreeItem : public QTreeWidgetItem {
 public:
     TreeItem(quint64 id, int image) : QTreeWidgetItem(UserType), m_id(id), m_image(image) {}
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0 && role == Qt::CheckStateRole)
+            return QVariant::fromValue(m_checked ? Qt::Checked : Qt::Unchecked);
+        if (column == 0 && role == Qt::DecorationRole)
+            return m_icon.isNull() ? QVariant() : QVariant(m_icon);
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant& value) override
+    {
+        if (column == 0 && role == Qt::CheckStateRole) {
+            const bool checked = value.toInt() == Qt::Checked;
+            if (checked != m_checked) {
+                m_checked = checked;
+                emitDataChanged();
+            }
+        } else if (column == 0 && role == Qt::DecorationRole) {
+            m_icon = qvariant_cast<QIcon>(value);
+            emitDataChanged();
+        } else {
+            QTreeWidgetItem::setData(column, role, value);
+        }
+    }
+
     quint64 m_id;
     int m_image;
     int m_selectedImage = 0;
+
+private:
+    QIcon m_icon;
+    bool m_checked = false;
 };
 
 // Draws names readably and hands an edited text to the tree instead of the
