@@ -236,8 +236,8 @@ HTREEITEM CTreeCtrl::InsertItems(HTREEITEM parent, const QList<TreeNewItem>& ite
         return nullptr;
     QList<QTreeWidgetItem*> created;
     created.reserve(items.size());
-    for (const TreeNewItem& spec : items)
-        created.append(NewItem(spec.text, spec.image, spec.image, spec.checked));
+    for (const TreeNewItem& entry : items)
+        created.append(NewItem(entry.text, entry.image, entry.image, entry.checked));
     parentItem->addChildren(created);
     return HandleFromItem(created.last());
 }
