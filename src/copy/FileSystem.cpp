@@ -3,9 +3,11 @@
 #include "DriveTable.h"
 #include "NativeName.h"
 
-#include <QHash>
+#include <QCoreApplication>
 #include <QRandomGenerator>
-#include <QStringList>
+#include <QThread>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstring>
@@ -14,6 +16,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -32,17 +36,49 @@ int InjectedFault(CFile::Step step, const QString& path)
 // Files the program holds open, by device and inode, so that the share modes
 // hold on Linux too: above all, a file open for reading with share-deny-write
 // cannot be opened for writing, so a folder copied onto itself fails at its
-// first file instead of truncating it.
-struct ShareState {
+// first file instead of truncating it. Only the few files of the operation at
+// hand are ever open, so a short list searched in order serves best.
+using ShareKey = QPair<quint64, quint64>;
+
+struct OpenFile {
+    ShareKey key;
     int readers = 0;
     int writers = 0;
 };
-using ShareKey = QPair<quint64, quint64>;
 
-QHash<ShareKey, ShareState>& OpenFiles()
+std::vector<OpenFile>& OpenFiles()
 {
-    static QHash<ShareKey, ShareState> files;
+    static std::vector<OpenFile> files;
     return files;
+}
+
+const OpenFile* FindOpen(const ShareKey& key)
+{
+    for (const OpenFile& file : OpenFiles()) {
+        if (file.key == key)
+            return &file;
+    }
+    return nullptr;
+}
+
+void Register(const ShareKey& key, bool writer)
+{
+    std::vector<OpenFile>& files = OpenFiles();
+    auto it = std::find_if(files.begin(), files.end(), [&](const OpenFile& f) { return f.key == key; });
+    if (it == files.end())
+        it = files.insert(files.end(), OpenFile{key});
+    (writer ? it->writers : it->readers)++;
+}
+
+void Unregister(const ShareKey& key, bool writer)
+{
+    std::vector<OpenFile>& files = OpenFiles();
+    auto it = std::find_if(files.begin(), files.end(), [&](const OpenFile& f) { return f.key == key; });
+    if (it == files.end())
+        return;
+    (writer ? it->writers : it->readers)--;
+    if (it->readers <= 0 && it->writers <= 0)
+        files.erase(it);
 }
 
 ShareKey KeyOf(const struct stat& st)
@@ -50,37 +86,56 @@ ShareKey KeyOf(const struct stat& st)
     return {quint64(st.st_dev), quint64(st.st_ino)};
 }
 
-void Unregister(const ShareKey& key, bool writer)
-{
-    auto it = OpenFiles().find(key);
-    if (it == OpenFiles().end())
-        return;
-    (writer ? it->writers : it->readers)--;
-    if (it->readers <= 0 && it->writers <= 0)
-        OpenFiles().erase(it);
-}
-
-// An item path taken apart: the native folder that holds the entry and the
-// entry's own name (empty for a drive root).
+// An item path taken apart: its native path, and where in it the folder that
+// holds the entry ends and the entry's own name begins (neither for a drive
+// root). Made in one pass: a copy takes two paths apart for every file.
 struct Location {
     QByteArray native;
-    QByteArray parent;
-    QByteArray leaf;
+    qsizetype parentEnd = -1;
+    qsizetype leafStart = -1;
+
+    bool HasLeaf() const { return leafStart >= 0; }
+    QByteArrayView ParentView() const { return QByteArrayView(native.constData(), parentEnd); }
+    QByteArray Parent() const { return native.left(parentEnd); }
+    const char* Leaf() const { return native.constData() + leafStart; }
 };
 
 bool Locate(const QString& itemPath, Location* loc)
 {
-    if (!Fs::ToNativePath(itemPath, &loc->native))
+    loc->parentEnd = -1;
+    loc->leafStart = -1;
+    const qsizetype size = itemPath.size();
+    if (size < 2 || itemPath.at(1) != QLatin1Char(':'))
         return false;
-    const qsizetype cut = itemPath.lastIndexOf(QLatin1Char('\\'));
-    if (cut < 0 || cut + 1 == itemPath.size()) {
-        loc->parent.clear();
-        loc->leaf.clear();
+    const Drive* drive = DriveTable::Find(itemPath.at(0));
+    if (!drive || drive->root.isEmpty())
+        return false;
+    QByteArray& native = loc->native;
+    native = drive->root;
+    if (size == 2 || (size == 3 && itemPath.at(2) == QLatin1Char('\\')))
         return true;
+    if (itemPath.at(2) != QLatin1Char('\\'))
+        return false;
+
+    native.reserve(drive->root.size() + 3 * size);  // room for the longest encoding
+    const QChar* text = itemPath.constData();
+    QByteArray name;
+    for (qsizetype begin = 3; begin <= size;) {
+        qsizetype end = begin;
+        while (end < size && text[end] != QLatin1Char('\\'))
+            ++end;
+        // Each component is looked at where it stands, without a copy.
+        const QString component = QString::fromRawData(text + begin, end - begin);
+        if (!NativeName::IsSingleName(component) || !NativeName::Encode(component, &name))
+            return false;
+        loc->parentEnd = native.size();
+        if (!native.endsWith('/'))
+            native.append('/');
+        loc->leafStart = native.size();
+        native.append(name);
+        begin = end + 1;
     }
-    const bool ok = Fs::ToNativePath(itemPath.left(cut), &loc->parent)
-        && NativeName::Encode(itemPath.mid(cut + 1), &loc->leaf);
-    return ok;
+    return true;
 }
 
 class Fd {
@@ -116,6 +171,62 @@ int OpenFolder(const QByteArray& native)
     return ::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
+// An open folder that files are written into, shared by those files.
+struct Folder {
+    Fd fd;
+    QByteArray path;
+    ShareKey key;
+};
+
+// The folder written into last is kept open for the next file: a copy puts
+// every file of a folder into the same one. It serves only while its path
+// still leads to it, and it is let go as soon as the event loop runs again,
+// so that no disk is held busy once a copy is over.
+std::shared_ptr<Folder>& LastFolder()
+{
+    static std::shared_ptr<Folder> folder;
+    return folder;
+}
+
+void KeepAsLastFolder(const std::shared_ptr<Folder>& folder)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app->thread() != QThread::currentThread())
+        return;
+    static bool releasePending = false;
+    if (!releasePending) {
+        releasePending = true;
+        QMetaObject::invokeMethod(
+            app,
+            [] {
+                releasePending = false;
+                LastFolder().reset();
+            },
+            Qt::QueuedConnection);
+    }
+    LastFolder() = folder;
+}
+
+// Null with errno set when the folder cannot be opened.
+std::shared_ptr<Folder> OpenDestinationFolder(const Location& loc)
+{
+    struct stat st;
+    std::shared_ptr<Folder>& last = LastFolder();
+    if (last && last->path == loc.ParentView()) {
+        if (::stat(last->path.constData(), &st) == 0 && KeyOf(st) == last->key)
+            return last;
+        last.reset();
+    }
+    auto folder = std::make_shared<Folder>();
+    folder->path = loc.Parent();
+    folder->fd.reset(OpenFolder(folder->path));
+    if (folder->fd.get() < 0 || ::fstat(folder->fd.get(), &st) != 0)
+        return nullptr;
+    folder->key = KeyOf(st);
+    KeepAsLastFolder(folder);
+    return folder;
+}
+
 QByteArray TemporaryName()
 {
     static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -142,19 +253,40 @@ bool IsTemporaryName(const char* name)
     return true;
 }
 
+// Gives the unnamed file `fd` the name in the folder. By its descriptor where
+// that is allowed (root may), which spares the lookup through /proc.
+bool LinkUnnamed(int fd, int dirfd, const char* name)
+{
+    static bool byDescriptorRefused = false;
+    if (!byDescriptorRefused) {
+        if (::linkat(fd, "", dirfd, name, AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT)
+            return false;
+    }
+    char proc[32];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, proc, dirfd, name, AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    byDescriptorRefused = true;  // the folder is there: the refusal was for want of rights
+    return true;
+}
+
 // Gives the unnamed file `fd` a fresh temporary name in the folder.
 bool LinkAsTemporary(int fd, int dirfd, QByteArray* name)
 {
-    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
         *name = TemporaryName();
-        if (::linkat(AT_FDCWD, proc.constData(), dirfd, name->constData(), AT_SYMLINK_FOLLOW) == 0)
+        if (LinkUnnamed(fd, dirfd, name->constData()))
             return true;
         if (errno != EEXIST)
             return false;
     }
     return false;
 }
+
+// Linux reads ahead this much of a file in any case.
+constexpr off_t kReadAhead = 128 * 1024;
 
 bool ProcFdUsable()
 {
@@ -244,20 +376,27 @@ void CFileException::ThrowOsError(int osError, const QString& fileName)
 struct CFile::Impl {
     int fd = -1;
     bool writing = false;
-    Fd dir;                // the destination's folder, while writing
-    QByteArray leaf;       // the destination's name in it
-    QByteArray tempName;   // the name the new content bears until Close, if any
+    std::shared_ptr<Folder> dir;  // the destination's folder, while writing
+    Location dest;                // the destination, while writing
+    QByteArray tempName;          // the name the new content bears until Close, if any
     bool replacing = false;
-    QList<ShareKey> keys;  // registered in OpenFiles()
+    ShareKey keys[2];             // registered in OpenFiles()
+    int keyCount = 0;
 
     ~Impl() { Release(); }
 
+    void Keep(const ShareKey& key)
+    {
+        Register(key, writing);
+        keys[keyCount++] = key;
+    }
+
     void Release() noexcept
     {
-        for (const ShareKey& key : keys)
-            Unregister(key, writing);
-        keys.clear();
-        dir.reset(-1);
+        for (int i = 0; i < keyCount; ++i)
+            Unregister(keys[i], writing);
+        keyCount = 0;
+        dir.reset();
     }
 };
 
@@ -293,43 +432,46 @@ bool CFile::Open(const QString& path, unsigned flags, CFileException* error)
             return fail(errno);
         if (!S_ISREG(st.st_mode))  // a folder, a pipe or a device is no file to copy
             return fail(EACCES);
-        if (OpenFiles().value(KeyOf(st)).writers > 0)
+        const OpenFile* open = FindOpen(KeyOf(st));
+        if (open && open->writers > 0)
             return fail(EBUSY);
-        ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-        ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-        OpenFiles()[KeyOf(st)].readers++;
-        d->keys.append(KeyOf(st));
+        // Opened without waiting in case the entry was a pipe; a file reads
+        // the ordinary way.
+        ::fcntl(fd.get(), F_SETFL, 0);
+        // A small file is read whole by the first read-ahead anyway.
+        if (st.st_size > kReadAhead)
+            ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        d->Keep(KeyOf(st));
         d->fd = fd.release();
         return true;
     }
 
-    if (loc.leaf.isEmpty())
+    if (!loc.HasLeaf())
         return fail(EACCES);
     d->writing = true;
-    d->leaf = loc.leaf;
-    d->dir.reset(OpenFolder(loc.parent));
-    if (d->dir.get() < 0)
+    d->dir = OpenDestinationFolder(loc);
+    if (!d->dir)
         return fail(errno);
+    d->dest = std::move(loc);
+    const int dirfd = d->dir->fd.get();
+    const char* leaf = d->dest.Leaf();
 
     mode_t keepMode = 0;
     struct stat st;
-    if (::fstatat(d->dir.get(), loc.leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fstatat(dirfd, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         struct stat target = st;
-        if (S_ISLNK(st.st_mode) && ::fstatat(d->dir.get(), loc.leaf.constData(), &target, 0) != 0)
+        if (S_ISLNK(st.st_mode) && ::fstatat(dirfd, leaf, &target, 0) != 0)
             target = st;  // a dangling link is simply replaced
         if (S_ISDIR(target.st_mode))
             return fail(EISDIR);
         if (S_ISREG(target.st_mode)) {
             // Read-only means no write bit at all, for root too, as it did
             // where a read-only attribute stopped every writer.
-            if ((target.st_mode & 0222) == 0
-                || ::faccessat(d->dir.get(), loc.leaf.constData(), W_OK, AT_EACCESS) != 0)
+            if ((target.st_mode & 0222) == 0 || ::faccessat(dirfd, leaf, W_OK, AT_EACCESS) != 0)
                 return fail(EACCES);
-            const ShareState share = OpenFiles().value(KeyOf(target));
-            if (share.readers > 0 || share.writers > 0)
+            if (FindOpen(KeyOf(target)))
                 return fail(EBUSY);
-            d->keys.append(KeyOf(target));
-            OpenFiles()[KeyOf(target)].writers++;
+            d->Keep(KeyOf(target));
         } else if (!S_ISLNK(st.st_mode)) {
             return fail(EACCES);
         }
@@ -340,15 +482,17 @@ bool CFile::Open(const QString& path, unsigned flags, CFileException* error)
         return fail(errno);
     }
 
+    // An unnamed file needs no share entry: nothing can open it before Close
+    // names it.
     int fd = -1;
     if (ProcFdUsable())
-        fd = ::openat(d->dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        fd = ::openat(dirfd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) {
         // No unnamed files here (FAT cards, some network shares): write under a
         // hidden temporary name instead.
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
             d->tempName = TemporaryName();
-            fd = ::openat(d->dir.get(), d->tempName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+            fd = ::openat(dirfd, d->tempName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
             if (fd < 0 && errno != EEXIST)
                 break;
         }
@@ -358,14 +502,12 @@ bool CFile::Open(const QString& path, unsigned flags, CFileException* error)
             d->Release();
             return fail(err);
         }
+        if (::fstat(fd, &st) == 0)
+            d->Keep(KeyOf(st));
     }
     d->fd = fd;
     if (keepMode)
         ::fchmod(fd, keepMode);
-    if (::fstat(fd, &st) == 0) {
-        OpenFiles()[KeyOf(st)].writers++;
-        d->keys.append(KeyOf(st));
-    }
     return true;
 }
 
@@ -434,12 +576,12 @@ void CFile::Close()
     if (d->replacing && ::fdatasync(d->fd) != 0)
         failCommit(errno);
 
-    const int dirfd = d->dir.get();
+    const int dirfd = d->dir->fd.get();
+    const char* leaf = d->dest.Leaf();
     if (d->tempName.isEmpty()) {
-        const QByteArray proc = "/proc/self/fd/" + QByteArray::number(d->fd);
         bool linked = false;
         if (!d->replacing) {
-            linked = ::linkat(AT_FDCWD, proc.constData(), dirfd, d->leaf.constData(), AT_SYMLINK_FOLLOW) == 0;
+            linked = LinkUnnamed(d->fd, dirfd, leaf);
             if (!linked && errno != EEXIST)
                 failCommit(errno);
         }
@@ -447,7 +589,7 @@ void CFile::Close()
             failCommit(errno);
     }
     if (!d->tempName.isEmpty()) {
-        if (::renameat(dirfd, d->tempName.constData(), dirfd, d->leaf.constData()) != 0)
+        if (::renameat(dirfd, d->tempName.constData(), dirfd, leaf) != 0)
             failCommit(errno);
         d->tempName.clear();
     }
@@ -456,7 +598,7 @@ void CFile::Close()
     if (::close(fd) != 0) {
         const int err = errno;
         if (!d->replacing)
-            ::unlinkat(dirfd, d->leaf.constData(), 0);
+            ::unlinkat(dirfd, leaf, 0);
         d->Release();
         d.reset();
         CFileException::ThrowOsError(err, unnamed);
@@ -472,8 +614,8 @@ void CFile::Abort() noexcept
     if (d->fd >= 0)
         ::close(d->fd);
     d->fd = -1;
-    if (!d->tempName.isEmpty() && d->dir.get() >= 0)
-        ::unlinkat(d->dir.get(), d->tempName.constData(), 0);
+    if (!d->tempName.isEmpty() && d->dir)
+        ::unlinkat(d->dir->fd.get(), d->tempName.constData(), 0);
     d->Release();
     d.reset();
 }
@@ -501,19 +643,19 @@ void CFile::Remove(const QString& path)
     Location loc;
     if (!Locate(path, &loc))
         throw CFileException(CFileException::badPath, EINVAL, path);
-    if (loc.leaf.isEmpty())
+    if (!loc.HasLeaf())
         CFileException::ThrowOsError(EACCES, path);
-    Fd dir(OpenFolder(loc.parent));
+    Fd dir(OpenFolder(loc.Parent()));
     if (dir.get() < 0)
         CFileException::ThrowOsError(errno, path);
     struct stat st;
-    if (::fstatat(dir.get(), loc.leaf.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(dir.get(), loc.Leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         CFileException::ThrowOsError(errno, path);
     // Only files are removed here, and a read-only one is refused as it was
     // where the attribute protected it from everyone.
     if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0))
         CFileException::ThrowOsError(EACCES, path);
-    if (::unlinkat(dir.get(), loc.leaf.constData(), 0) != 0)
+    if (::unlinkat(dir.get(), loc.Leaf(), 0) != 0)
         CFileException::ThrowOsError(errno, path);
 }
 
@@ -523,40 +665,40 @@ void CFile::Rename(const QString& oldPath, const QString& newPath)
     Location to;
     if (!Locate(oldPath, &from) || !Locate(newPath, &to))
         throw CFileException(CFileException::badPath, EINVAL, oldPath);
-    if (from.leaf.isEmpty() || to.leaf.isEmpty())
+    if (!from.HasLeaf() || !to.HasLeaf())
         CFileException::ThrowOsError(EACCES, oldPath);
-    Fd fromDir(OpenFolder(from.parent));
-    Fd toDir(OpenFolder(to.parent));
+    Fd fromDir(OpenFolder(from.Parent()));
+    Fd toDir(OpenFolder(to.Parent()));
     if (fromDir.get() < 0 || toDir.get() < 0)
         CFileException::ThrowOsError(errno, oldPath);
 
-    auto renameNoReplace = [](int fd1, const QByteArray& n1, int fd2, const QByteArray& n2) {
-        if (::renameat2(fd1, n1.constData(), fd2, n2.constData(), RENAME_NOREPLACE) == 0)
+    auto renameNoReplace = [](int fd1, const char* n1, int fd2, const char* n2) {
+        if (::renameat2(fd1, n1, fd2, n2, RENAME_NOREPLACE) == 0)
             return 0;
         if (errno != EINVAL && errno != ENOSYS)
             return errno;
         // The file system cannot refuse by itself; check first.
         struct stat st;
-        if (::fstatat(fd2, n2.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        if (::fstatat(fd2, n2, &st, AT_SYMLINK_NOFOLLOW) == 0)
             return EEXIST;
-        return ::renameat(fd1, n1.constData(), fd2, n2.constData()) == 0 ? 0 : errno;
+        return ::renameat(fd1, n1, fd2, n2) == 0 ? 0 : errno;
     };
 
-    int err = renameNoReplace(fromDir.get(), from.leaf, toDir.get(), to.leaf);
+    int err = renameNoReplace(fromDir.get(), from.Leaf(), toDir.get(), to.Leaf());
     if (err == EEXIST) {
         // Where letter case is ignored the new name finds the entry itself; a
         // detour through a temporary name still changes its case.
         struct stat a;
         struct stat b;
-        if (::fstatat(fromDir.get(), from.leaf.constData(), &a, AT_SYMLINK_NOFOLLOW) == 0
-            && ::fstatat(toDir.get(), to.leaf.constData(), &b, AT_SYMLINK_NOFOLLOW) == 0
-            && KeyOf(a) == KeyOf(b) && from.leaf != to.leaf) {
+        if (::fstatat(fromDir.get(), from.Leaf(), &a, AT_SYMLINK_NOFOLLOW) == 0
+            && ::fstatat(toDir.get(), to.Leaf(), &b, AT_SYMLINK_NOFOLLOW) == 0
+            && KeyOf(a) == KeyOf(b) && std::strcmp(from.Leaf(), to.Leaf()) != 0) {
             const QByteArray temp = TemporaryName();
-            err = renameNoReplace(fromDir.get(), from.leaf, fromDir.get(), temp);
+            err = renameNoReplace(fromDir.get(), from.Leaf(), fromDir.get(), temp.constData());
             if (err == 0) {
-                err = renameNoReplace(fromDir.get(), temp, toDir.get(), to.leaf);
+                err = renameNoReplace(fromDir.get(), temp.constData(), toDir.get(), to.Leaf());
                 if (err != 0)
-                    ::renameat(fromDir.get(), temp.constData(), fromDir.get(), from.leaf.constData());
+                    ::renameat(fromDir.get(), temp.constData(), fromDir.get(), from.Leaf());
             }
         }
     }
@@ -738,26 +880,10 @@ void RefreshDrives()
 
 bool ToNativePath(const QString& itemPath, QByteArray* native)
 {
-    if (itemPath.size() < 2 || itemPath.at(1) != QLatin1Char(':'))
+    Location loc;
+    if (!Locate(itemPath, &loc))
         return false;
-    const Drive* drive = DriveTable::Find(itemPath.at(0));
-    if (!drive || drive->root.isEmpty())
-        return false;
-    QByteArray result = drive->root;
-    const QString rest = itemPath.mid(2);
-    if (!rest.isEmpty() && rest != QLatin1String("\\")) {
-        if (!rest.startsWith(QLatin1Char('\\')))
-            return false;
-        for (const QString& component : rest.mid(1).split(QLatin1Char('\\'))) {
-            QByteArray name;
-            if (!NativeName::IsSingleName(component) || !NativeName::Encode(component, &name))
-                return false;
-            if (!result.endsWith('/'))
-                result.append('/');
-            result.append(name);
-        }
-    }
-    *native = result;
+    *native = std::move(loc.native);
     return true;
 }
 

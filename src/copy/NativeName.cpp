@@ -43,60 +43,75 @@ int ValidSequence(const unsigned char* p, const unsigned char* end, char32_t* cp
 
 QString Decode(const char* bytes, qsizetype size)
 {
-    QString result;
-    result.reserve(size);
+    if (size <= 0)
+        return QString();
+    // A name never takes more UTF-16 units than it has bytes, so one
+    // allocation holds it.
+    QString result(size, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(result.data());
+    char16_t* const start = out;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     const auto* end = p + size;
     while (p < end) {
         const unsigned char b = *p;
         if (b < 0x80) {
-            result.append(b == '\\' ? QChar(char16_t(kEscapeBase + b)) : QChar(char16_t(b)));
+            *out++ = b == '\\' ? char16_t(kEscapeBase + b) : char16_t(b);
             ++p;
             continue;
         }
         char32_t cp = 0;
         if (const int len = ValidSequence(p, end, &cp)) {
-            const char32_t one[1] = {cp};
-            result.append(QString::fromUcs4(one, 1));
+            if (QChar::requiresSurrogates(cp)) {
+                *out++ = QChar::highSurrogate(cp);
+                *out++ = QChar::lowSurrogate(cp);
+            } else {
+                *out++ = char16_t(cp);
+            }
             p += len;
         } else {
-            result.append(QChar(char16_t(kEscapeBase + b)));
+            *out++ = char16_t(kEscapeBase + b);
             ++p;
         }
     }
+    result.truncate(out - start);
     return result;
 }
 
 bool Encode(const QString& name, QByteArray* bytes)
 {
-    bytes->clear();
-    bytes->reserve(name.size());
-    const char16_t* s = reinterpret_cast<const char16_t*>(name.utf16());
+    // At most three bytes for each UTF-16 unit; the buffer is cut to size at
+    // the end and keeps its capacity for the next name.
     const qsizetype n = name.size();
+    bytes->resize(3 * n);
+    char* out = bytes->data();
+    char* const start = out;
+    const char16_t* s = reinterpret_cast<const char16_t*>(name.constData());
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i];
         if (c < 0x80) {
-            bytes->append(char(c));
+            *out++ = char(c);
         } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
             const char32_t cp = QChar::surrogateToUcs4(c, s[i + 1]);
             ++i;
-            bytes->append(char(0xF0 | (cp >> 18)));
-            bytes->append(char(0x80 | ((cp >> 12) & 0x3F)));
-            bytes->append(char(0x80 | ((cp >> 6) & 0x3F)));
-            bytes->append(char(0x80 | (cp & 0x3F)));
+            *out++ = char(0xF0 | (cp >> 18));
+            *out++ = char(0x80 | ((cp >> 12) & 0x3F));
+            *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *out++ = char(0x80 | (cp & 0x3F));
         } else if (IsEscapedByte(c)) {
-            bytes->append(char(c - kEscapeBase));
+            *out++ = char(c - kEscapeBase);
         } else if (QChar::isSurrogate(c)) {
+            bytes->clear();
             return false;
         } else if (c < 0x800) {
-            bytes->append(char(0xC0 | (c >> 6)));
-            bytes->append(char(0x80 | (c & 0x3F)));
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
         } else {
-            bytes->append(char(0xE0 | (c >> 12)));
-            bytes->append(char(0x80 | ((c >> 6) & 0x3F)));
-            bytes->append(char(0x80 | (c & 0x3F)));
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
         }
     }
+    bytes->truncate(out - start);
     return true;
 }
 
@@ -116,12 +131,20 @@ bool IsSingleName(const QString& name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
-    for (QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isNull())
+    const char16_t* s = reinterpret_cast<const char16_t*>(name.constData());
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c == '/' || c == '\\' || c == 0)
+            return false;
+        // Only what Encode takes: a surrogate pair, or a lone one that
+        // stands for a byte.
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1]))
+            ++i;
+        else if (QChar::isSurrogate(c) && !IsEscapedByte(c))
             return false;
     }
-    QByteArray bytes;
-    return Encode(name, &bytes);
+    return true;
 }
 
 }  // namespace NativeName
