@@ -7,6 +7,7 @@
 #include "copy/FileSystem.h"
 #include "copy/NativeName.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -45,6 +46,16 @@ protected:
     }
 };
 
+// The bar shows no text, so it composes none for every new position unless an
+// assistive tool may read it: the percentage in the user's locale costs more
+// than copying a small file.
+class ProgressBar : public QProgressBar {
+public:
+    using QProgressBar::QProgressBar;
+
+    QString text() const override { return QAccessible::isActive() ? QProgressBar::text() : QString(); }
+};
+
 // The progress window of one folder copy: a plain dialog from IDD_PROGRESS,
 // owned by the main window, closed and deleted when this goes out of scope,
 // whichever way that is.
@@ -66,7 +77,7 @@ public:
         for (const DialogItemTemplate& item : tmpl.items) {
             const QRect rect = units.ToPixels(item.x, item.y, item.cx, item.cy);
             if (item.kind == DialogItemTemplate::Progress) {
-                m_bar = new QProgressBar(m_dialog.get());
+                m_bar = new ProgressBar(m_dialog.get());
                 m_bar->setObjectName(QStringLiteral("IDC_PROGRESS"));
                 m_bar->setTextVisible(false);
                 m_bar->setGeometry(rect);
