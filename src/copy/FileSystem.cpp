@@ -119,7 +119,7 @@ bool Locate(const QString& itemPath, Location* loc)
 
     native.reserve(drive->root.size() + 3 * size);  // room for the longest encoding
     const QChar* text = itemPath.constData();
-    QByteArray name;
+    static thread_local QByteArray name;  // keeps its room from one path to the next
     for (qsizetype begin = 3; begin <= size;) {
         qsizetype end = begin;
         while (end < size && text[end] != QLatin1Char('\\'))
@@ -830,7 +830,12 @@ QString CFileFind::GetFileName() const
 
 QString CFileFind::GetFilePath() const
 {
-    return d && d->current.valid ? d->folder + QLatin1Char('\\') + d->current.name : QString();
+    if (!d || !d->current.valid)
+        return QString();
+    QString path;
+    path.reserve(d->folder.size() + 1 + d->current.name.size());
+    path.append(d->folder).append(QLatin1Char('\\')).append(d->current.name);
+    return path;
 }
 
 // ---------------------------------------------------------------------------

@@ -174,7 +174,10 @@ void CMainDialog::CopyFolderFiles(QString sourceFolder, QString destFolder)
         // The entry's name is one component whatever bytes it holds (a
         // backslash in it travels escaped), so this names a file directly
         // inside the destination folder.
-        const QString destPath = destFolder + QLatin1Char('\\') + finder.GetFileName();
+        const QString name = finder.GetFileName();
+        QString destPath;
+        destPath.reserve(destFolder.size() + 1 + name.size());
+        destPath.append(destFolder).append(QLatin1Char('\\')).append(name);
         CFile dest;
         // Also refused when it is the source file itself, by any path: the
         // source is open and shares no writing.

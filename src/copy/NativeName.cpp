@@ -129,10 +129,10 @@ QString Display(const QString& text)
 
 bool IsSingleName(const QString& name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
     const char16_t* s = reinterpret_cast<const char16_t*>(name.constData());
     const qsizetype n = name.size();
+    if (n == 0 || (s[0] == '.' && (n == 1 || (n == 2 && s[1] == '.'))))
+        return false;  // empty, "." or ".."
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i];
         if (c == '/' || c == '\\' || c == 0)
