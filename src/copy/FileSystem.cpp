@@ -110,14 +110,19 @@ bool Locate(const QString& itemPath, Location* loc)
     const Drive* drive = DriveTable::Find(itemPath.at(0));
     if (!drive || drive->root.isEmpty())
         return false;
-    QByteArray& native = loc->native;
-    native = drive->root;
-    if (size == 2 || (size == 3 && itemPath.at(2) == QLatin1Char('\\')))
+    const QByteArray& root = drive->root;
+    if (size == 2 || (size == 3 && itemPath.at(2) == QLatin1Char('\\'))) {
+        loc->native = root;
         return true;
+    }
     if (itemPath.at(2) != QLatin1Char('\\'))
         return false;
 
-    native.reserve(drive->root.size() + 3 * size);  // room for the longest encoding
+    // Written in place into room for the longest encoding, then cut to size.
+    QByteArray native(root.size() + 3 * size, Qt::Uninitialized);
+    char* out = native.data();
+    std::memcpy(out, root.constData(), size_t(root.size()));
+    qsizetype length = root.size();
     const QChar* text = itemPath.constData();
     static thread_local QByteArray name;  // keeps its room from one path to the next
     for (qsizetype begin = 3; begin <= size;) {
@@ -128,13 +133,16 @@ bool Locate(const QString& itemPath, Location* loc)
         const QString component = QString::fromRawData(text + begin, end - begin);
         if (!NativeName::IsSingleName(component) || !NativeName::Encode(component, &name))
             return false;
-        loc->parentEnd = native.size();
-        if (!native.endsWith('/'))
-            native.append('/');
-        loc->leafStart = native.size();
-        native.append(name);
+        loc->parentEnd = length;
+        if (out[length - 1] != '/')
+            out[length++] = '/';
+        loc->leafStart = length;
+        std::memcpy(out + length, name.constData(), size_t(name.size()));
+        length += name.size();
         begin = end + 1;
     }
+    native.truncate(length);
+    loc->native = std::move(native);
     return true;
 }
 

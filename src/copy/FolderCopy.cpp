@@ -94,6 +94,7 @@ public:
 
     ~ProgressWindow()
     {
+        Settle();
         // Input held back while copying meets the still-open window, which
         // turns it away from the main window.
         QCoreApplication::processEvents();
@@ -106,9 +107,16 @@ public:
     // The range's ends are 16 bits wide, as on the bar the template names.
     void SetRange(int count) { m_bar->setRange(0, count & 0xFFFF); }
 
-    // A position past the end shows a full bar.
+    // A position past the end shows a full bar. The bar is painted with the
+    // next frame rather than at once: small files come by the thousand a
+    // second, and painting the window for each would cost more than copying
+    // them.
     void SetPos(int position)
     {
+        if (!m_holding) {
+            m_bar->setUpdatesEnabled(false);
+            m_holding = true;
+        }
         m_bar->setValue(qMin(position, m_bar->maximum()));
         Tick();
     }
@@ -120,11 +128,23 @@ public:
             Pump();
     }
 
+    // The bar shows its last position at once: before a message, the flush
+    // or the next frame.
+    void Settle()
+    {
+        if (m_holding) {
+            m_holding = false;
+            m_bar->setUpdatesEnabled(true);
+            m_bar->repaint();
+        }
+    }
+
 private:
     static constexpr qint64 kFrameMs = 30;
 
     void Pump()
     {
+        Settle();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         m_sincePump.start();
     }
@@ -132,6 +152,7 @@ private:
     std::unique_ptr<QDialog> m_dialog;
     QProgressBar* m_bar = nullptr;
     QElapsedTimer m_sincePump;
+    bool m_holding = false;  // painting of the bar waits for the next frame
 };
 
 enum class CopyResult { copied, failed };
@@ -168,6 +189,7 @@ void CMainDialog::CopyFolderFiles(QString sourceFolder, QString destFolder)
         const QString sourcePath = finder.GetFilePath();
         CFile source;
         if (!source.Open(sourcePath, CFile::modeRead | CFile::shareDenyWrite)) {
+            progress.Settle();
             ShowMessageBox(this, kSourceError + NativeName::Display(sourcePath), QString(), MB_OK);
             return CopyResult::failed;
         }
@@ -182,6 +204,7 @@ void CMainDialog::CopyFolderFiles(QString sourceFolder, QString destFolder)
         // Also refused when it is the source file itself, by any path: the
         // source is open and shares no writing.
         if (!dest.Open(destPath, CFile::modeCreate | CFile::modeWrite)) {
+            progress.Settle();
             ShowMessageBox(this, kDestError + NativeName::Display(destPath), QString(), MB_OK);
             return CopyResult::failed;
         }
@@ -213,6 +236,7 @@ void CMainDialog::CopyFolderFiles(QString sourceFolder, QString destFolder)
 
     // What was copied is on stable storage before the copy counts as done;
     // one flush of the file system costs far less than one per file.
+    progress.Settle();
     if (committed)
         Fs::SyncFolder(destFolder);
 }
