@@ -122,26 +122,36 @@ bool Locate(const QString& itemPath, Location* loc)
     QByteArray native(root.size() + 3 * size, Qt::Uninitialized);
     char* out = native.data();
     std::memcpy(out, root.constData(), size_t(root.size()));
-    qsizetype length = root.size();
+    qsizetype written = root.size();
     const QChar* text = itemPath.constData();
     static thread_local QByteArray name;  // keeps its room from one path to the next
     for (qsizetype begin = 3; begin <= size;) {
+        // Each component names one entry: not empty, no dot entry, no slash
+        // or NUL, and text that some name decodes to (Encode refuses the rest).
         qsizetype end = begin;
-        while (end < size && text[end] != QLatin1Char('\\'))
-            ++end;
-        // Each component is looked at where it stands, without a copy.
-        const QString component = QString::fromRawData(text + begin, end - begin);
-        if (!NativeName::IsSingleName(component) || !NativeName::Encode(component, &name))
+        for (; end < size && text[end] != QLatin1Char('\\'); ++end) {
+            if (text[end] == QLatin1Char('/') || text[end].isNull())
+                return false;
+        }
+        const qsizetype count = end - begin;
+        if (count == 0)
             return false;
-        loc->parentEnd = length;
-        if (out[length - 1] != '/')
-            out[length++] = '/';
-        loc->leafStart = length;
-        std::memcpy(out + length, name.constData(), size_t(name.size()));
-        length += name.size();
+        const bool dots = text[begin] == QLatin1Char('.')
+            && (count == 1 || (count == 2 && text[begin + 1] == QLatin1Char('.')));
+        if (dots)
+            return false;
+        // Encoded where it stands, without a copy.
+        if (!NativeName::Encode(QString::fromRawData(text + begin, count), &name))
+            return false;
+        loc->parentEnd = written;
+        if (out[written - 1] != '/')
+            out[written++] = '/';
+        loc->leafStart = written;
+        std::memcpy(out + written, name.constData(), size_t(name.size()));
+        written += name.size();
         begin = end + 1;
     }
-    native.truncate(length);
+    native.truncate(written);
     loc->native = std::move(native);
     return true;
 }

@@ -47,8 +47,9 @@ protected:
 };
 
 // The bar shows no text, so it composes none for every new position unless an
-// assistive tool may read it: the percentage in the user's locale costs more
-// than copying a small file.
+// assistive tool may read it: the percentage in the user's locale, made anew
+// for each of thousands of small files a second, cost as much as all the rest
+// of the program's own work for a file.
 class ProgressBar : public QProgressBar {
 public:
     using QProgressBar::QProgressBar;
@@ -109,8 +110,8 @@ public:
 
     // A position past the end shows a full bar. The bar is painted with the
     // next frame rather than at once: small files come by the thousand a
-    // second, and painting the window for each would cost more than copying
-    // them.
+    // second, and painting the window at every step of the bar took a good
+    // part of the time of copying them.
     void SetPos(int position)
     {
         if (!m_holding) {
