@@ -820,7 +820,7 @@ bool CFileFind::FindNextFile()
 {
     if (!d)
         return false;
-    d->current = d->next;
+    d->current = std::move(d->next);
     d->next = d->current.valid ? d->Fetch() : Impl::Entry();
     return d->next.valid;
 }
