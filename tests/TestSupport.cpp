@@ -105,3 +105,41 @@ QString ConfigFixture::settingsFile() const
 {
     return m_dir.path() + QStringLiteral("/kestu/Tollivander.conf");
 }
+
+namespace TreeProbe {
+
+QList<HTREEITEM> Children(CTreeCtrl* tree, HTREEITEM item)
+{
+    QList<HTREEITEM> children;
+    for (HTREEITEM child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child))
+        children.append(child);
+    return children;
+}
+
+QList<HTREEITEM> AllItems(CTreeCtrl* tree, HTREEITEM from)
+{
+    QList<HTREEITEM> items;
+    for (HTREEITEM child : Children(tree, from)) {
+        items.append(child);
+        items += AllItems(tree, child);
+    }
+    return items;
+}
+
+QStringList Texts(CTreeCtrl* tree, const QList<HTREEITEM>& items)
+{
+    QStringList texts;
+    for (HTREEITEM item : items)
+        texts.append(tree->GetItemText(item));
+    return texts;
+}
+
+int Image(CTreeCtrl* tree, HTREEITEM item)
+{
+    int image = -1;
+    int selected = -2;
+    tree->GetItemImage(item, image, selected);
+    return image == selected ? image : -1;
+}
+
+}  // namespace TreeProbe

@@ -4,6 +4,7 @@
 // reads and answers the program's message boxes.
 
 #include "app/MessageBox.h"
+#include "trees/TreeCtrl.h"
 
 #include <QByteArray>
 #include <QList>
@@ -68,3 +69,15 @@ private:
     QByteArray m_saved;
     bool m_hadValue;
 };
+
+// Reading a tree back in tests.
+namespace TreeProbe {
+
+QList<HTREEITEM> Children(CTreeCtrl* tree, HTREEITEM item);
+// Every item below `from`, in pre-order, collapsed parts included.
+QList<HTREEITEM> AllItems(CTreeCtrl* tree, HTREEITEM from = TVI_ROOT);
+QStringList Texts(CTreeCtrl* tree, const QList<HTREEITEM>& items);
+// The item's image, or -1 when its selected image differs.
+int Image(CTreeCtrl* tree, HTREEITEM item);
+
+}  // namespace TreeProbe

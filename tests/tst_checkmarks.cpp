@@ -10,19 +10,11 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+using namespace TreeProbe;
+
 namespace {
 
 enum Part { CheckBox, Label, Icon, RightOfLabel, Below, Button };
-
-QList<HTREEITEM> AllItems(CTreeCtrl* tree, HTREEITEM from = TVI_ROOT)
-{
-    QList<HTREEITEM> items;
-    for (HTREEITEM child = tree->GetChildItem(from); child; child = tree->GetNextSiblingItem(child)) {
-        items.append(child);
-        items += AllItems(tree, child);
-    }
-    return items;
-}
 
 HTREEITEM Find(CTreeCtrl* tree, const QString& text)
 {
@@ -33,14 +25,6 @@ HTREEITEM Find(CTreeCtrl* tree, const QString& text)
     return nullptr;
 }
 
-QStringList Texts(CTreeCtrl* tree, const QList<HTREEITEM>& items)
-{
-    QStringList texts;
-    for (HTREEITEM item : items)
-        texts.append(tree->GetItemText(item));
-    return texts;
-}
-
 QStringList Checked(CTreeCtrl* tree)
 {
     QStringList texts;
@@ -49,14 +33,6 @@ QStringList Checked(CTreeCtrl* tree)
             texts.append(tree->GetItemText(item));
     }
     return texts;
-}
-
-int Image(CTreeCtrl* tree, HTREEITEM item)
-{
-    int image = -1;
-    int selected = -2;
-    tree->GetItemImage(item, image, selected);
-    return image == selected ? image : -1;
 }
 
 // Images, expansion and selection of every item; check marks only when asked.

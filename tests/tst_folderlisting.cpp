@@ -17,6 +17,8 @@
 
 #include <memory>
 
+using namespace TreeProbe;
+
 namespace {
 
 struct Entry {
@@ -40,22 +42,6 @@ QList<Entry> Listing(const QString& itemPath)
     return entries;
 }
 
-QList<HTREEITEM> Children(CTreeCtrl* tree, HTREEITEM item)
-{
-    QList<HTREEITEM> children;
-    for (HTREEITEM child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child))
-        children.append(child);
-    return children;
-}
-
-QStringList Texts(CTreeCtrl* tree, const QList<HTREEITEM>& items)
-{
-    QStringList texts;
-    for (HTREEITEM item : items)
-        texts.append(tree->GetItemText(item));
-    return texts;
-}
-
 HTREEITEM Child(CTreeCtrl* tree, HTREEITEM item, const QString& text)
 {
     for (HTREEITEM child : Children(tree, item)) {
@@ -63,14 +49,6 @@ HTREEITEM Child(CTreeCtrl* tree, HTREEITEM item, const QString& text)
             return child;
     }
     return nullptr;
-}
-
-int Image(CTreeCtrl* tree, HTREEITEM item)
-{
-    int image = -1;
-    int selected = -2;
-    tree->GetItemImage(item, image, selected);
-    return image == selected ? image : -1;
 }
 
 // Everything a refresh could change, item by item in pre-order.

@@ -10,6 +10,8 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+using namespace TreeProbe;
+
 namespace {
 
 // The sub-folders of a folder in the order the directory search gives them.
@@ -30,29 +32,7 @@ QStringList Folders(const QString& itemPath)
 
 QStringList ChildTexts(CTreeCtrl* tree, HTREEITEM item)
 {
-    QStringList texts;
-    for (HTREEITEM child = tree->GetNextItem(item, TVGN_CHILD); child; child = tree->GetNextItem(child, TVGN_NEXT))
-        texts.append(tree->GetItemText(child));
-    return texts;
-}
-
-int Image(CTreeCtrl* tree, HTREEITEM item)
-{
-    int image = -1;
-    int selected = -2;
-    tree->GetItemImage(item, image, selected);
-    return image == selected ? image : -1;
-}
-
-// Every item of the tree in pre-order.
-QList<HTREEITEM> AllItems(CTreeCtrl* tree, HTREEITEM from = TVI_ROOT)
-{
-    QList<HTREEITEM> items;
-    for (HTREEITEM child = tree->GetNextItem(from, TVGN_CHILD); child; child = tree->GetNextItem(child, TVGN_NEXT)) {
-        items.append(child);
-        items += AllItems(tree, child);
-    }
-    return items;
+    return Texts(tree, Children(tree, item));
 }
 
 }  // namespace
