@@ -167,19 +167,7 @@ public:
     }
     ~Window() { CFile::SetFaultHook({}); }
 
-    HTREEITEM ItemAt(CTreeCtrl* tree, const QString& path) const
-    {
-        HTREEITEM item = TVI_ROOT;
-        for (const QString& text : path.split(QLatin1Char('\\'))) {
-            HTREEITEM child = tree->GetChildItem(item);
-            while (child && tree->GetItemText(child) != text)
-                child = tree->GetNextSiblingItem(child);
-            if (!child)
-                return nullptr;
-            item = child;
-        }
-        return item;
-    }
+    HTREEITEM ItemAt(CTreeCtrl* tree, const QString& path) const { return dialog.FindItemByPath(tree, path); }
 
     // Lists the folders down to the path as a user would, and checks it.
     HTREEITEM Check(CTreeCtrl* tree, const QString& path)

@@ -83,19 +83,6 @@ QStringList Children(CTreeCtrl* tree, HTREEITEM parent)
     return names;
 }
 
-HTREEITEM FindItem(CMainDialog& dlg, CTreeCtrl* tree, const QString& path)
-{
-    QList<HTREEITEM> pending{tree->GetNextItem(nullptr, TVGN_ROOT)};
-    while (!pending.isEmpty()) {
-        for (HTREEITEM item = pending.takeFirst(); item; item = tree->GetNextSiblingItem(item)) {
-            if (dlg.GetItemPath(tree, item) == path)
-                return item;
-            pending << tree->GetChildItem(item);
-        }
-    }
-    return nullptr;
-}
-
 // Shown on screen: every ancestor expanded and the row inside the viewport.
 bool IsShown(CTreeCtrl* tree, HTREEITEM item)
 {
@@ -364,9 +351,9 @@ void tst_Startup::closing()
         QVERIFY(dlg.Create());
         CTreeCtrl* dest = dlg.GetTree(IDC_DEST_TREE);
         if (!listFolder.isEmpty())
-            dlg.RefreshFolder(dest, FindItem(dlg, dest, listFolder), false);
+            dlg.RefreshFolder(dest, dlg.FindItemByPath(dest, listFolder), false);
         if (!select.isEmpty()) {
-            const HTREEITEM item = FindItem(dlg, dest, select);
+            const HTREEITEM item = dlg.FindItemByPath(dest, select);
             QVERIFY(item);
             QVERIFY(dest->SelectItem(item));
         }
@@ -396,9 +383,9 @@ void tst_Startup::lastToCloseWins()
     QVERIFY(first.Create());
     QVERIFY(second.Create());
     CTreeCtrl* tree = first.GetTree(IDC_DEST_TREE);
-    QVERIFY(tree->SelectItem(FindItem(first, tree, QStringLiteral("d:"))));
+    QVERIFY(tree->SelectItem(first.FindItemByPath(tree, QStringLiteral("d:"))));
     tree = second.GetTree(IDC_DEST_TREE);
-    QVERIFY(tree->SelectItem(FindItem(second, tree, QStringLiteral("e:"))));
+    QVERIFY(tree->SelectItem(second.FindItemByPath(tree, QStringLiteral("e:"))));
 
     QTest::keyClick(&second, Qt::Key_Escape);
     QCOMPARE(StoredValue(config), QVariant(QStringLiteral("e:")));
@@ -525,11 +512,11 @@ void tst_Startup::startupSteps()
     // The destination: built along the path (folders only), the remembered
     // item shown, selected and the one checked item.
     CTreeCtrl* dest = dlg.GetTree(IDC_DEST_TREE);
-    const HTREEITEM target = FindItem(dlg, dest, QStringLiteral("d:\\Pictures\\2024"));
+    const HTREEITEM target = dlg.FindItemByPath(dest, QStringLiteral("d:\\Pictures\\2024"));
     QVERIFY(target);
     QCOMPARE(Children(dest, TVI_ROOT), (QStringList{"c:", "d:", "e:"}));
-    QCOMPARE(Children(dest, FindItem(dlg, dest, QStringLiteral("d:"))), (QStringList{"Other", "Pictures"}));
-    QCOMPARE(Children(dest, FindItem(dlg, dest, QStringLiteral("d:\\Pictures"))), (QStringList{"2023", "2024"}));
+    QCOMPARE(Children(dest, dlg.FindItemByPath(dest, QStringLiteral("d:"))), (QStringList{"Other", "Pictures"}));
+    QCOMPARE(Children(dest, dlg.FindItemByPath(dest, QStringLiteral("d:\\Pictures"))), (QStringList{"2023", "2024"}));
     QCOMPARE(Children(dest, target), QStringList());
     QVERIFY(IsShown(dest, target));
     QCOMPARE(dest->GetSelectedItem(), target);
@@ -537,7 +524,7 @@ void tst_Startup::startupSteps()
 
     // The source: the card's folder listed with every entry checked and shown.
     CTreeCtrl* source = dlg.GetTree(IDC_SOURCE_TREE);
-    const HTREEITEM dcim = FindItem(dlg, source, QStringLiteral("e:\\DCIM"));
+    const HTREEITEM dcim = dlg.FindItemByPath(source, QStringLiteral("e:\\DCIM"));
     QVERIFY(dcim);
     QCOMPARE(Children(source, dcim), (QStringList{"100PHOTO", "101PHOTO"}));
     QCOMPARE(CheckedPaths(dlg, IDC_SOURCE_TREE), (QStringList{"e:\\DCIM\\100PHOTO", "e:\\DCIM\\101PHOTO"}));

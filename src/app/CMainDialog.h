@@ -57,6 +57,9 @@ public:
 
     // Item paths and path trees.
     QString GetItemPath(CTreeCtrl* tree, HTREEITEM item) const;
+    // The item whose path is given, among the items listed so far; null when
+    // there is none.
+    HTREEITEM FindItemByPath(CTreeCtrl* tree, const QString& path) const;
     HTREEITEM BuildPathTree(CTreeCtrl* tree, QString path);
     // Folder listing.
     void RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck);

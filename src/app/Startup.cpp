@@ -21,33 +21,21 @@ const QString kPathValue = QStringLiteral("Path");
 // terminating null.
 constexpr qsizetype kMaxPathLength = 259;
 
-// The user's own store: kestu/Tollivander.conf under XDG_CONFIG_HOME (the
-// registry key Software\kestu\Tollivander on Windows). It is opened by name:
-// made from the organisation and application, QSettings would also parse the
-// system-wide files, and a fault in one of those would show in status() and
-// hide the user's own value.
-QString SettingsLocation()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("HKEY_CURRENT_USER\\Software\\kestu\\Tollivander");
-#else
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return base.isEmpty() ? QString() : base + QStringLiteral("/kestu/Tollivander.conf");
-#endif
-}
-
+// The user's own store: kestu/Tollivander.conf under XDG_CONFIG_HOME. It is
+// opened by name: made from the organisation and application, QSettings would
+// also parse the system-wide files, and a fault in one of those would show in
+// status() and hide the user's own value.
 // Null when the store is no regular file: opening a folder fails, but opening
 // a pipe or a device would wait for a writer and hang the start-up.
 std::unique_ptr<QSettings> OpenSettings()
 {
-    const QString location = SettingsLocation();
-    if (location.isEmpty())
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty())
         return nullptr;
-#ifndef Q_OS_WIN
+    const QString location = base + QStringLiteral("/kestu/Tollivander.conf");
     const QFileInfo info(location);
     if (info.exists() && !info.isFile())
         return nullptr;
-#endif
     return std::make_unique<QSettings>(location, QSettings::NativeFormat);
 }
 

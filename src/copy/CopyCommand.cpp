@@ -5,8 +5,6 @@
 #include "app/MessageBox.h"
 #include "app/Resource.h"
 
-#include <QStringList>
-
 namespace {
 
 // A checked item with the path it stood for when the command started. A
@@ -16,27 +14,6 @@ struct CheckedFolder {
     HTREEITEM item;
     QString path;
 };
-
-// The item that stands for an item path now, found from the drive item down
-// by the item texts; null when there is none.
-HTREEITEM FindItemByPath(CTreeCtrl* tree, const QString& path)
-{
-    HTREEITEM item = TVI_ROOT;
-    for (const QString& text : path.split(QLatin1Char('\\'))) {
-        HTREEITEM child = tree->GetChildItem(item);
-        while (child && tree->GetItemText(child) != text)
-            child = tree->GetNextSiblingItem(child);
-        if (!child)
-            return nullptr;
-        item = child;
-    }
-    return item;
-}
-
-HTREEITEM CurrentItem(CTreeCtrl* tree, const CheckedFolder& folder)
-{
-    return tree->IsItem(folder.item) ? folder.item : FindItemByPath(tree, folder.path);
-}
 
 }  // namespace
 
@@ -69,7 +46,8 @@ void CMainDialog::OnCopy()
     const QList<CheckedFolder> dests = withPaths(destTree, destItems);
 
     auto refresh = [this](CTreeCtrl* tree, const CheckedFolder& folder) {
-        if (const HTREEITEM item = CurrentItem(tree, folder)) {
+        const HTREEITEM item = tree->IsItem(folder.item) ? folder.item : FindItemByPath(tree, folder.path);
+        if (item) {
             RefreshFolder(tree, item, false);
             tree->Expand(item, TVE_EXPAND);
         }

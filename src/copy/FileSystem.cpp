@@ -126,22 +126,13 @@ bool Locate(const QString& itemPath, Location* loc)
     const QChar* text = itemPath.constData();
     static thread_local QByteArray name;  // keeps its room from one path to the next
     for (qsizetype begin = 3; begin <= size;) {
-        // Each component names one entry: not empty, no dot entry, no slash
-        // or NUL, and text that some name decodes to (Encode refuses the rest).
-        qsizetype end = begin;
-        for (; end < size && text[end] != QLatin1Char('\\'); ++end) {
-            if (text[end] == QLatin1Char('/') || text[end].isNull())
-                return false;
-        }
-        const qsizetype count = end - begin;
-        if (count == 0)
-            return false;
-        const bool dots = text[begin] == QLatin1Char('.')
-            && (count == 1 || (count == 2 && text[begin + 1] == QLatin1Char('.')));
-        if (dots)
-            return false;
-        // Encoded where it stands, without a copy.
-        if (!NativeName::Encode(QString::fromRawData(text + begin, count), &name))
+        qsizetype end = itemPath.indexOf(QLatin1Char('\\'), begin);
+        if (end < 0)
+            end = size;
+        // Each component names exactly one entry of its folder; encoded where
+        // it stands, without a copy.
+        const QString component = QString::fromRawData(text + begin, end - begin);
+        if (!NativeName::IsSingleName(component) || !NativeName::Encode(component, &name))
             return false;
         loc->parentEnd = written;
         if (out[written - 1] != '/')

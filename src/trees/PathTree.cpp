@@ -15,6 +15,20 @@ QString CMainDialog::GetItemPath(CTreeCtrl* tree, HTREEITEM item) const
     return path;
 }
 
+HTREEITEM CMainDialog::FindItemByPath(CTreeCtrl* tree, const QString& path) const
+{
+    HTREEITEM item = TVI_ROOT;
+    for (const QString& text : path.split(QLatin1Char('\\'))) {
+        HTREEITEM child = tree->GetChildItem(item);
+        while (child && tree->GetItemText(child) != text)
+            child = tree->GetNextSiblingItem(child);
+        if (!child)
+            return nullptr;
+        item = child;
+    }
+    return item;
+}
+
 HTREEITEM CMainDialog::BuildPathTree(CTreeCtrl* tree, QString path)
 {
     tree->DeleteItem(TVI_ROOT);
