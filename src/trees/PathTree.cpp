@@ -50,7 +50,7 @@ HTREEITEM CMainDialog::BuildPathTree(CTreeCtrl* tree, QString path)
         HTREEITEM match = nullptr;
         if (accumulated.isEmpty()) {
             accumulated = component;
-            Fs::RefreshDrives();
+            DriveTable::Refresh();
             for (char letter = 'a'; letter <= 'z'; ++letter) {
                 const QString root = QStringLiteral("%1:\\").arg(QLatin1Char(letter));
                 const unsigned type = GetDriveTypeW(root);

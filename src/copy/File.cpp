@@ -1,0 +1,459 @@
+#include "File.h"
+
+#include "Fd.h"
+#include "FileSystem.h"
+#include "ItemPath.h"
+#include "ShareTable.h"
+#include "TemporaryFiles.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using ShareTable::KeyOf;
+
+namespace {
+
+CFile::FaultHook& TheFaultHook()
+{
+    static CFile::FaultHook hook;
+    return hook;
+}
+
+int InjectedFault(CFile::Step step, const QString& path)
+{
+    const CFile::FaultHook& hook = TheFaultHook();
+    return hook ? hook(step, path) : 0;
+}
+
+// An open folder that files are written into, shared by those files.
+struct Folder {
+    Fd fd;
+    QByteArray path;
+    ShareTable::Key key;
+};
+
+// The folder written into last is kept open for the next file: a copy puts
+// every file of a folder into the same one. It serves only while its path
+// still leads to it, and it is let go as soon as the event loop runs again,
+// so that no disk is held busy once a copy is over.
+std::shared_ptr<Folder>& LastFolder()
+{
+    static std::shared_ptr<Folder> folder;
+    return folder;
+}
+
+void KeepAsLastFolder(const std::shared_ptr<Folder>& folder)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app->thread() != QThread::currentThread())
+        return;
+    static bool releasePending = false;
+    if (!releasePending) {
+        releasePending = true;
+        QMetaObject::invokeMethod(
+            app,
+            [] {
+                releasePending = false;
+                LastFolder().reset();
+            },
+            Qt::QueuedConnection);
+    }
+    LastFolder() = folder;
+}
+
+// Null with errno set when the folder cannot be opened.
+std::shared_ptr<Folder> OpenDestinationFolder(const Location& loc)
+{
+    struct stat st;
+    std::shared_ptr<Folder>& last = LastFolder();
+    if (last && last->path == loc.ParentView()) {
+        if (::stat(last->path.constData(), &st) == 0 && KeyOf(st) == last->key)
+            return last;
+        last.reset();
+    }
+    auto folder = std::make_shared<Folder>();
+    folder->path = loc.Parent();
+    folder->fd.reset(OpenFolder(folder->path));
+    if (folder->fd.get() < 0 || ::fstat(folder->fd.get(), &st) != 0)
+        return nullptr;
+    folder->key = KeyOf(st);
+    KeepAsLastFolder(folder);
+    return folder;
+}
+
+// Linux reads ahead this much of a file in any case.
+constexpr off_t kReadAhead = 128 * 1024;
+
+}  // namespace
+
+struct CFile::Impl {
+    int fd = -1;
+    bool writing = false;
+    std::shared_ptr<Folder> dir;  // the destination's folder, while writing
+    Location dest;                // the destination, while writing
+    QByteArray tempName;          // the name the new content bears until Close, if any
+    bool replacing = false;
+    ShareTable::Key keys[2];      // registered in the share table
+    int keyCount = 0;
+
+    ~Impl() { Release(); }
+
+    void Keep(const ShareTable::Key& key)
+    {
+        ShareTable::Register(key, writing);
+        keys[keyCount++] = key;
+    }
+
+    void Release() noexcept
+    {
+        for (int i = 0; i < keyCount; ++i)
+            ShareTable::Unregister(keys[i], writing);
+        keyCount = 0;
+        dir.reset();
+    }
+
+    // Each step answers 0 or the errno of its failure.
+    int OpenForReading(const Location& loc);
+    int OpenForWriting(Location loc);
+    int CheckReplaceable(mode_t* keepMode);
+    int CreateContent();
+    int Commit();
+};
+
+int CFile::Impl::OpenForReading(const Location& loc)
+{
+    Fd file(::open(loc.native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0)
+        return errno;
+    struct stat st;
+    if (::fstat(file.get(), &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))  // a folder, a pipe or a device is no file to copy
+        return EACCES;
+    const ShareTable::OpenFile* open = ShareTable::Find(KeyOf(st));
+    if (open && open->writers > 0)
+        return EBUSY;
+    // Opened without waiting in case the entry was a pipe; a file reads the
+    // ordinary way.
+    ::fcntl(file.get(), F_SETFL, 0);
+    // A small file is read whole by the first read-ahead anyway.
+    if (st.st_size > kReadAhead)
+        ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    Keep(KeyOf(st));
+    fd = file.release();
+    return 0;
+}
+
+int CFile::Impl::OpenForWriting(Location loc)
+{
+    if (!loc.HasLeaf())
+        return EACCES;
+    writing = true;
+    dir = OpenDestinationFolder(loc);
+    if (!dir)
+        return errno;
+    dest = std::move(loc);
+    mode_t keepMode = 0;
+    if (const int err = CheckReplaceable(&keepMode))
+        return err;
+    if (const int err = CreateContent())
+        return err;
+    if (keepMode)
+        ::fchmod(fd, keepMode);
+    return 0;
+}
+
+// An existing entry of the name may be replaced only when it is a writable
+// file (or a link) that the program does not hold open; a replaced file's
+// permissions carry over to the new content.
+int CFile::Impl::CheckReplaceable(mode_t* keepMode)
+{
+    const int dirfd = dir->fd.get();
+    const char* leaf = dest.Leaf();
+    struct stat st;
+    if (::fstatat(dirfd, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    struct stat target = st;
+    if (S_ISLNK(st.st_mode) && ::fstatat(dirfd, leaf, &target, 0) != 0)
+        target = st;  // a dangling link is simply replaced
+    if (S_ISDIR(target.st_mode))
+        return EISDIR;
+    if (S_ISREG(target.st_mode)) {
+        // Read-only means no write bit at all, for root too, as it did where
+        // a read-only attribute stopped every writer.
+        if ((target.st_mode & 0222) == 0 || ::faccessat(dirfd, leaf, W_OK, AT_EACCESS) != 0)
+            return EACCES;
+        if (ShareTable::Find(KeyOf(target)))
+            return EBUSY;
+        Keep(KeyOf(target));
+    } else if (!S_ISLNK(st.st_mode)) {
+        return EACCES;
+    }
+    replacing = true;
+    if (S_ISREG(st.st_mode))
+        *keepMode = st.st_mode & 07777;
+    return 0;
+}
+
+// The new content, unnamed where the file system allows. An unnamed file
+// needs no share entry: nothing can open it before Commit names it.
+int CFile::Impl::CreateContent()
+{
+    const int dirfd = dir->fd.get();
+    if (TemporaryFiles::CanLinkUnnamed())
+        fd = ::openat(dirfd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        return 0;
+    // No unnamed files here (FAT cards, some network shares): write under a
+    // hidden temporary name instead.
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tempName = TemporaryFiles::NewName();
+        fd = ::openat(dirfd, tempName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        const int err = errno;
+        tempName.clear();
+        return err;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0)
+        Keep(KeyOf(st));
+    return 0;
+}
+
+// Puts the new content in place under its name and closes it.
+int CFile::Impl::Commit()
+{
+    // The old content stays until the new one is on disk, so a crash during a
+    // replacement cannot leave neither.
+    if (replacing && ::fdatasync(fd) != 0)
+        return errno;
+
+    const int dirfd = dir->fd.get();
+    const char* leaf = dest.Leaf();
+    if (tempName.isEmpty()) {
+        bool linked = false;
+        if (!replacing) {
+            linked = TemporaryFiles::LinkUnnamed(fd, dirfd, leaf);
+            if (!linked && errno != EEXIST)
+                return errno;
+        }
+        if (!linked && !TemporaryFiles::LinkAsTemporary(fd, dirfd, &tempName))
+            return errno;
+    }
+    if (!tempName.isEmpty()) {
+        if (::renameat(dirfd, tempName.constData(), dirfd, leaf) != 0)
+            return errno;
+        tempName.clear();
+    }
+    const int closing = fd;
+    fd = -1;
+    if (::close(closing) != 0) {
+        const int err = errno;
+        if (!replacing)
+            ::unlinkat(dirfd, leaf, 0);
+        return err;
+    }
+    return 0;
+}
+
+CFile::CFile() = default;
+
+CFile::~CFile()
+{
+    Abort();
+}
+
+bool CFile::Open(const QString& path, unsigned flags, CFileException* error)
+{
+    Abort();
+    Location loc;
+    int err = EINVAL;
+    int cause = CFileException::badPath;
+    if (Locate(path, &loc)) {
+        d = std::make_unique<Impl>();
+        m_path = path;
+        err = (flags & modeWrite) ? d->OpenForWriting(std::move(loc)) : d->OpenForReading(loc);
+        cause = CFileException::OsErrorToCause(err);
+    }
+    if (err == 0)
+        return true;
+    if (error)
+        *error = CFileException(cause, err, path);
+    Abort();
+    return false;
+}
+
+unsigned CFile::Read(void* buffer, unsigned count)
+{
+    if (!d || d->fd < 0)
+        CFileException::ThrowOsError(EBADF, m_path);
+    if (const int err = InjectedFault(Step::read, m_path))
+        CFileException::ThrowOsError(err, m_path);
+    for (;;) {
+        const ssize_t n = ::read(d->fd, buffer, count);
+        if (n >= 0)
+            return unsigned(n);
+        if (errno != EINTR)
+            CFileException::ThrowOsError(errno, m_path);
+    }
+}
+
+void CFile::Write(const void* buffer, unsigned count)
+{
+    if (!d || d->fd < 0)
+        CFileException::ThrowOsError(EBADF, m_path);
+    if (count == 0)
+        return;
+    if (const int err = InjectedFault(Step::write, m_path))
+        CFileException::ThrowOsError(err, m_path);
+    const char* p = static_cast<const char*>(buffer);
+    while (count > 0) {
+        const ssize_t n = ::write(d->fd, p, count);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            CFileException::ThrowOsError(errno, m_path);
+        }
+        if (n == 0)
+            throw CFileException(CFileException::diskFull, ENOSPC, m_path);
+        p += n;
+        count -= unsigned(n);
+    }
+}
+
+void CFile::Close()
+{
+    if (!d)
+        return;
+    // Reported as the framework does: the file's name is gone by then.
+    const QString unnamed;
+    if (!d->writing) {
+        const int fd = d->fd;
+        d->fd = -1;
+        d.reset();
+        if (fd >= 0 && ::close(fd) != 0)
+            CFileException::ThrowOsError(errno, unnamed);
+        return;
+    }
+    int err = InjectedFault(Step::commit, m_path);
+    if (err == 0)
+        err = d->Commit();
+    if (err != 0) {
+        Abort();
+        CFileException::ThrowOsError(err, unnamed);
+    }
+    d.reset();
+}
+
+void CFile::Abort() noexcept
+{
+    if (!d)
+        return;
+    if (d->fd >= 0)
+        ::close(d->fd);
+    d->fd = -1;
+    if (!d->tempName.isEmpty() && d->dir)
+        ::unlinkat(d->dir->fd.get(), d->tempName.constData(), 0);
+    d->Release();
+    d.reset();
+}
+
+bool CFile::GetStatus(const QString& path, CFileStatus& status)
+{
+    status = CFileStatus();  // a failed lookup leaves no stale attribute behind
+    QByteArray native;
+    if (!Fs::ToNativePath(path, &native))
+        return false;
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0 && ::lstat(native.constData(), &st) != 0)
+        return false;
+    status.m_attribute = 0;
+    if (S_ISDIR(st.st_mode))
+        status.m_attribute |= FILE_ATTRIBUTE_DIRECTORY;
+    if ((st.st_mode & 0222) == 0)
+        status.m_attribute |= FILE_ATTRIBUTE_READONLY;
+    status.m_size = st.st_size;
+    return true;
+}
+
+void CFile::Remove(const QString& path)
+{
+    Location loc;
+    if (!Locate(path, &loc))
+        throw CFileException(CFileException::badPath, EINVAL, path);
+    if (!loc.HasLeaf())
+        CFileException::ThrowOsError(EACCES, path);
+    Fd dir(OpenFolder(loc.Parent()));
+    if (dir.get() < 0)
+        CFileException::ThrowOsError(errno, path);
+    struct stat st;
+    if (::fstatat(dir.get(), loc.Leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        CFileException::ThrowOsError(errno, path);
+    // Only files are removed here, and a read-only one is refused as it was
+    // where the attribute protected it from everyone.
+    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0))
+        CFileException::ThrowOsError(EACCES, path);
+    if (::unlinkat(dir.get(), loc.Leaf(), 0) != 0)
+        CFileException::ThrowOsError(errno, path);
+}
+
+void CFile::Rename(const QString& oldPath, const QString& newPath)
+{
+    Location from;
+    Location to;
+    if (!Locate(oldPath, &from) || !Locate(newPath, &to))
+        throw CFileException(CFileException::badPath, EINVAL, oldPath);
+    if (!from.HasLeaf() || !to.HasLeaf())
+        CFileException::ThrowOsError(EACCES, oldPath);
+    Fd fromDir(OpenFolder(from.Parent()));
+    Fd toDir(OpenFolder(to.Parent()));
+    if (fromDir.get() < 0 || toDir.get() < 0)
+        CFileException::ThrowOsError(errno, oldPath);
+
+    auto renameNoReplace = [](int fd1, const char* n1, int fd2, const char* n2) {
+        if (::renameat2(fd1, n1, fd2, n2, RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        // The file system cannot refuse by itself; check first.
+        struct stat st;
+        if (::fstatat(fd2, n2, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return EEXIST;
+        return ::renameat(fd1, n1, fd2, n2) == 0 ? 0 : errno;
+    };
+
+    int err = renameNoReplace(fromDir.get(), from.Leaf(), toDir.get(), to.Leaf());
+    if (err == EEXIST) {
+        // Where letter case is ignored the new name finds the entry itself; a
+        // detour through a temporary name still changes its case.
+        struct stat a;
+        struct stat b;
+        if (::fstatat(fromDir.get(), from.Leaf(), &a, AT_SYMLINK_NOFOLLOW) == 0
+            && ::fstatat(toDir.get(), to.Leaf(), &b, AT_SYMLINK_NOFOLLOW) == 0
+            && KeyOf(a) == KeyOf(b) && std::strcmp(from.Leaf(), to.Leaf()) != 0) {
+            const QByteArray temp = TemporaryFiles::NewName();
+            err = renameNoReplace(fromDir.get(), from.Leaf(), fromDir.get(), temp.constData());
+            if (err == 0) {
+                err = renameNoReplace(fromDir.get(), temp.constData(), toDir.get(), to.Leaf());
+                if (err != 0)
+                    ::renameat(fromDir.get(), temp.constData(), fromDir.get(), from.Leaf());
+            }
+        }
+    }
+    if (err != 0)
+        CFileException::ThrowOsError(err, oldPath);
+}
+
+void CFile::SetFaultHook(FaultHook hook)
+{
+    TheFaultHook() = std::move(hook);
+}

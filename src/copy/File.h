@@ -1,0 +1,67 @@
+#pragma once
+
+#include "FileException.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// Attribute bits of a status lookup.
+enum : unsigned {
+    FILE_ATTRIBUTE_READONLY = 0x01,
+    FILE_ATTRIBUTE_DIRECTORY = 0x10,
+};
+
+struct CFileStatus {
+    unsigned m_attribute = 0;
+    qint64 m_size = 0;
+};
+
+class CFile {
+public:
+    enum OpenFlags : unsigned {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        shareDenyWrite = 0x0020,
+        modeCreate = 0x1000,
+    };
+
+    CFile();
+    ~CFile();  // closes quietly; a created file that was not closed is discarded
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    // modeRead | shareDenyWrite: an existing regular file, for reading; the
+    // program cannot open it for writing meanwhile.
+    // modeCreate | modeWrite: a new content for the path, written aside and
+    // put in place by Close, so a failed copy never leaves a partial file or
+    // destroys the one it was to replace. Fails when the entry is a folder,
+    // read-only, or open in this program.
+    // False on failure, with the cause in *error when given.
+    bool Open(const QString& path, unsigned flags, CFileException* error = nullptr);
+
+    unsigned Read(void* buffer, unsigned count);
+    void Write(const void* buffer, unsigned count);
+    void Close();
+    void Abort() noexcept;
+
+    QString GetFilePath() const { return m_path; }
+
+    static bool GetStatus(const QString& path, CFileStatus& status);
+    static void Remove(const QString& path);
+    // Never replaces an existing entry; a change of letter case alone renames
+    // also where the file system ignores case.
+    static void Rename(const QString& oldPath, const QString& newPath);
+
+    // Fault injection for tests: asked before every read, write and commit;
+    // a non-zero answer fails that step with this errno.
+    enum class Step { read, write, commit };
+    using FaultHook = std::function<int(Step step, const QString& path)>;
+    static void SetFaultHook(FaultHook hook);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    QString m_path;
+};

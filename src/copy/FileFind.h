@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <type_traits>
+
+// The directory search. FindFile takes "folder\*" or "folder\*.*" (every entry
+// of the folder, "." and ".." first unless the folder is a drive root) or the
+// path of one entry. After FindFile no entry is current; each FindNextFile
+// makes the next one current and returns false when that one is the last,
+// which is still to be handled. ForEachEntry below does that walk.
+class CFileFind {
+public:
+    CFileFind();
+    ~CFileFind();
+    CFileFind(const CFileFind&) = delete;
+    CFileFind& operator=(const CFileFind&) = delete;
+
+    bool FindFile(const QString& pattern);
+    bool FindNextFile();
+    void Close();
+
+    bool IsDots() const;
+    bool IsDirectory() const;
+    // The current entry is the last one the search yields.
+    bool IsLast() const;
+    QString GetFileName() const;
+    QString GetFilePath() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Calls fn with the finder on every entry that the pattern yields, the last
+// one included. fn may return false to end the walk there. False when the
+// search found nothing.
+template <typename Fn>
+bool ForEachEntry(const QString& pattern, Fn&& fn)
+{
+    CFileFind finder;
+    if (!finder.FindFile(pattern))
+        return false;
+    for (bool more = true; more;) {
+        more = finder.FindNextFile();
+        if constexpr (std::is_void_v<std::invoke_result_t<Fn&, const CFileFind&>>)
+            fn(std::as_const(finder));
+        else if (!fn(std::as_const(finder)))
+            break;
+    }
+    return true;
+}

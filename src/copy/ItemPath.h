@@ -1,0 +1,27 @@
+#pragma once
+
+// Item paths ("e:\DCIM\100PHOTO") turned into native paths through the drive
+// table. Only the file layer uses this; the rest of the program never sees a
+// native path.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// An item path taken apart: its native path, and where in it the folder that
+// holds the entry ends and the entry's own name begins (neither for a drive
+// root). Made in one pass: a copy takes two paths apart for every file.
+struct Location {
+    QByteArray native;
+    qsizetype parentEnd = -1;
+    qsizetype leafStart = -1;
+
+    bool HasLeaf() const { return leafStart >= 0; }
+    QByteArrayView ParentView() const { return QByteArrayView(native.constData(), parentEnd); }
+    QByteArray Parent() const { return native.left(parentEnd); }
+    const char* Leaf() const { return native.constData() + leafStart; }
+};
+
+// False when the drive is unknown or a component does not name a single
+// entry.
+bool Locate(const QString& itemPath, Location* loc);
