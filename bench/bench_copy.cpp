@@ -163,19 +163,16 @@ public:
     void Bare(const QString&, const QString& to)
     {
         const QString name = QDir(to).dirName();
-        CFileFind find;
         char buffer[4096];
-        bool more = find.FindFile(QStringLiteral("e:\\") + name + QStringLiteral("\\*.*"));
-        while (more) {
-            more = find.FindNextFile();
-            if (find.IsDots())
-                continue;
+        ForEachEntry(QStringLiteral("e:\\") + name + QStringLiteral("\\*.*"), [&](const CFileFind& found) {
+            if (found.IsDots())
+                return true;
             CFile source;
             CFile dest;
-            if (!source.Open(find.GetFilePath(), CFile::modeRead | CFile::shareDenyWrite)
-                || !dest.Open(QStringLiteral("d:\\") + name + QLatin1Char('\\') + find.GetFileName(),
+            if (!source.Open(found.GetFilePath(), CFile::modeRead | CFile::shareDenyWrite)
+                || !dest.Open(QStringLiteral("d:\\") + name + QLatin1Char('\\') + found.GetFileName(),
                               CFile::modeCreate | CFile::modeWrite))
-                return;
+                return false;
             for (;;) {
                 const unsigned n = source.Read(buffer, sizeof buffer);
                 dest.Write(buffer, n);
@@ -184,7 +181,8 @@ public:
             }
             source.Close();
             dest.Close();
-        }
+            return true;
+        });
     }
 
     static void Cp(const QString& from, const QString& to)

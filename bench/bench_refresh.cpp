@@ -75,15 +75,10 @@ double Time(const std::function<void()>& prepare, const std::function<void()>& s
 QStringList Enumerate(const QString& path)
 {
     QStringList names;
-    CFileFind finder;
-    if (finder.FindFile(path + QStringLiteral("\\*"))) {
-        bool more = true;
-        while (more) {
-            more = finder.FindNextFile();
-            if (!finder.IsDots())
-                names.append(finder.GetFileName());
-        }
-    }
+    ForEachEntry(path + QStringLiteral("\\*"), [&](const CFileFind& found) {
+        if (!found.IsDots())
+            names.append(found.GetFileName());
+    });
     return names;
 }
 

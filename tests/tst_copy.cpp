@@ -110,13 +110,10 @@ bool WriteNative(const QByteArray& path, const QByteArray& content)
 QStringList ListingOrder(const QString& folder)
 {
     QStringList names;
-    CFileFind find;
-    bool more = find.FindFile(folder + QStringLiteral("\\*.*"));
-    while (more) {
-        more = find.FindNextFile();
-        if (!find.IsDots())
-            names << find.GetFileName();
-    }
+    ForEachEntry(folder + QStringLiteral("\\*.*"), [&](const CFileFind& found) {
+        if (!found.IsDots())
+            names << found.GetFileName();
+    });
     return names;
 }
 

@@ -97,18 +97,17 @@ void CMainDialog::InitTrees()
 
 QString CMainDialog::FindCameraFolder() const
 {
-    CFileFind finder;
-    bool found = false;
-    for (char letter = 'd'; letter <= 'z' && !found; ++letter) {
-        if (!finder.FindFile(QStringLiteral("%1:\\*").arg(QLatin1Char(letter))))
-            continue;
-        bool more = true;
-        while (more && !found) {
-            more = finder.FindNextFile();
-            found = finder.GetFileName() == QLatin1String("DCIM");
-        }
+    // Only the name counts: a root entry DCIM that is a file is found too.
+    QString camera;
+    for (char letter = 'd'; letter <= 'z' && camera.isEmpty(); ++letter) {
+        ForEachEntry(QStringLiteral("%1:\\*").arg(QLatin1Char(letter)), [&](const CFileFind& found) {
+            if (found.GetFileName() != QLatin1String("DCIM"))
+                return true;
+            camera = found.GetFilePath();
+            return false;
+        });
     }
-    return found ? finder.GetFilePath() : QString();
+    return camera;
 }
 
 void CMainDialog::OnCancel()

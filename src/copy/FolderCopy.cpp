@@ -167,27 +167,18 @@ void CMainDialog::CopyFolderFiles(QString sourceFolder, QString destFolder)
     ProgressWindow progress(this);
 
     const QString pattern = sourceFolder + QStringLiteral("\\*.*");
-    CFileFind finder;
     int count = 0;
-    if (finder.FindFile(pattern)) {
-        bool more = true;
-        while (more) {
-            more = finder.FindNextFile();
-            if (!finder.IsDots())
-                ++count;
-        }
-    }
-    finder.Close();
+    ForEachEntry(pattern, [&](const CFileFind& found) {
+        if (!found.IsDots())
+            ++count;
+    });
     progress.SetRange(count);
-
-    if (!finder.FindFile(pattern))
-        return;
 
     // One buffer for the whole folder; nothing is allocated per block.
     char buffer[4096];
     bool committed = false;
-    auto copyEntry = [&]() {
-        const QString sourcePath = finder.GetFilePath();
+    auto copyEntry = [&](const CFileFind& found) {
+        const QString sourcePath = found.GetFilePath();
         CFile source;
         if (!source.Open(sourcePath, CFile::modeRead | CFile::shareDenyWrite)) {
             progress.Settle();
@@ -197,7 +188,7 @@ void CMainDialog::CopyFolderFiles(QString sourceFolder, QString destFolder)
         // The entry's name is one component whatever bytes it holds (a
         // backslash in it travels escaped), so this names a file directly
         // inside the destination folder.
-        const QString name = finder.GetFileName();
+        const QString name = found.GetFileName();
         QString destPath;
         destPath.reserve(destFolder.size() + 1 + name.size());
         destPath.append(destFolder).append(QLatin1Char('\\')).append(name);
@@ -222,18 +213,13 @@ void CMainDialog::CopyFolderFiles(QString sourceFolder, QString destFolder)
         return CopyResult::copied;
     };
 
+    // Every entry but the last moves the bar, the dot entries too.
     int position = 0;
-    bool more = true;
-    while (more) {
-        more = finder.FindNextFile();
-        if (more)
+    ForEachEntry(pattern, [&](const CFileFind& found) {
+        if (!found.IsLast())
             progress.SetPos(position++);
-        if (finder.IsDots())
-            continue;
-        if (copyEntry() == CopyResult::failed)
-            break;
-    }
-    finder.Close();
+        return found.IsDots() || copyEntry(found) == CopyResult::copied;
+    });
 
     // What was copied is on stable storage before the copy counts as done;
     // one flush of the file system costs far less than one per file.

@@ -74,21 +74,15 @@ void CMainDialog::RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck)
     // The entries join the tree in one step, each already checked or not,
     // as inserting and checking them one by one would leave them.
     QList<TreeNewItem> entries;
-    CFileFind finder;
-    if (finder.FindFile(path + QStringLiteral("\\*"))) {
-        bool more = true;
-        while (more) {
-            more = finder.FindNextFile();
-            if (finder.IsDots())
-                continue;
-            TreeNewItem entry;
-            entry.text = finder.GetFileName();
-            entry.image = finder.IsDirectory() ? IMAGE_FOLDER_CLOSED : IMAGE_FILE;
-            entry.checked = autoCheck || remembered.Contains(entry.text);
-            entries.append(std::move(entry));
-        }
-    }
-    finder.Close();
+    ForEachEntry(path + QStringLiteral("\\*"), [&](const CFileFind& found) {
+        if (found.IsDots())
+            return;
+        TreeNewItem entry;
+        entry.text = found.GetFileName();
+        entry.image = found.IsDirectory() ? IMAGE_FOLDER_CLOSED : IMAGE_FILE;
+        entry.checked = autoCheck || remembered.Contains(entry.text);
+        entries.append(std::move(entry));
+    });
     const HTREEITEM last = tree->InsertItems(item, entries);
 
     if (autoCheck) {

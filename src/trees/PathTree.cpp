@@ -64,21 +64,15 @@ HTREEITEM CMainDialog::BuildPathTree(CTreeCtrl* tree, QString path)
                     match = item;
             }
         } else {
-            CFileFind finder;
-            if (finder.FindFile(accumulated + QStringLiteral("\\*"))) {
-                bool more = true;
-                while (more) {
-                    more = finder.FindNextFile();
-                    if (!finder.IsDirectory() || finder.IsDots())
-                        continue;
-                    const QString name = finder.GetFileName();
-                    if (!match && name == component) {
-                        match = tree->InsertItem(component, IMAGE_FOLDER_OPEN, IMAGE_FOLDER_OPEN, parent, TVI_LAST);
-                    } else {
-                        tree->InsertItem(name, IMAGE_FOLDER_CLOSED, IMAGE_FOLDER_CLOSED, parent, TVI_LAST);
-                    }
-                }
-            }
+            ForEachEntry(accumulated + QStringLiteral("\\*"), [&](const CFileFind& found) {
+                if (!found.IsDirectory() || found.IsDots())
+                    return;
+                const QString name = found.GetFileName();
+                if (!match && name == component)
+                    match = tree->InsertItem(component, IMAGE_FOLDER_OPEN, IMAGE_FOLDER_OPEN, parent, TVI_LAST);
+                else
+                    tree->InsertItem(name, IMAGE_FOLDER_CLOSED, IMAGE_FOLDER_CLOSED, parent, TVI_LAST);
+            });
             if (match)
                 accumulated += QLatin1Char('\\') + component;
         }
