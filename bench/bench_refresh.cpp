@@ -8,6 +8,8 @@
 #include "app/Resource.h"
 #include "copy/DriveTable.h"
 #include "copy/FileSystem.h"
+#include "trees/FolderListing.h"
+#include "trees/PathTree.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -138,7 +140,7 @@ int main(int argc, char** argv)
         }
 
         HTREEITEM item;
-        auto fresh = [&] { item = dialog.BuildPathTree(tree, path); };
+        auto fresh = [&] { item = BuildPathTree(tree, path); };
         auto report = [&](const char* label, double ms) {
             std::printf("%8d  %-22s %10.1f %10.1f %7.2f %12ld\n", count, label, ms, floorMs, ms / floorMs,
                         PeakMemoryKiB());
@@ -154,20 +156,20 @@ int main(int argc, char** argv)
             return children == count;
         };
 
-        report("autoCheck", Time(fresh, [&] { dialog.RefreshFolder(tree, item, true); }));
+        report("autoCheck", Time(fresh, [&] { RefreshFolder(tree, item, true); }));
         if (!checkListed(true) || !tree->IsExpanded(item))
             return 1;
-        report("plain", Time(fresh, [&] { dialog.RefreshFolder(tree, item, false); }));
+        report("plain", Time(fresh, [&] { RefreshFolder(tree, item, false); }));
         if (!checkListed(false))
             return 1;
         const double again = Time(
             [&] {
                 fresh();
-                dialog.RefreshFolder(tree, item, false);
+                RefreshFolder(tree, item, false);
                 for (HTREEITEM child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child))
                     tree->SetCheck(child, true);
             },
-            [&] { dialog.RefreshFolder(tree, item, false); });
+            [&] { RefreshFolder(tree, item, false); });
         report("again, all checked", again);
         if (!checkListed(true))
             return 1;
@@ -175,9 +177,9 @@ int main(int argc, char** argv)
         const double expanded = Time(
             [&] {
                 fresh();
-                dialog.RefreshFolder(tree, item, true);
+                RefreshFolder(tree, item, true);
             },
-            [&] { dialog.RefreshFolder(tree, item, false); });
+            [&] { RefreshFolder(tree, item, false); });
         report("again, expanded", expanded);
         if (!checkListed(true) || !tree->IsExpanded(item))
             return 1;

@@ -5,6 +5,9 @@
 #include "TestSupport.h"
 #include "app/CMainDialog.h"
 #include "app/Resource.h"
+#include "trees/CheckMarks.h"
+#include "trees/FolderListing.h"
+#include "trees/PathTree.h"
 
 #include <QPushButton>
 #include <QScopeGuard>
@@ -186,12 +189,12 @@ void tst_CheckMarks::walks()
     tree->Expand(Find(tree, QStringLiteral("A1")), TVE_COLLAPSE);
     tree->SelectItem(Find(tree, QStringLiteral("A2")));
 
-    QCOMPARE(m_dialog.GetFirstChild(tree, TVI_ROOT), Find(tree, QStringLiteral("c:")));
-    QCOMPARE(m_dialog.GetFirstChild(tree, Find(tree, QStringLiteral("A"))), Find(tree, QStringLiteral("A1")));
-    QCOMPARE(m_dialog.GetFirstChild(tree, Find(tree, QStringLiteral("C"))), HTREEITEM());
-    QCOMPARE(Texts(tree, m_dialog.CollectCheckedItems(tree)), preOrder);
+    QCOMPARE(GetFirstChild(tree, TVI_ROOT), Find(tree, QStringLiteral("c:")));
+    QCOMPARE(GetFirstChild(tree, Find(tree, QStringLiteral("A"))), Find(tree, QStringLiteral("A1")));
+    QCOMPARE(GetFirstChild(tree, Find(tree, QStringLiteral("C"))), HTREEITEM());
+    QCOMPARE(Texts(tree, CollectCheckedItems(tree)), preOrder);
     QList<HTREEITEM> list{Find(tree, QStringLiteral("d:"))};
-    m_dialog.CollectCheckedFrom(tree, Find(tree, QStringLiteral("A")), list);
+    CollectCheckedFrom(tree, Find(tree, QStringLiteral("A")), list);
     QStringList underA{"d:"};
     for (const QString& text : preOrder) {
         if (text.startsWith(QLatin1Char('A')))
@@ -200,10 +203,10 @@ void tst_CheckMarks::walks()
     QCOMPARE(Texts(tree, list), underA);
 
     const QString before = Snapshot(tree, false);
-    m_dialog.ClearChecksFrom(tree, Find(tree, QStringLiteral("B")));
+    ClearChecksFrom(tree, Find(tree, QStringLiteral("B")));
     QVERIFY(!tree->GetCheck(Find(tree, QStringLiteral("B"))));
     QVERIFY(!tree->GetCheck(Find(tree, QStringLiteral("B1"))));
-    m_dialog.ClearChecks(tree);
+    ClearChecks(tree);
     QVERIFY(Checked(tree).isEmpty());
     QCOMPARE(Snapshot(tree, false), before);
 }
@@ -212,9 +215,9 @@ void tst_CheckMarks::walksOfAnEmptyTree()
 {
     CTreeCtrl* tree = Tree(IDC_SOURCE_TREE);
     tree->DeleteItem(TVI_ROOT);
-    QVERIFY(m_dialog.CollectCheckedItems(tree).isEmpty());
-    QCOMPARE(m_dialog.GetFirstChild(tree, TVI_ROOT), HTREEITEM());
-    m_dialog.ClearChecks(tree);
+    QVERIFY(CollectCheckedItems(tree).isEmpty());
+    QCOMPARE(GetFirstChild(tree, TVI_ROOT), HTREEITEM());
+    ClearChecks(tree);
 }
 
 void tst_CheckMarks::reset_data()
@@ -266,8 +269,8 @@ void tst_CheckMarks::doubleClick()
     QVERIFY(m_drives.makeFile('c', QStringLiteral("Card/a.jpg")));
     QVERIFY(m_drives.makeDir('c', QStringLiteral("Card/Sub")));
     CTreeCtrl* tree = Tree(treeId);
-    const HTREEITEM card = m_dialog.BuildPathTree(tree, QStringLiteral("c:\\Card"));
-    m_dialog.RefreshFolder(tree, card, false);
+    const HTREEITEM card = BuildPathTree(tree, QStringLiteral("c:\\Card"));
+    RefreshFolder(tree, card, false);
     QVERIFY(m_drives.makeFile('c', QStringLiteral("Card/new.jpg")));
     const auto cleanup = qScopeGuard([&] { QFile::remove(m_drives.native('c', QStringLiteral("Card/new.jpg"))); });
 

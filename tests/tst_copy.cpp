@@ -6,6 +6,9 @@
 #include "app/CMainDialog.h"
 #include "app/Resource.h"
 #include "copy/FileSystem.h"
+#include "trees/CheckMarks.h"
+#include "trees/FolderListing.h"
+#include "trees/PathTree.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -159,23 +162,23 @@ public:
         dialog.Create();
         sourceTree = dialog.GetTree(IDC_SOURCE_TREE);
         destTree = dialog.GetTree(IDC_DEST_TREE);
-        dialog.ClearChecks(sourceTree);
-        dialog.ClearChecks(destTree);
+        ClearChecks(sourceTree);
+        ClearChecks(destTree);
     }
     ~Window() { CFile::SetFaultHook({}); }
 
-    HTREEITEM ItemAt(CTreeCtrl* tree, const QString& path) const { return dialog.FindItemByPath(tree, path); }
+    HTREEITEM ItemAt(CTreeCtrl* tree, const QString& path) const { return FindItemByPath(tree, path); }
 
     // Lists the folders down to the path as a user would, and checks it.
     HTREEITEM Check(CTreeCtrl* tree, const QString& path)
     {
         const QStringList parts = path.split(QLatin1Char('\\'));
         if (!ItemAt(tree, parts.first()))
-            dialog.BuildPathTree(tree, parts.first());
+            BuildPathTree(tree, parts.first());
         for (qsizetype n = 2; n <= parts.size(); ++n) {
             const QString prefix = parts.mid(0, n).join(QLatin1Char('\\'));
             if (!ItemAt(tree, prefix))
-                dialog.RefreshFolder(tree, ItemAt(tree, parts.mid(0, n - 1).join(QLatin1Char('\\'))), false);
+                RefreshFolder(tree, ItemAt(tree, parts.mid(0, n - 1).join(QLatin1Char('\\'))), false);
         }
         const HTREEITEM item = ItemAt(tree, path);
         if (item)

@@ -4,6 +4,8 @@
 #include "TestSupport.h"
 #include "app/CMainDialog.h"
 #include "app/Resource.h"
+#include "trees/FolderListing.h"
+#include "trees/PathTree.h"
 
 #include <QApplication>
 #include <QFile>
@@ -133,8 +135,8 @@ void tst_FileMgmt::cleanup()
 
 HTREEITEM tst_FileMgmt::OpenWork(CTreeCtrl* tree) const
 {
-    const HTREEITEM work = m_dlg->BuildPathTree(tree, Work());
-    m_dlg->RefreshFolder(tree, work, false);
+    const HTREEITEM work = BuildPathTree(tree, Work());
+    RefreshFolder(tree, work, false);
     return work;
 }
 
@@ -158,8 +160,13 @@ QStringList tst_FileMgmt::ChildNames(CTreeCtrl* tree, HTREEITEM parent) const
 
 void tst_FileMgmt::Command(CTreeCtrl* tree, int command)
 {
-    m_dlg->m_pMenuTree = tree;
-    QVERIFY(m_dlg->SendCommand(command));
+    const int key = command == ID_ITEM_DELETE ? Qt::Key_D : command == ID_ITEM_RENAME ? Qt::Key_R : Qt::Key_N;
+    MenuAnswer menu(key);
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Menu);
+    QVERIFY(menu.answered());
+    // The command was posted as the menu closed.
+    QCoreApplication::sendPostedEvents(m_dlg.get(), QEvent::MetaCall);
 }
 
 QLineEdit* tst_FileMgmt::WaitForEditor(CTreeCtrl* tree) const
@@ -510,7 +517,12 @@ void tst_FileMgmt::itemMenu()
     QVERIFY(m_drives->makeFile('d', QStringLiteral("work/b.jpg"), "b"));
     // The other tree was right-clicked before: the commands go to the last.
     const int otherId = treeId == IDC_DEST_TREE ? IDC_SOURCE_TREE : IDC_DEST_TREE;
-    m_dlg->m_pMenuTree = Tree(otherId);
+    {
+        MenuAnswer dismiss(Qt::Key_Escape);
+        Tree(otherId)->setFocus();
+        QTest::keyClick(Tree(otherId), Qt::Key_Menu);
+        QVERIFY(dismiss.answered());
+    }
     const HTREEITEM otherWork = OpenWork(Tree(otherId));
     Tree(otherId)->SelectItem(Child(Tree(otherId), otherWork, QStringLiteral("b.jpg")));
 
@@ -543,7 +555,6 @@ void tst_FileMgmt::itemMenu()
     QVERIFY(menu.answered());
     QCOMPARE(menu.texts(), (QStringList{"&Delete", "&New Folder", "&Rename"}));
     QCOMPARE(menu.position(), expected);
-    QCOMPARE(m_dlg->m_pMenuTree, tree);
     QWidget* focus = m_dlg->focusWidget();
     QVERIFY(focus == tree || tree->isAncestorOf(focus));  // an editor the command opened
 
@@ -569,6 +580,9 @@ void tst_FileMgmt::itemMenu()
         QVERIFY(!tree->viewport()->findChild<QLineEdit*>());
         QCOMPARE(tree->GetSelectedItem(), a);
         QCOMPARE(m_drives->list('d', QStringLiteral("work")), (QStringList{"a.jpg", "b.jpg"}));
+        // Still, the menu's commands now go to this tree.
+        QVERIFY(m_dlg->SendCommand(ID_ITEM_RENAME));
+        FinishEdit(tree, std::nullopt);
         break;
     }
     // The other tree was left alone.
@@ -593,7 +607,7 @@ void tst_FileMgmt::itemMenuAtPointer()
     HTREEITEM last = tree->GetChildItem(work);
     while (tree->GetNextSiblingItem(last))
         last = tree->GetNextSiblingItem(last);
-    const QString lastPath = m_dlg->GetItemPath(tree, last);
+    const QString lastPath = GetItemPath(tree, last);
     tree->SelectItem(selected ? last : nullptr);
     tree->scrollToTop();
 

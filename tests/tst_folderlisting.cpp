@@ -6,6 +6,9 @@
 #include "app/Resource.h"
 #include "copy/FileSystem.h"
 #include "copy/NativeName.h"
+#include "trees/CheckMarks.h"
+#include "trees/FolderListing.h"
+#include "trees/PathTree.h"
 
 #include <QScopeGuard>
 #include <QStyledItemDelegate>
@@ -148,7 +151,7 @@ void tst_FolderListing::cleanup()
 // The destination tree opened on c:\Card, with the drive item selected.
 HTREEITEM tst_FolderListing::ShowCard()
 {
-    const HTREEITEM card = m_dialog.BuildPathTree(m_tree, QStringLiteral("c:\\Card"));
+    const HTREEITEM card = BuildPathTree(m_tree, QStringLiteral("c:\\Card"));
     m_tree->SelectItem(m_tree->GetParentItem(card));
     return card;
 }
@@ -156,16 +159,16 @@ HTREEITEM tst_FolderListing::ShowCard()
 void tst_FolderListing::fileItemLeftAlone()
 {
     const HTREEITEM card = ShowCard();
-    m_dialog.RefreshFolder(m_tree, card, false);
+    RefreshFolder(m_tree, card, false);
     const HTREEITEM file = Child(m_tree, card, QStringLiteral("a.jpg"));
     QVERIFY(file);
     m_tree->SetCheck(file, true);
     m_tree->SelectItem(m_tree->GetParentItem(card));
     const QString before = Snapshot(m_tree);
 
-    m_dialog.RefreshFolder(m_tree, file, false);
+    RefreshFolder(m_tree, file, false);
     QCOMPARE(Snapshot(m_tree), before);
-    m_dialog.RefreshFolder(m_tree, file, true);
+    RefreshFolder(m_tree, file, true);
     QCOMPARE(Snapshot(m_tree), before);
 }
 
@@ -186,7 +189,7 @@ void tst_FolderListing::listing()
     for (int i = 0; i < 60; ++i)  // enough entries to scroll
         QVERIFY(m_drives->makeFile('c', QStringLiteral("Card/IMG_%1.JPG").arg(i)));
 
-    m_dialog.RefreshFolder(m_tree, card, autoCheck);
+    RefreshFolder(m_tree, card, autoCheck);
 
     // Every entry, hidden ones included, in the order of the directory
     // search, one level deep.
@@ -240,7 +243,7 @@ void tst_FolderListing::checkMarksSurvive()
     QFETCH(int, change);
     QFETCH(QStringList, checkedAfter);
     const HTREEITEM card = ShowCard();
-    m_dialog.RefreshFolder(m_tree, card, false);
+    RefreshFolder(m_tree, card, false);
     for (const QString& name : std::as_const(checkedBefore))
         QVERIFY(m_tree->SetCheck(Child(m_tree, card, name), true));
 
@@ -261,7 +264,7 @@ void tst_FolderListing::checkMarksSurvive()
         break;
     case CheckGrandchild: {
         const HTREEITEM sub = Child(m_tree, card, QStringLiteral("Sub"));
-        m_dialog.RefreshFolder(m_tree, sub, false);
+        RefreshFolder(m_tree, sub, false);
         QVERIFY(m_tree->SetCheck(Child(m_tree, sub, QStringLiteral("deep.jpg")), true));
         break;
     }
@@ -269,12 +272,12 @@ void tst_FolderListing::checkMarksSurvive()
 
     // Twice in a row: the second refresh keeps what the first gave.
     for (int pass = 0; pass < 2; ++pass) {
-        m_dialog.RefreshFolder(m_tree, card, false);
+        RefreshFolder(m_tree, card, false);
         QStringList expectedNames;
         for (const Entry& entry : Listing(QStringLiteral("c:\\Card")))
             expectedNames.append(entry.name);
         QCOMPARE(Texts(m_tree, Children(m_tree, card)), expectedNames);
-        QStringList checked = Texts(m_tree, m_dialog.CollectCheckedItems(m_tree));
+        QStringList checked = Texts(m_tree, CollectCheckedItems(m_tree));
         checked.sort();
         QStringList expected = checkedAfter;
         expected.sort();
@@ -289,12 +292,12 @@ void tst_FolderListing::checkMarksSurvive()
 void tst_FolderListing::emptiedFolder()
 {
     const HTREEITEM card = ShowCard();
-    m_dialog.RefreshFolder(m_tree, card, true);
+    RefreshFolder(m_tree, card, true);
     QVERIFY(m_tree->GetChildItem(card));
     QVERIFY(QDir(m_drives->native('c', QStringLiteral("Card"))).removeRecursively());
     QVERIFY(m_drives->makeDir('c', QStringLiteral("Card")));
 
-    m_dialog.RefreshFolder(m_tree, card, false);
+    RefreshFolder(m_tree, card, false);
     QVERIFY(!m_tree->GetChildItem(card));
     QCOMPARE(Image(m_tree, card), int(IMAGE_FOLDER_OPEN));
     QCOMPARE(m_tree->GetSelectedItem(), card);
@@ -324,9 +327,9 @@ void tst_FolderListing::failedLookup()
 
     const QString leaf = path.section(QLatin1Char('\\'), -1);
     const HTREEITEM parent = path.contains(QLatin1Char('\\'))
-        ? m_dialog.BuildPathTree(m_tree, path.section(QLatin1Char('\\'), 0, -2))
+        ? BuildPathTree(m_tree, path.section(QLatin1Char('\\'), 0, -2))
         : nullptr;
-    HTREEITEM item = parent ? Child(m_tree, parent, leaf) : m_dialog.BuildPathTree(m_tree, path);
+    HTREEITEM item = parent ? Child(m_tree, parent, leaf) : BuildPathTree(m_tree, path);
     if (!item)
         item = m_tree->InsertItem(leaf, IMAGE_FOLDER_CLOSED, IMAGE_FOLDER_CLOSED, parent);
     const HTREEITEM old = m_tree->InsertItem(QStringLiteral("old child"), IMAGE_FILE, IMAGE_FILE, item);
@@ -338,7 +341,7 @@ void tst_FolderListing::failedLookup()
         QVERIFY(QDir(m_drives->native(letter, remove == QLatin1String(".") ? QString() : remove)).removeRecursively());
     }
 
-    m_dialog.RefreshFolder(m_tree, item, false);
+    RefreshFolder(m_tree, item, false);
 
     if (!listed) {
         QCOMPARE(Snapshot(m_tree), before);
@@ -374,8 +377,8 @@ void tst_FolderListing::awkwardNames()
     QVERIFY(::mkdir((odd + "/x\\y").constData(), 0777) == 0);
     QVERIFY(WriteRaw(odd + "/x\\y/inner", "x\\y/inner"));
 
-    const HTREEITEM item = m_dialog.BuildPathTree(m_tree, QStringLiteral("c:\\Odd"));
-    m_dialog.RefreshFolder(m_tree, item, false);
+    const HTREEITEM item = BuildPathTree(m_tree, QStringLiteral("c:\\Odd"));
+    RefreshFolder(m_tree, item, false);
 
     // Shown readably: an escaped backslash as itself, other bytes that are no
     // UTF-8 as the replacement character.
@@ -393,14 +396,14 @@ void tst_FolderListing::awkwardNames()
     // Every item reaches exactly its own entry.
     QList<QByteArray> reached;
     for (HTREEITEM child : Children(m_tree, item)) {
-        const QString path = m_dialog.GetItemPath(m_tree, child);
+        const QString path = GetItemPath(m_tree, child);
         CFileStatus status;
         QVERIFY(CFile::GetStatus(path, status));
         if (status.m_attribute & FILE_ATTRIBUTE_DIRECTORY) {
-            m_dialog.RefreshFolder(m_tree, child, false);
+            RefreshFolder(m_tree, child, false);
             const HTREEITEM inner = m_tree->GetChildItem(child);
             QVERIFY(inner);
-            reached.append(ReadItem(m_dialog.GetItemPath(m_tree, inner)));
+            reached.append(ReadItem(GetItemPath(m_tree, inner)));
         } else {
             reached.append(ReadItem(path));
         }
@@ -417,8 +420,8 @@ void tst_FolderListing::awkwardNames()
         if (NativeName::Encode(m_tree->GetItemText(child), &latin) && latin == "caf\xe9")
             m_tree->SetCheck(child, true);
     }
-    m_dialog.RefreshFolder(m_tree, item, false);
-    const QList<HTREEITEM> checked = m_dialog.CollectCheckedItems(m_tree);
+    RefreshFolder(m_tree, item, false);
+    const QList<HTREEITEM> checked = CollectCheckedItems(m_tree);
     QCOMPARE(checked.size(), 1);
     QVERIFY(NativeName::Encode(m_tree->GetItemText(checked.first()), &latin));
     QCOMPARE(latin, QByteArray("caf\xe9"));

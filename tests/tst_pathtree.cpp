@@ -6,6 +6,7 @@
 #include "app/Resource.h"
 #include "copy/DriveTable.h"
 #include "copy/FileSystem.h"
+#include "trees/PathTree.h"
 
 #include <QScopeGuard>
 #include <QtTest>
@@ -103,8 +104,8 @@ void tst_PathTree::buildPathTree()
     CTreeCtrl* tree = m_dialog.GetTree(IDC_DEST_TREE);
     tree->InsertItem(QStringLiteral("left over"), 0, 0);
 
-    const HTREEITEM item = m_dialog.BuildPathTree(tree, path);
-    QCOMPARE(item ? m_dialog.GetItemPath(tree, item) : QString(), result);
+    const HTREEITEM item = BuildPathTree(tree, path);
+    QCOMPARE(item ? GetItemPath(tree, item) : QString(), result);
 
     if (path.isEmpty()) {
         QVERIFY(AllItems(tree).isEmpty());
@@ -121,7 +122,7 @@ void tst_PathTree::buildPathTree()
     for (HTREEITEM link : std::as_const(chain)) {
         const bool last = link == item;
         QCOMPARE(Image(tree, link), last ? int(IMAGE_FOLDER_CLOSED) : int(IMAGE_FOLDER_OPEN));
-        const QStringList expected = !last || listedBelow ? Folders(m_dialog.GetItemPath(tree, link)) : QStringList();
+        const QStringList expected = !last || listedBelow ? Folders(GetItemPath(tree, link)) : QStringList();
         QCOMPARE(ChildTexts(tree, link), expected);
     }
     for (HTREEITEM other : AllItems(tree)) {
@@ -140,9 +141,9 @@ void tst_PathTree::buildPathTree()
 
     // The item's path leads back to the same item.
     if (item) {
-        const HTREEITEM again = m_dialog.BuildPathTree(tree, result);
+        const HTREEITEM again = BuildPathTree(tree, result);
         QVERIFY(again);
-        QCOMPARE(m_dialog.GetItemPath(tree, again), result);
+        QCOMPARE(GetItemPath(tree, again), result);
     }
 }
 
@@ -161,11 +162,11 @@ void tst_PathTree::drivesByType()
     DriveTable::SetDrives(table);
 
     CTreeCtrl* tree = m_dialog.GetTree(IDC_SOURCE_TREE);
-    const HTREEITEM item = m_dialog.BuildPathTree(tree, QStringLiteral("Z:"));
+    const HTREEITEM item = BuildPathTree(tree, QStringLiteral("Z:"));
     QCOMPARE(ChildTexts(tree, TVI_ROOT), QStringList({"a:", "c:", "f:", "g:", "h:", "k:", "z:"}));
     QCOMPARE(tree->GetItemText(item), QStringLiteral("z:"));
-    QCOMPARE(m_dialog.BuildPathTree(tree, QStringLiteral("b:")), HTREEITEM());
-    QCOMPARE(m_dialog.BuildPathTree(tree, QStringLiteral("m:")), HTREEITEM());
+    QCOMPARE(BuildPathTree(tree, QStringLiteral("b:")), HTREEITEM());
+    QCOMPARE(BuildPathTree(tree, QStringLiteral("m:")), HTREEITEM());
     for (HTREEITEM drive : AllItems(tree))
         QCOMPARE(Image(tree, drive), int(IMAGE_FOLDER_CLOSED));
 }
@@ -178,9 +179,9 @@ void tst_PathTree::itemPaths()
     const HTREEITEM folder = tree->InsertItem(QStringLiteral("DCIM"), 0, 0, drive);
     const HTREEITEM deeper = tree->InsertItem(QStringLiteral("100 PHOTO"), 0, 0, folder);
     const HTREEITEM file = tree->InsertItem(QStringLiteral(".IMG 1.JPG"), IMAGE_FILE, IMAGE_FILE, deeper);
-    QCOMPARE(m_dialog.GetItemPath(tree, drive), QStringLiteral("e:"));
-    QCOMPARE(m_dialog.GetItemPath(tree, folder), QStringLiteral("e:\\DCIM"));
-    QCOMPARE(m_dialog.GetItemPath(tree, file), QStringLiteral("e:\\DCIM\\100 PHOTO\\.IMG 1.JPG"));
+    QCOMPARE(GetItemPath(tree, drive), QStringLiteral("e:"));
+    QCOMPARE(GetItemPath(tree, folder), QStringLiteral("e:\\DCIM"));
+    QCOMPARE(GetItemPath(tree, file), QStringLiteral("e:\\DCIM\\100 PHOTO\\.IMG 1.JPG"));
 }
 
 QTEST_MAIN(tst_PathTree)

@@ -6,7 +6,11 @@
 #include "app/CMainDialog.h"
 #include "app/RememberedDestination.h"
 #include "app/Resource.h"
+#include "app/Startup.h"
 #include "copy/DriveTable.h"
+#include "trees/CheckMarks.h"
+#include "trees/FolderListing.h"
+#include "trees/PathTree.h"
 
 #include <QtTest>
 
@@ -59,14 +63,14 @@ QString SelectedPath(CMainDialog& dlg, int id)
 {
     CTreeCtrl* tree = dlg.GetTree(id);
     const HTREEITEM item = tree->GetSelectedItem();
-    return item ? dlg.GetItemPath(tree, item) : QString();
+    return item ? GetItemPath(tree, item) : QString();
 }
 
 QStringList CheckedPaths(CMainDialog& dlg, int id)
 {
     QStringList paths;
-    for (HTREEITEM item : dlg.CollectCheckedItems(dlg.GetTree(id)))
-        paths << dlg.GetItemPath(dlg.GetTree(id), item);
+    for (HTREEITEM item : CollectCheckedItems(dlg.GetTree(id)))
+        paths << GetItemPath(dlg.GetTree(id), item);
     paths.sort();
     return paths;
 }
@@ -351,9 +355,9 @@ void tst_Startup::closing()
         QVERIFY(dlg.Create());
         CTreeCtrl* dest = dlg.GetTree(IDC_DEST_TREE);
         if (!listFolder.isEmpty())
-            dlg.RefreshFolder(dest, dlg.FindItemByPath(dest, listFolder), false);
+            RefreshFolder(dest, FindItemByPath(dest, listFolder), false);
         if (!select.isEmpty()) {
-            const HTREEITEM item = dlg.FindItemByPath(dest, select);
+            const HTREEITEM item = FindItemByPath(dest, select);
             QVERIFY(item);
             QVERIFY(dest->SelectItem(item));
         }
@@ -383,9 +387,9 @@ void tst_Startup::lastToCloseWins()
     QVERIFY(first.Create());
     QVERIFY(second.Create());
     CTreeCtrl* tree = first.GetTree(IDC_DEST_TREE);
-    QVERIFY(tree->SelectItem(first.FindItemByPath(tree, QStringLiteral("d:"))));
+    QVERIFY(tree->SelectItem(FindItemByPath(tree, QStringLiteral("d:"))));
     tree = second.GetTree(IDC_DEST_TREE);
-    QVERIFY(tree->SelectItem(second.FindItemByPath(tree, QStringLiteral("e:"))));
+    QVERIFY(tree->SelectItem(FindItemByPath(tree, QStringLiteral("e:"))));
 
     QTest::keyClick(&second, Qt::Key_Escape);
     QCOMPARE(StoredValue(config), QVariant(QStringLiteral("e:")));
@@ -446,7 +450,7 @@ void tst_Startup::cameraScan()
     MessageBoxRecorder boxes;
 
     CMainDialog dlg;
-    QCOMPARE(dlg.FindCameraFolder(), camera);
+    QCOMPARE(FindCameraFolder(), camera);
     QVERIFY(dlg.Create());
     QCOMPARE(CheckedPaths(dlg, IDC_SOURCE_TREE), checked);
     if (!sourceSelected.isEmpty())
@@ -512,11 +516,11 @@ void tst_Startup::startupSteps()
     // The destination: built along the path (folders only), the remembered
     // item shown, selected and the one checked item.
     CTreeCtrl* dest = dlg.GetTree(IDC_DEST_TREE);
-    const HTREEITEM target = dlg.FindItemByPath(dest, QStringLiteral("d:\\Pictures\\2024"));
+    const HTREEITEM target = FindItemByPath(dest, QStringLiteral("d:\\Pictures\\2024"));
     QVERIFY(target);
     QCOMPARE(Children(dest, TVI_ROOT), (QStringList{"c:", "d:", "e:"}));
-    QCOMPARE(Children(dest, dlg.FindItemByPath(dest, QStringLiteral("d:"))), (QStringList{"Other", "Pictures"}));
-    QCOMPARE(Children(dest, dlg.FindItemByPath(dest, QStringLiteral("d:\\Pictures"))), (QStringList{"2023", "2024"}));
+    QCOMPARE(Children(dest, FindItemByPath(dest, QStringLiteral("d:"))), (QStringList{"Other", "Pictures"}));
+    QCOMPARE(Children(dest, FindItemByPath(dest, QStringLiteral("d:\\Pictures"))), (QStringList{"2023", "2024"}));
     QCOMPARE(Children(dest, target), QStringList());
     QVERIFY(IsShown(dest, target));
     QCOMPARE(dest->GetSelectedItem(), target);
@@ -524,7 +528,7 @@ void tst_Startup::startupSteps()
 
     // The source: the card's folder listed with every entry checked and shown.
     CTreeCtrl* source = dlg.GetTree(IDC_SOURCE_TREE);
-    const HTREEITEM dcim = dlg.FindItemByPath(source, QStringLiteral("e:\\DCIM"));
+    const HTREEITEM dcim = FindItemByPath(source, QStringLiteral("e:\\DCIM"));
     QVERIFY(dcim);
     QCOMPARE(Children(source, dcim), (QStringList{"100PHOTO", "101PHOTO"}));
     QCOMPARE(CheckedPaths(dlg, IDC_SOURCE_TREE), (QStringList{"e:\\DCIM\\100PHOTO", "e:\\DCIM\\101PHOTO"}));

@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QIcon>
 #include <QList>
-#include <QPointer>
 
 #include <functional>
 
@@ -47,62 +46,14 @@ public:
     // Message dispatch: each finds its entry in the message table and runs the
     // handler through RunHandler.
     bool SendCommand(int id);
-    LRESULT SendNotify(NMHDR* header);
     void SendSysCommand(unsigned id, qintptr lParam = 0);
-    void SendKeyDown(unsigned virtualKey, unsigned repeatCount, unsigned flags);
     // Runs one handler: a file exception ends it with the error box, and no
     // exception leaves it for Qt's event loop.
     void RunHandler(const std::function<void()>& handler);
-    static void ReportFileException(const CFileException& error);
 
-    // Item paths and path trees.
-    QString GetItemPath(CTreeCtrl* tree, HTREEITEM item) const;
-    // The item whose path is given, among the items listed so far; null when
-    // there is none.
-    HTREEITEM FindItemByPath(CTreeCtrl* tree, const QString& path) const;
-    HTREEITEM BuildPathTree(CTreeCtrl* tree, QString path);
-    // Folder listing.
-    void RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck);
-    // Check marks.
-    HTREEITEM GetFirstChild(CTreeCtrl* tree, HTREEITEM item) const;
-    QList<HTREEITEM> CollectCheckedItems(CTreeCtrl* tree) const;
-    void CollectCheckedFrom(CTreeCtrl* tree, HTREEITEM item, QList<HTREEITEM>& list) const;
-    void ClearChecks(CTreeCtrl* tree);
-    void ClearChecksFrom(CTreeCtrl* tree, HTREEITEM item);
-    // Start-up trees and the remembered destination.
-    QString FindCameraFolder() const;
-    void InitTrees();
-    // Copying.
+    // The copy of one folder pair, as the Copy command makes it: the unit its
+    // tests and benchmarks measure.
     void CopyFolderFiles(QString sourceFolder, QString destFolder);
-    // The item popup menu.
-    void ShowItemMenu(int treeId);
-
-    // Handlers of the message table.
-    void OnSysCommand(unsigned nID, qintptr lParam);
-    void OnPaint();
-    QIcon OnQueryDragIcon();
-    void OnKeyDown(unsigned nChar, unsigned nRepCnt, unsigned nFlags);
-    void OnCopy();
-    void OnAbout();
-    void OnReset();
-    void OnTreeDblClk(NMHDR* pNMHDR, LRESULT* pResult);
-    void OnSourceItemExpanding(NMHDR* pNMHDR, LRESULT* pResult);
-    void OnDestItemExpanding(NMHDR* pNMHDR, LRESULT* pResult);
-    void OnRClickSourceTree(NMHDR* pNMHDR, LRESULT* pResult);
-    void OnRClickDestTree(NMHDR* pNMHDR, LRESULT* pResult);
-    void OnItemNewFolder();
-    void OnItemRename();
-    void OnItemDelete();
-    void OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
-    void OnDestTreeClick(NMHDR* pNMHDR, LRESULT* pResult);
-
-    // Overrides of the dialog.
-    virtual bool OnInitDialog();
-    virtual void OnOK();
-    virtual void OnCancel();
-    void EndDialog(int result);
-
-    CTreeCtrl* m_pMenuTree = nullptr;
 
 protected:
     void accept() override;
@@ -131,6 +82,39 @@ private:
     };
     static const MessageEntry messageMap[];
 
+    LRESULT SendNotify(NMHDR* header);
+    void SendKeyDown(unsigned virtualKey, unsigned repeatCount, unsigned flags);
+    static void ReportFileException(const CFileException& error);
+
+    // Handlers of the message table.
+    void OnSysCommand(unsigned nID, qintptr lParam);
+    void OnPaint();
+    QIcon OnQueryDragIcon();
+    void OnKeyDown(unsigned nChar, unsigned nRepCnt, unsigned nFlags);
+    void OnCopy();
+    void OnAbout();
+    void OnReset();
+    void OnTreeDblClk(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnSourceItemExpanding(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnDestItemExpanding(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnRClickSourceTree(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnRClickDestTree(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnItemNewFolder();
+    void OnItemRename();
+    void OnItemDelete();
+    void OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnDestTreeClick(NMHDR* pNMHDR, LRESULT* pResult);
+
+    // Overrides of the dialog.
+    virtual bool OnInitDialog();
+    virtual void OnOK();
+    virtual void OnCancel();
+    void EndDialog(int result);
+
+    // The operations that keep the window's own state.
+    void InitTrees();
+    void ShowItemMenu(int treeId);
+
     void CreateControls();
     void ShowSystemMenu(const QPoint& globalPos);
     void DefaultKeyDown();
@@ -141,6 +125,7 @@ private:
     CBitmapButton* m_copyButton = nullptr;
     QHash<int, QWidget*> m_controls;
     QMenu* m_systemMenu = nullptr;
+    CTreeCtrl* m_pMenuTree = nullptr;  // where the item menu last opened
     bool m_initialized = false;
     bool m_copying = false;            // a copy holds the thread; the window does not close
     QKeyEvent* m_keyEvent = nullptr;   // the key being handled, for the default handling

@@ -5,7 +5,10 @@
 #include "CMainDialog.h"
 #include "RememberedDestination.h"
 #include "Resource.h"
+#include "Startup.h"
 #include "copy/FileSystem.h"
+#include "trees/FolderListing.h"
+#include "trees/PathTree.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -95,7 +98,7 @@ void CMainDialog::InitTrees()
         RefreshFolder(sourceTree, item, sourcePath != kDefaultPath);
 }
 
-QString CMainDialog::FindCameraFolder() const
+QString FindCameraFolder()
 {
     // Only the name counts: a root entry DCIM that is a file is found too.
     QString camera;

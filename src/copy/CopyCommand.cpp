@@ -4,6 +4,9 @@
 #include "app/CMainDialog.h"
 #include "app/MessageBox.h"
 #include "app/Resource.h"
+#include "trees/CheckMarks.h"
+#include "trees/FolderListing.h"
+#include "trees/PathTree.h"
 
 namespace {
 

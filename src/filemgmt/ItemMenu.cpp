@@ -6,6 +6,8 @@
 #include "app/Resources.h"
 #include "copy/FileSystem.h"
 #include "copy/NativeName.h"
+#include "trees/FolderListing.h"
+#include "trees/PathTree.h"
 
 #include <QAction>
 #include <QMenu>

@@ -3,6 +3,8 @@
 #include "app/CMainDialog.h"
 #include "copy/FileSystem.h"
 #include "copy/NativeName.h"
+#include "trees/FolderListing.h"
+#include "trees/PathTree.h"
 
 #include <cerrno>
 

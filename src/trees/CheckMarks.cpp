@@ -2,22 +2,25 @@
 // marks, and the handlers for double-clicks, expansion, Reset and clicks in
 // the destination tree.
 
+#include "trees/CheckMarks.h"
+
 #include "app/CMainDialog.h"
 #include "app/Resource.h"
+#include "trees/FolderListing.h"
 
-HTREEITEM CMainDialog::GetFirstChild(CTreeCtrl* tree, HTREEITEM item) const
+HTREEITEM GetFirstChild(CTreeCtrl* tree, HTREEITEM item)
 {
     return tree->GetNextItem(item, TVGN_CHILD);
 }
 
-QList<HTREEITEM> CMainDialog::CollectCheckedItems(CTreeCtrl* tree) const
+QList<HTREEITEM> CollectCheckedItems(CTreeCtrl* tree)
 {
     QList<HTREEITEM> list;
     CollectCheckedFrom(tree, TVI_ROOT, list);
     return list;
 }
 
-void CMainDialog::CollectCheckedFrom(CTreeCtrl* tree, HTREEITEM item, QList<HTREEITEM>& list) const
+void CollectCheckedFrom(CTreeCtrl* tree, HTREEITEM item, QList<HTREEITEM>& list)
 {
     if (!item)
         return;
@@ -27,12 +30,12 @@ void CMainDialog::CollectCheckedFrom(CTreeCtrl* tree, HTREEITEM item, QList<HTRE
         CollectCheckedFrom(tree, child, list);
 }
 
-void CMainDialog::ClearChecks(CTreeCtrl* tree)
+void ClearChecks(CTreeCtrl* tree)
 {
     ClearChecksFrom(tree, TVI_ROOT);
 }
 
-void CMainDialog::ClearChecksFrom(CTreeCtrl* tree, HTREEITEM item)
+void ClearChecksFrom(CTreeCtrl* tree, HTREEITEM item)
 {
     if (!item)
         return;

@@ -1,7 +1,7 @@
-// Folder listing: one folder item shows what is on disk now, one level deep.
+#include "trees/FolderListing.h"
 
-#include "app/CMainDialog.h"
 #include "copy/FileSystem.h"
+#include "trees/PathTree.h"
 
 #include <QHash>
 #include <QStringList>
@@ -44,7 +44,7 @@ private:
 
 }  // namespace
 
-void CMainDialog::RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck)
+void RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck)
 {
     if (!tree || !tree->IsItem(item))
         return;

@@ -1,13 +1,11 @@
-// Item paths and path trees: an item's path is read off the tree, and a tree
-// is filled with the drives and the folders along one path.
+#include "trees/PathTree.h"
 
-#include "app/CMainDialog.h"
 #include "copy/DriveTable.h"
 #include "copy/FileSystem.h"
 
 #include <QStringList>
 
-QString CMainDialog::GetItemPath(CTreeCtrl* tree, HTREEITEM item) const
+QString GetItemPath(CTreeCtrl* tree, HTREEITEM item)
 {
     QString path = tree->GetItemText(item);
     for (HTREEITEM parent = tree->GetParentItem(item); parent; parent = tree->GetParentItem(parent))
@@ -15,7 +13,7 @@ QString CMainDialog::GetItemPath(CTreeCtrl* tree, HTREEITEM item) const
     return path;
 }
 
-HTREEITEM CMainDialog::FindItemByPath(CTreeCtrl* tree, const QString& path) const
+HTREEITEM FindItemByPath(CTreeCtrl* tree, const QString& path)
 {
     HTREEITEM item = TVI_ROOT;
     for (const QString& text : path.split(QLatin1Char('\\'))) {
@@ -29,7 +27,7 @@ HTREEITEM CMainDialog::FindItemByPath(CTreeCtrl* tree, const QString& path) cons
     return item;
 }
 
-HTREEITEM CMainDialog::BuildPathTree(CTreeCtrl* tree, QString path)
+HTREEITEM BuildPathTree(CTreeCtrl* tree, QString path)
 {
     tree->DeleteItem(TVI_ROOT);
 
