@@ -19,7 +19,7 @@ int CMainApp::Run(int argc, char** argv)
         return EXIT_FAILURE;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.2"));
+    QApplication::setApplicationVersion(QStringLiteral(TOLLIVANDER_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tollivander"));
     InitInstance();
     return EXIT_SUCCESS;

@@ -55,7 +55,6 @@ CMainDialog::CMainDialog(QWidget* parent)
 {
     for (int size : {16, 32, 48})
         m_hIcon.addFile(ApplicationIconPath(size), QSize(size, size));
-    setWindowTitle(QString::fromUtf8(LoadDialogTemplate(IDD_MAIN).caption));
     // A fixed-size window with a close box and neither minimise nor maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
@@ -74,47 +73,38 @@ CMainDialog::~CMainDialog()
 
 void CMainDialog::CreateControls()
 {
-    const DialogTemplate& tmpl = LoadDialogTemplate(IDD_MAIN);
-    const DialogUnits units(font());
-    // Created in template order, which is also the tab order.
-    for (const DialogItemTemplate& item : tmpl.items) {
-        QWidget* control = nullptr;
-        const QString text = QString::fromUtf8(item.text);
+    m_controls = CreateDialogControls(this, LoadDialogTemplate(IDD_MAIN), [this](const DialogItemTemplate& item,
+                                                                                  QWidget* dialog) -> QWidget* {
         switch (item.kind) {
-        case DialogItemTemplate::OwnerDrawButton: {
-            m_copyButton = new CBitmapButton(this);
-            m_copyButton->setText(text);  // names the bitmaps; never shown
+        case DialogItemTemplate::OwnerDrawButton:
+            m_copyButton = new CBitmapButton(dialog);
+            m_copyButton->setText(QString::fromUtf8(item.text));  // names the bitmaps; never shown
             m_copyButton->setAccessibleName(QStringLiteral("Copy"));
             m_copyButton->setToolTip(QStringLiteral("Copy"));
             connect(m_copyButton, &QAbstractButton::clicked, this, [this, id = item.id] { SendCommand(id); });
-            control = m_copyButton;
-            break;
-        }
+            return m_copyButton;
         case DialogItemTemplate::Tree: {
-            auto* tree = new CTreeCtrl(item.id, this);
+            auto* tree = new CTreeCtrl(item.id, dialog);
             tree->setAccessibleName(item.id == IDC_SOURCE_TREE ? QStringLiteral("Source folders")
                                                                : QStringLiteral("Destination folders"));
             connect(tree, &CTreeCtrl::notification, this,
                     [this](NMHDR* header, LRESULT* result) { *result = SendNotify(header); });
             connect(tree, &CTreeCtrl::keyDown, this, &CMainDialog::SendKeyDown);
-            control = tree;
-            break;
+            return tree;
         }
-        default: {
-            auto* button = new QPushButton(text, this);
-            button->setAutoDefault(false);
-            if (item.id == IDCANCEL)
-                connect(button, &QPushButton::clicked, this, &CMainDialog::reject);
-            else
-                connect(button, &QPushButton::clicked, this, [this, id = item.id] { SendCommand(id); });
-            control = button;
-            break;
+        default:
+            return nullptr;
         }
-        }
-        control->setGeometry(units.ToPixels(item.x, item.y, item.cx, item.cy));
-        m_controls.insert(item.id, control);
+    });
+    for (auto it = m_controls.cbegin(); it != m_controls.cend(); ++it) {
+        auto* button = qobject_cast<QPushButton*>(it.value());
+        if (!button)
+            continue;
+        if (it.key() == IDCANCEL)
+            connect(button, &QPushButton::clicked, this, &CMainDialog::reject);
+        else
+            connect(button, &QPushButton::clicked, this, [this, id = it.key()] { SendCommand(id); });
     }
-    setFixedSize(units.ToPixelsX(tmpl.cx), units.ToPixelsY(tmpl.cy));
 }
 
 QMenu* CMainDialog::GetSystemMenu(bool revert)

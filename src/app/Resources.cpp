@@ -3,8 +3,13 @@
 #include "Resource.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QFontMetrics>
+#include <QIcon>
+#include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
 
 namespace {
 
@@ -42,7 +47,7 @@ const DialogTemplate& LoadDialogTemplate(int id)
         55,
         {
             {-1, I::Icon, "", 11, 17, 20, 20},
-            {-1, I::Text, "Tollivander Version 1.0", 40, 10, 119, 8},
+            {-1, I::Text, "Tollivander Version " TOLLIVANDER_VERSION_SHORT, 40, 10, 119, 8},
             {-1, I::Text, "Copyright (C) 2026 kestu", 40, 25, 119, 8},
             {IDOK, I::DefaultButton, "OK", 178, 7, 50, 16},
         },
@@ -89,6 +94,71 @@ int DialogUnits::ToPixelsY(int units) const
 QRect DialogUnits::ToPixels(int x, int y, int cx, int cy) const
 {
     return QRect(ToPixelsX(x), ToPixelsY(y), ToPixelsX(cx), ToPixelsY(cy));
+}
+
+namespace {
+
+QWidget* StandardControl(const DialogItemTemplate& item, QWidget* dialog)
+{
+    const QString text = QString::fromUtf8(item.text);
+    switch (item.kind) {
+    case DialogItemTemplate::Icon: {
+        auto* icon = new QLabel(dialog);
+        icon->setPixmap(QIcon(ApplicationIconPath(32)).pixmap(32, 32));
+        icon->setAccessibleName(QStringLiteral("Tollivander"));
+        return icon;
+    }
+    case DialogItemTemplate::Text: {
+        auto* label = new QLabel(text, dialog);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        return label;
+    }
+    case DialogItemTemplate::Progress:
+        return new QProgressBar(dialog);
+    case DialogItemTemplate::DefaultButton: {
+        auto* button = new QPushButton(text, dialog);
+        button->setDefault(true);
+        return button;
+    }
+    default: {
+        // Enter goes to the focused button only, never to a default one.
+        auto* button = new QPushButton(text, dialog);
+        button->setAutoDefault(false);
+        return button;
+    }
+    }
+}
+
+}  // namespace
+
+QHash<int, QWidget*> CreateDialogControls(QDialog* dialog, const DialogTemplate& tmpl,
+                                          const DialogControlFactory& make)
+{
+    const DialogUnits units(dialog->font());
+    dialog->setWindowTitle(QString::fromUtf8(tmpl.caption));
+    QHash<int, QWidget*> controls;
+    for (const DialogItemTemplate& item : tmpl.items) {
+        QWidget* control = make ? make(item, dialog) : nullptr;
+        if (!control)
+            control = StandardControl(item, dialog);
+        const QRect rect = units.ToPixels(item.x, item.y, item.cx, item.cy);
+        switch (item.kind) {
+        case DialogItemTemplate::Icon:
+            control->setGeometry(QRect(rect.topLeft(), QSize(32, 32)));  // an icon control takes the icon's size
+            break;
+        case DialogItemTemplate::Text:
+            control->setGeometry(rect.adjusted(0, 0, 0, rect.height()));
+            break;
+        default:
+            control->setGeometry(rect);
+            break;
+        }
+        if (item.id != -1)
+            controls.insert(item.id, control);
+    }
+    dialog->setFixedSize(units.ToPixelsX(tmpl.cx), units.ToPixelsY(tmpl.cy));
+    return controls;
 }
 
 QString LoadResourceString(int id)

@@ -4,10 +4,14 @@
 // menu and the string table.
 
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QRect>
 #include <QString>
 
+#include <functional>
+
+class QDialog;
 class QMenu;
 class QWidget;
 
@@ -36,17 +40,20 @@ public:
     int ToPixelsX(int units) const;
     int ToPixelsY(int units) const;
     QRect ToPixels(int x, int y, int cx, int cy) const;
-    int baseX() const { return m_baseX; }
-    int baseY() const { return m_baseY; }
 
 private:
     int m_baseX;
     int m_baseY;
 };
 
-// Lays out the template's controls on the dialog and sizes it; a control that
-// the caller supplies for an id (through `make`) takes the place of the
-// standard one.
+// Makes the template's controls on the dialog in template order, which is
+// also the tab order, places them, and gives the dialog its caption and fixed
+// size. A control that `make` returns for an item takes the place of the
+// standard one of its kind. The controls by id; those with id -1 are left out.
+using DialogControlFactory = std::function<QWidget*(const DialogItemTemplate& item, QWidget* dialog)>;
+QHash<int, QWidget*> CreateDialogControls(QDialog* dialog, const DialogTemplate& tmpl,
+                                          const DialogControlFactory& make = {});
+
 QString LoadResourceString(int id);
 
 // The first popup of IDR_ITEM_MENU: its actions carry their command ids as

@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QProgressBar>
 #include <QScopedValueRollback>
 
@@ -69,26 +68,18 @@ public:
     explicit ProgressWindow(QWidget* owner)
         : m_dialog(new QDialog(owner))
     {
-        const DialogTemplate& tmpl = LoadDialogTemplate(IDD_PROGRESS);
-        const DialogUnits units(m_dialog->font());
-        m_dialog->setWindowTitle(QString::fromUtf8(tmpl.caption));
         m_dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         m_dialog->setWindowModality(Qt::WindowModal);
         m_dialog->installEventFilter(new NoCancelFilter(m_dialog.get()));
-        for (const DialogItemTemplate& item : tmpl.items) {
-            const QRect rect = units.ToPixels(item.x, item.y, item.cx, item.cy);
-            if (item.kind == DialogItemTemplate::Progress) {
-                m_bar = new ProgressBar(m_dialog.get());
-                m_bar->setObjectName(QStringLiteral("IDC_PROGRESS"));
-                m_bar->setTextVisible(false);
-                m_bar->setGeometry(rect);
-            } else {
-                auto* label = new QLabel(QString::fromUtf8(item.text), m_dialog.get());
-                label->setTextFormat(Qt::PlainText);
-                label->setGeometry(rect.adjusted(0, 0, 0, rect.height()));
-            }
-        }
-        m_dialog->setFixedSize(units.ToPixelsX(tmpl.cx), units.ToPixelsY(tmpl.cy));
+        CreateDialogControls(m_dialog.get(), LoadDialogTemplate(IDD_PROGRESS),
+                             [this](const DialogItemTemplate& item, QWidget* dialog) -> QWidget* {
+                                 if (item.kind != DialogItemTemplate::Progress)
+                                     return nullptr;
+                                 m_bar = new ProgressBar(dialog);
+                                 m_bar->setObjectName(QStringLiteral("IDC_PROGRESS"));
+                                 m_bar->setTextVisible(false);
+                                 return m_bar;
+                             });
         m_dialog->show();
         Pump();
     }
