@@ -164,6 +164,7 @@ public:
     {
         const QString name = QDir(to).dirName();
         char buffer[4096];
+        CFolderCache destFolders;
         ForEachEntry(QStringLiteral("e:\\") + name + QStringLiteral("\\*.*"), [&](const CFileFind& found) {
             if (found.IsDots())
                 return true;
@@ -171,7 +172,7 @@ public:
             CFile dest;
             if (!source.Open(found.GetFilePath(), CFile::modeRead | CFile::shareDenyWrite)
                 || !dest.Open(QStringLiteral("d:\\") + name + QLatin1Char('\\') + found.GetFileName(),
-                              CFile::modeCreate | CFile::modeWrite))
+                              CFile::modeCreate | CFile::modeWrite, nullptr, &destFolders))
                 return false;
             for (;;) {
                 const unsigned n = source.Read(buffer, sizeof buffer);

@@ -6,9 +6,6 @@
 #include "ShareTable.h"
 #include "TemporaryFiles.h"
 
-#include <QCoreApplication>
-#include <QThread>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -31,51 +28,28 @@ int InjectedFault(CFile::Step step, const QString& path)
     return hook ? hook(step, path) : 0;
 }
 
+// Linux reads ahead this much of a file in any case.
+constexpr off_t kReadAhead = 128 * 1024;
+
+}  // namespace
+
 // An open folder that files are written into, shared by those files.
-struct Folder {
+struct CFolderCache::Folder {
     Fd fd;
     QByteArray path;
     ShareTable::Key key;
 };
 
-// The folder written into last is kept open for the next file: a copy puts
-// every file of a folder into the same one. It serves only while its path
-// still leads to it, and it is let go as soon as the event loop runs again,
-// so that no disk is held busy once a copy is over.
-std::shared_ptr<Folder>& LastFolder()
-{
-    static std::shared_ptr<Folder> folder;
-    return folder;
-}
+CFolderCache::CFolderCache() = default;
+CFolderCache::~CFolderCache() = default;
 
-void KeepAsLastFolder(const std::shared_ptr<Folder>& folder)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || app->thread() != QThread::currentThread())
-        return;
-    static bool releasePending = false;
-    if (!releasePending) {
-        releasePending = true;
-        QMetaObject::invokeMethod(
-            app,
-            [] {
-                releasePending = false;
-                LastFolder().reset();
-            },
-            Qt::QueuedConnection);
-    }
-    LastFolder() = folder;
-}
-
-// Null with errno set when the folder cannot be opened.
-std::shared_ptr<Folder> OpenDestinationFolder(const Location& loc)
+std::shared_ptr<CFolderCache::Folder> CFolderCache::OpenFolderOf(const Location& loc)
 {
     struct stat st;
-    std::shared_ptr<Folder>& last = LastFolder();
-    if (last && last->path == loc.ParentView()) {
-        if (::stat(last->path.constData(), &st) == 0 && KeyOf(st) == last->key)
-            return last;
-        last.reset();
+    if (m_last && m_last->path == loc.ParentView()) {
+        if (::stat(m_last->path.constData(), &st) == 0 && KeyOf(st) == m_last->key)
+            return m_last;
+        m_last.reset();
     }
     auto folder = std::make_shared<Folder>();
     folder->path = loc.Parent();
@@ -83,21 +57,16 @@ std::shared_ptr<Folder> OpenDestinationFolder(const Location& loc)
     if (folder->fd.get() < 0 || ::fstat(folder->fd.get(), &st) != 0)
         return nullptr;
     folder->key = KeyOf(st);
-    KeepAsLastFolder(folder);
+    m_last = folder;
     return folder;
 }
-
-// Linux reads ahead this much of a file in any case.
-constexpr off_t kReadAhead = 128 * 1024;
-
-}  // namespace
 
 struct CFile::Impl {
     int fd = -1;
     bool writing = false;
-    std::shared_ptr<Folder> dir;  // the destination's folder, while writing
-    Location dest;                // the destination, while writing
-    QByteArray tempName;          // the name the new content bears until Close, if any
+    std::shared_ptr<CFolderCache::Folder> dir;  // the destination's folder, while writing
+    Location dest;                              // the destination, while writing
+    QByteArray tempName;  // the name the new content bears until Close, if any
     bool replacing = false;
     ShareTable::Key keys[2];      // registered in the share table
     int keyCount = 0;
@@ -120,7 +89,7 @@ struct CFile::Impl {
 
     // Each step answers 0 or the errno of its failure.
     int OpenForReading(const Location& loc);
-    int OpenForWriting(Location loc);
+    int OpenForWriting(Location loc, CFolderCache* folders);
     int CheckReplaceable(mode_t* keepMode);
     int CreateContent();
     int Commit();
@@ -150,12 +119,13 @@ int CFile::Impl::OpenForReading(const Location& loc)
     return 0;
 }
 
-int CFile::Impl::OpenForWriting(Location loc)
+int CFile::Impl::OpenForWriting(Location loc, CFolderCache* folders)
 {
     if (!loc.HasLeaf())
         return EACCES;
     writing = true;
-    dir = OpenDestinationFolder(loc);
+    CFolderCache once;
+    dir = (folders ? folders : &once)->OpenFolderOf(loc);
     if (!dir)
         return errno;
     dest = std::move(loc);
@@ -272,7 +242,7 @@ CFile::~CFile()
     Abort();
 }
 
-bool CFile::Open(const QString& path, unsigned flags, CFileException* error)
+bool CFile::Open(const QString& path, unsigned flags, CFileException* error, CFolderCache* folders)
 {
     Abort();
     Location loc;
@@ -281,7 +251,7 @@ bool CFile::Open(const QString& path, unsigned flags, CFileException* error)
     if (Locate(path, &loc)) {
         d = std::make_unique<Impl>();
         m_path = path;
-        err = (flags & modeWrite) ? d->OpenForWriting(std::move(loc)) : d->OpenForReading(loc);
+        err = (flags & modeWrite) ? d->OpenForWriting(std::move(loc), folders) : d->OpenForReading(loc);
         cause = CFileException::OsErrorToCause(err);
     }
     if (err == 0)

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+struct Location;
+
 // Attribute bits of a status lookup.
 enum : unsigned {
     FILE_ATTRIBUTE_READONLY = 0x01,
@@ -16,6 +18,28 @@ enum : unsigned {
 struct CFileStatus {
     unsigned m_attribute = 0;
     qint64 m_size = 0;
+};
+
+// The destination folders of one copy, kept open from one file to the next: a
+// copy puts every file of a folder into the same one. A folder serves only
+// while its path still leads to it. The copy that owns this closes them when
+// it ends, so that no disk is held busy once it is over.
+class CFolderCache {
+public:
+    CFolderCache();
+    ~CFolderCache();
+    CFolderCache(const CFolderCache&) = delete;
+    CFolderCache& operator=(const CFolderCache&) = delete;
+
+    struct Folder;
+
+private:
+    friend class CFile;
+    // The folder that holds the entry; null with errno set when it cannot be
+    // opened.
+    std::shared_ptr<Folder> OpenFolderOf(const Location& loc);
+
+    std::shared_ptr<Folder> m_last;
 };
 
 class CFile {
@@ -38,8 +62,10 @@ public:
     // put in place by Close, so a failed copy never leaves a partial file or
     // destroys the one it was to replace. Fails when the entry is a folder,
     // read-only, or open in this program.
-    // False on failure, with the cause in *error when given.
-    bool Open(const QString& path, unsigned flags, CFileException* error = nullptr);
+    // False on failure, with the cause in *error when given. A writer opens
+    // its folder through `folders` when given.
+    bool Open(const QString& path, unsigned flags, CFileException* error = nullptr,
+              CFolderCache* folders = nullptr);
 
     unsigned Read(void* buffer, unsigned count);
     void Write(const void* buffer, unsigned count);

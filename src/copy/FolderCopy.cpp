@@ -167,6 +167,7 @@ void CMainDialog::CopyFolderFiles(QString sourceFolder, QString destFolder)
 
     // One buffer for the whole folder; nothing is allocated per block.
     char buffer[4096];
+    CFolderCache destFolders;
     bool committed = false;
     auto copyEntry = [&](const CFileFind& found) {
         const QString sourcePath = found.GetFilePath();
@@ -186,7 +187,7 @@ void CMainDialog::CopyFolderFiles(QString sourceFolder, QString destFolder)
         CFile dest;
         // Also refused when it is the source file itself, by any path: the
         // source is open and shares no writing.
-        if (!dest.Open(destPath, CFile::modeCreate | CFile::modeWrite)) {
+        if (!dest.Open(destPath, CFile::modeCreate | CFile::modeWrite, nullptr, &destFolders)) {
             progress.Settle();
             ShowMessageBox(this, kDestError + NativeName::Display(destPath), QString(), MB_OK);
             return CopyResult::failed;
