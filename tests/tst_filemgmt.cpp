@@ -333,59 +333,79 @@ void tst_FileMgmt::deleteKey()
 void tst_FileMgmt::newFolder_data()
 {
     QTest::addColumn<QString>("selected");
-    QTest::addColumn<bool>("existing");  // a folder "New Folder" with a file in it
+    QTest::addColumn<QStringList>("existing");  // entries there before, a folder with a file in it
+    QTest::addColumn<QString>("made");
     QTest::addColumn<std::optional<QString>>("typed");  // none: cancelled
     QTest::addColumn<QStringList>("disk");
 
-    const std::optional<QString> unchanged = QStringLiteral("New Folder");
-    QTest::newRow("on a folder, named") << "" << false << std::optional<QString>(QStringLiteral("Trip"))
+    const std::optional<QString> trip = QStringLiteral("Trip");
+    QTest::newRow("on a folder, named") << "" << QStringList() << "New Folder" << trip
                                         << QStringList{"Trip", "photo.jpg"};
-    QTest::newRow("on a file, named") << "photo.jpg" << false << std::optional<QString>(QStringLiteral("Trip"))
+    QTest::newRow("on a file, named") << "photo.jpg" << QStringList() << "New Folder" << trip
                                       << QStringList{"Trip", "photo.jpg"};
-    QTest::newRow("on a folder, unchanged") << "" << false << unchanged << QStringList{"New Folder", "photo.jpg"};
-    QTest::newRow("New Folder exists, cancelled") << "" << true << std::optional<QString>()
-                                                  << QStringList{"New Folder", "photo.jpg"};
+    QTest::newRow("on a folder, unchanged")
+        << "" << QStringList() << "New Folder" << std::optional<QString>(QStringLiteral("New Folder"))
+        << QStringList{"New Folder", "photo.jpg"};
+    QTest::newRow("New Folder exists, cancelled")
+        << "" << QStringList{"New Folder/"} << "New Folder (2)" << std::optional<QString>()
+        << QStringList{"New Folder", "New Folder (2)", "photo.jpg"};
+    QTest::newRow("New Folder and (2) exist, named")
+        << "" << QStringList{"New Folder/", "New Folder (2)/"} << "New Folder (3)" << trip
+        << QStringList{"New Folder", "New Folder (2)", "Trip", "photo.jpg"};
+    QTest::newRow("a file named New Folder") << "" << QStringList{"New Folder"} << "New Folder (2)" << trip
+                                             << QStringList{"New Folder", "Trip", "photo.jpg"};
 }
 
 void tst_FileMgmt::newFolder()
 {
     QFETCH(QString, selected);
-    QFETCH(bool, existing);
+    QFETCH(QStringList, existing);
+    QFETCH(QString, made);
     QFETCH(std::optional<QString>, typed);
     QFETCH(QStringList, disk);
 
     QVERIFY(m_drives->makeFile('d', QStringLiteral("work/photo.jpg"), "photo"));
-    if (existing)
-        QVERIFY(m_drives->makeFile('d', QStringLiteral("work/New Folder/kept.jpg"), "kept"));
+    for (const QString& entry : std::as_const(existing)) {
+        if (entry.endsWith(QLatin1Char('/')))
+            QVERIFY(m_drives->makeFile('d', QStringLiteral("work/") + entry + QStringLiteral("kept.jpg"), "kept"));
+        else
+            QVERIFY(m_drives->makeFile('d', QStringLiteral("work/") + entry, "a file"));
+    }
     CTreeCtrl* tree = Tree();
     const HTREEITEM work = OpenWork(tree);
     tree->SelectItem(selected.isEmpty() ? work : Child(tree, work, selected));
 
     Command(tree, ID_ITEM_NEWFOLDER);
 
-    QVERIFY(m_drives->exists('d', QStringLiteral("work/New Folder")));
+    QVERIFY(QFileInfo(m_drives->native('d', QStringLiteral("work/") + made)).isDir());
+    QCOMPARE(m_drives->list('d', QStringLiteral("work/") + made), QStringList());
     HTREEITEM last = tree->GetChildItem(work);
     while (tree->GetNextSiblingItem(last))
         last = tree->GetNextSiblingItem(last);
-    QCOMPARE(tree->GetItemText(last), QStringLiteral("New Folder"));
+    QCOMPARE(tree->GetItemText(last), made);
     QVERIFY(tree->IsExpanded(work));
     QLineEdit* editor = WaitForEditor(tree);
     QVERIFY(editor);
-    QCOMPARE(editor->text(), QStringLiteral("New Folder"));
+    QCOMPARE(editor->text(), made);
 
     FinishEdit(tree, typed);
 
     QCOMPARE(m_drives->list('d', QStringLiteral("work")), disk);
-    if (existing)
-        QCOMPARE(m_drives->read('d', QStringLiteral("work/New Folder/kept.jpg")), QByteArray("kept"));
-    if (typed && *typed != QLatin1String("New Folder")) {
+    // What the user had keeps its name and its contents.
+    for (const QString& entry : std::as_const(existing)) {
+        if (entry.endsWith(QLatin1Char('/')))
+            QCOMPARE(m_drives->read('d', QStringLiteral("work/") + entry + QStringLiteral("kept.jpg")),
+                     QByteArray("kept"));
+        else
+            QCOMPARE(m_drives->read('d', QStringLiteral("work/") + entry), QByteArray("a file"));
+    }
+    if (typed && *typed != made) {
         QCOMPARE(ChildNames(tree, work), disk);
         QCOMPARE(tree->GetSelectedItem(), work);
     } else {
-        // Nothing was listed: the new item stands last, beside any folder of
-        // its name listed before.
+        // Nothing was listed: the new item stands last.
         QVERIFY(tree->IsItem(last));
-        QCOMPARE(ChildNames(tree, work).count(QStringLiteral("New Folder")), existing ? 2 : 1);
+        QCOMPARE(ChildNames(tree, work).count(made), 1);
     }
 }
 

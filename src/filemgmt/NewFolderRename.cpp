@@ -32,11 +32,17 @@ void CMainDialog::OnItemNewFolder()
     if (!folder)
         return;
 
-    const HTREEITEM item = tree->InsertItem(kNewFolder, folder, TVI_LAST);
+    // A new, empty folder under the first name that no entry bears yet: the
+    // edit that follows renames it, and must never rename a folder the user
+    // already had. Made before its item, whose text is the name it got.
+    const QString parentPath = GetItemPath(tree, folder) + QLatin1Char('\\');
+    QString name = kNewFolder;
+    for (int n = 2; crt::_wmkdir(parentPath + name) != 0 && errno == EEXIST; ++n)
+        name = QStringLiteral("%1 (%2)").arg(kNewFolder).arg(n);
+
+    const HTREEITEM item = tree->InsertItem(name, folder, TVI_LAST);
     tree->Expand(folder, TVE_EXPAND);
     tree->EnsureVisible(folder);
-    // When a folder of that name exists already, the new item stands for it.
-    crt::_wmkdir(GetItemPath(tree, folder) + QLatin1Char('\\') + kNewFolder);
     tree->EditLabel(item);
 }
 
