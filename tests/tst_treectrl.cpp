@@ -3,7 +3,11 @@
 
 #include "trees/TreeCtrl.h"
 
+#include "TestSupport.h"
+
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -82,6 +86,11 @@ private Q_SLOTS:
     void editEnds();
     void handlerDeletesEditedItem();
     void clickOnSelectedLabelEdits();
+    void collapseMovesCaret_data();
+    void collapseMovesCaret();
+    void clickOnNoItemKeepsSelection_data();
+    void clickOnNoItemKeepsSelection();
+    void columnFitsWidestLabel();
 };
 
 void tst_TreeCtrl::handles()
@@ -334,6 +343,207 @@ void tst_TreeCtrl::clickOnSelectedLabelEdits()
     QTRY_VERIFY(t.tree.findChild<QLineEdit*>());
     QTest::keyClick(t.tree.findChild<QLineEdit*>(), Qt::Key_Escape);
     QTRY_VERIFY(t.log.contains(QStringLiteral("endedit a <null>")));
+}
+
+// c:\Pictures\2024\old.jpg, every level expanded, old.jpg selected.
+struct PicturesTree : ShownTree {
+    HTREEITEM drive;
+    HTREEITEM pictures;
+    HTREEITEM year;
+    HTREEITEM old;
+
+    PicturesTree()
+    {
+        drive = tree.InsertItem(QStringLiteral("c:"), IMAGE_FOLDER_OPEN, IMAGE_FOLDER_OPEN);
+        pictures = tree.InsertItem(QStringLiteral("Pictures"), IMAGE_FOLDER_OPEN, IMAGE_FOLDER_OPEN, drive);
+        year = tree.InsertItem(QStringLiteral("2024"), IMAGE_FOLDER_OPEN, IMAGE_FOLDER_OPEN, pictures);
+        old = tree.InsertItem(QStringLiteral("old.jpg"), IMAGE_FILE, IMAGE_FILE, year);
+        tree.InsertItem(QStringLiteral("Music"), IMAGE_FOLDER_CLOSED, IMAGE_FOLDER_CLOSED, drive);
+        tree.EnsureVisible(old);
+        tree.SelectItem(old);
+    }
+
+    QPoint Button(HTREEITEM item)
+    {
+        const QRect cell = tree.visualRect(tree.indexFromItem(tree.ItemFromHandle(item)));
+        return QPoint(cell.left() - tree.indentation() / 2, cell.center().y());
+    }
+};
+
+void tst_TreeCtrl::collapseMovesCaret_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("collapsed");
+    QTest::addColumn<QString>("selectedAtNotification");
+    QTest::newRow("expand button of the grandparent") << "button" << "Pictures" << "old.jpg";
+    QTest::newRow("Left arrow, up to the parent and on") << "keys" << "2024" << "2024";
+    QTest::newRow("program's own collapse") << "program" << "Pictures" << "";
+}
+
+void tst_TreeCtrl::collapseMovesCaret()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, collapsed);
+    QFETCH(QString, selectedAtNotification);
+
+    PicturesTree t;
+    t.tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.tree));
+    QCOMPARE(t.tree.GetSelectedItem(), t.old);
+
+    QStringList seenAtNotification;
+    t.onNotify = [&](NMHDR* header) {
+        if (header->code == TVN_ITEMEXPANDINGW)
+            seenAtNotification << t.tree.GetItemText(t.tree.GetSelectedItem());
+    };
+    QSignalSpy selectionChanges(&t.tree, &QTreeWidget::itemSelectionChanged);
+    QSignalSpy currentChanges(&t.tree, &QTreeWidget::currentItemChanged);
+
+    if (how == QLatin1String("button")) {
+        QTest::mouseClick(t.tree.viewport(), Qt::LeftButton, {}, t.Button(t.pictures));
+    } else if (how == QLatin1String("keys")) {
+        t.tree.setFocus();
+        QTest::keyClick(&t.tree, Qt::Key_Left);  // from the file to its folder
+        QCOMPARE(t.tree.GetSelectedItem(), t.year);
+        QTest::keyClick(&t.tree, Qt::Key_Left);  // the folder closes
+    } else {
+        QVERIFY(t.tree.Expand(t.pictures, TVE_COLLAPSE));
+    }
+
+    const HTREEITEM expected = collapsed == QLatin1String("Pictures") ? t.pictures : t.year;
+    QVERIFY(!t.tree.IsExpanded(expected));
+    // The caret stays on a visible item: the collapsed one, as a user's
+    // selection change would leave it.
+    QCOMPARE(t.tree.GetSelectedItem(), expected);
+    QCOMPARE(t.tree.currentItem(), t.tree.ItemFromHandle(expected));
+    QVERIFY(!selectionChanges.isEmpty());
+    QVERIFY(!currentChanges.isEmpty());
+    QCOMPARE(currentChanges.last().at(0).value<QTreeWidgetItem*>(), t.tree.ItemFromHandle(expected));
+    // The expansion handler still sees the selection the collapse found.
+    QCOMPARE(seenAtNotification, selectedAtNotification.isEmpty() ? QStringList() : QStringList{selectedAtNotification});
+    QRect label;
+    QVERIFY(t.tree.GetItemRect(expected, &label, true));
+    QVERIFY(!t.tree.ItemFromHandle(t.old)->isSelected());
+}
+
+void tst_TreeCtrl::clickOnNoItemKeepsSelection_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("doubleClick");
+    QTest::newRow("below the last item") << "below" << false;
+    QTest::newRow("double-click below the last item") << "below" << true;
+    QTest::newRow("right of a label") << "right" << false;
+    QTest::newRow("right of the selected label") << "right of selected" << false;
+    QTest::newRow("indent of an item without children") << "indent" << false;
+    QTest::newRow("Ctrl+click on the selected label") << "ctrl selected" << false;
+}
+
+void tst_TreeCtrl::clickOnNoItemKeepsSelection()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, doubleClick);
+
+    PicturesTree t;
+    // A long name widens the column past the short labels.
+    t.tree.InsertItem(QStringLiteral("a name long enough to reach past the others.jpg"), IMAGE_FILE, IMAGE_FILE,
+                      t.year);
+    t.tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.tree));
+    QVERIFY(t.tree.SelectItem(t.pictures));
+
+    QRect pictures;
+    QRect music;
+    QVERIFY(t.tree.GetItemRect(t.pictures, &pictures, true));
+    QVERIFY(t.tree.GetItemRect(t.tree.GetNextSiblingItem(t.pictures), &music, true));
+    const QRect oldCell = t.tree.visualRect(t.tree.indexFromItem(t.tree.ItemFromHandle(t.old)));
+    QPoint point;
+    Qt::KeyboardModifiers modifiers;
+    if (where == QLatin1String("below")) {
+        point = QPoint(music.center().x(), t.tree.viewport()->height() - 2);
+    } else if (where == QLatin1String("right")) {
+        point = QPoint(music.right() + 30, music.center().y());
+    } else if (where == QLatin1String("right of selected")) {
+        point = QPoint(pictures.right() + 30, pictures.center().y());
+    } else if (where == QLatin1String("indent")) {
+        point = QPoint(oldCell.left() - t.tree.indentation() / 2, oldCell.center().y());
+    } else {
+        point = pictures.center();
+        modifiers = Qt::ControlModifier;
+    }
+    QVERIFY(point.x() < t.tree.columnWidth(0));  // inside the column, where Qt finds a row
+
+    if (doubleClick)
+        QTest::mouseDClick(t.tree.viewport(), Qt::LeftButton, modifiers, point);
+    else
+        QTest::mouseClick(t.tree.viewport(), Qt::LeftButton, modifiers, point);
+    QVERIFY(t.log.contains(QStringLiteral("click")) || t.log.contains(QStringLiteral("dblclk")));
+    QCOMPARE(t.tree.GetSelectedItem(), t.pictures);
+    QCOMPARE(t.tree.currentItem(), t.tree.ItemFromHandle(t.pictures));
+    QVERIFY(t.tree.IsExpanded(t.pictures));
+
+    // Ctrl+Space, the keyboard's way to deselect, keeps it too.
+    t.tree.setFocus();
+    QTest::keyClick(&t.tree, Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(t.tree.GetSelectedItem(), t.pictures);
+    // Only the program empties the selection.
+    QVERIFY(t.tree.SelectItem(nullptr));
+    QCOMPARE(t.tree.GetSelectedItem(), HTREEITEM());
+}
+
+void tst_TreeCtrl::columnFitsWidestLabel()
+{
+    ShownTree t;
+    const HTREEITEM folder = t.tree.InsertItem(QStringLiteral("DCIM"), IMAGE_FOLDER_OPEN, IMAGE_FOLDER_OPEN);
+    QList<TreeNewItem> files;
+    for (int i = 0; i < 3000; ++i)
+        files.append({QStringLiteral("IMG_%1.JPG").arg(10000 + i), IMAGE_FILE, false});
+    files[2100].text = QStringLiteral("A very long name that the column must show whole, not cut off after "
+                                      "a couple of hundred pixels (AVAWAY To Ty).jpg");
+    t.tree.InsertItems(folder, files);
+    t.tree.Expand(folder, TVE_EXPAND);
+    // Names the fast measure leaves to the shaper.
+    const HTREEITEM other = t.tree.InsertItem(QStringLiteral("Fotos"), IMAGE_FOLDER_OPEN, IMAGE_FOLDER_OPEN);
+    t.tree.InsertItem(QStringLiteral("Ca\u0301mara \u0645\u0631\u062D\u0628\u0627 \u5199\u771F \U0001F4F7.jpg"),
+                      IMAGE_FILE, IMAGE_FILE, other);
+    t.tree.InsertItem(QStringLiteral("bad byte ") + QChar(0xDCFF) + QStringLiteral(" and a backslash ") + QChar(0xDC5C)
+                          + QStringLiteral(".jpg"),
+                      IMAGE_FILE, IMAGE_FILE, other);
+    t.tree.Expand(other, TVE_EXPAND);
+    t.tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.tree));
+
+    // Qt's own measure of every row is the reference.
+    auto needed = [&] {
+        t.tree.header()->setResizeContentsPrecision(-1);
+        return static_cast<QAbstractItemView&>(t.tree).sizeHintForColumn(0);
+    };
+    // Kerned pairs may leave a few pixels to spare, never fewer.
+    auto tight = [&] { return needed() + needed() / 50 + 4; };
+    QTRY_VERIFY(t.tree.columnWidth(0) >= needed());
+    QVERIFY2(t.tree.columnWidth(0) <= tight(),
+             qPrintable(QStringLiteral("%1 for %2").arg(t.tree.columnWidth(0)).arg(needed())));
+    QVERIFY(t.tree.columnWidth(0) > t.tree.viewport()->width());
+    QTRY_VERIFY(t.tree.horizontalScrollBar()->isVisible());
+
+    // The widest goes: the column narrows to the next widest, which still fits.
+    const int wide = t.tree.columnWidth(0);
+    QVERIFY(t.tree.DeleteItem(TreeProbe::Children(&t.tree, folder).at(2100)));
+    QTRY_VERIFY(t.tree.columnWidth(0) < wide);
+    QCOMPARE_GE(t.tree.columnWidth(0), needed());
+    QVERIFY(t.tree.columnWidth(0) <= tight());
+
+    // A label hidden in a collapsed folder counts as well.
+    t.tree.Expand(other, TVE_COLLAPSE);
+    const HTREEITEM deep = t.tree.InsertItem(QString(200, QLatin1Char('W')), IMAGE_FILE, IMAGE_FILE, other);
+    QTRY_VERIFY(t.tree.columnWidth(0) > t.tree.fontMetrics().horizontalAdvance(QString(200, QLatin1Char('W'))));
+    const int withDeep = t.tree.columnWidth(0);
+    QVERIFY(t.tree.DeleteItem(deep));
+    QTRY_VERIFY(t.tree.columnWidth(0) < withDeep);
+    t.tree.Expand(other, TVE_EXPAND);
+    QCOMPARE_GE(t.tree.columnWidth(0), needed());
+    QVERIFY(t.tree.columnWidth(0) <= tight());
+    QVERIFY(t.tree.DeleteItem(TVI_ROOT));
+    QTRY_COMPARE(t.tree.columnWidth(0), 0);
 }
 
 QTEST_MAIN(tst_TreeCtrl)

@@ -12,7 +12,10 @@
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
+#include <QtMath>
+
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -57,7 +60,10 @@ private:
 // of a hundred thousand entries is listed or thrown away.
 class TreeItem : public QTreeWidgetItem {
 public:
-    TreeItem(quint64 id, int image) : QTreeWidgetItem(UserType), m_id(id), m_image(image) {}
+    TreeItem(quint64 id, int image, int depth)
+        : QTreeWidgetItem(UserType), m_id(id), m_image(image), m_depth(depth)
+    {
+    }
 
     QVariant data(int column, int role) const override
     {
@@ -81,12 +87,20 @@ public:
             emitDataChanged();
         } else {
             QTreeWidgetItem::setData(column, role, value);
+            if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+                if (auto* tree = static_cast<CTreeCtrl*>(treeWidget()); tree && m_width >= 0) {
+                    tree->UntrackWidth(this);
+                    tree->TrackWidth(this);
+                }
+            }
         }
     }
 
     quint64 m_id;
     int m_image;
     int m_selectedImage = 0;
+    int m_depth;          // 0 for a top-level item
+    int m_width = -1;     // as counted by the tree; -1 while not counted
 
 private:
     QIcon m_icon;
@@ -142,11 +156,9 @@ CTreeCtrl::CTreeCtrl(int controlId, QWidget* parent)
     setColumnCount(1);
     setHeaderHidden(true);
     header()->setStretchLastSection(false);
-    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    // The column fits the rows around the visible ones. Measuring a name
-    // means shaping its text, some microseconds a row, and Qt's default of a
-    // thousand rows cost ~10 ms at every layout of a big folder.
-    header()->setResizeContentsPrecision(200);
+    // Sized by FitColumn: Qt's fitting to contents measures rows again at
+    // every change of an item and still misses the ones out of its sample.
+    header()->setSectionResizeMode(0, QHeaderView::Fixed);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setRootIsDecorated(true);
     setUniformRowHeights(true);
@@ -194,9 +206,15 @@ QTreeWidgetItem* CTreeCtrl::ParentFor(HTREEITEM parent) const
     return parent == TVI_ROOT || !parent ? invisibleRootItem() : Lookup(parent);
 }
 
+int CTreeCtrl::ChildDepth(const QTreeWidgetItem* parent)
+{
+    return parent && parent->type() == QTreeWidgetItem::UserType ? static_cast<const TreeItem*>(parent)->m_depth + 1
+                                                                 : 0;
+}
+
 // A new item, complete before it joins the tree, so that setting it up costs
 // no change notifications.
-TreeItem* CTreeCtrl::NewItem(const QString& text, int image, int selectedImage, bool checked)
+TreeItem* CTreeCtrl::NewItem(const QString& text, int image, int selectedImage, bool checked, int depth)
 {
     quint32 slot;
     if (!m_freeSlots.isEmpty()) {
@@ -206,10 +224,11 @@ TreeItem* CTreeCtrl::NewItem(const QString& text, int image, int selectedImage, 
         m_slots.append(Slot());
     }
     Slot& entry = m_slots[slot];
-    auto* item = new TreeItem(quint64(entry.generation) << 32 | slot, image);
+    auto* item = new TreeItem(quint64(entry.generation) << 32 | slot, image, depth);
     entry.item = item;
     item->m_selectedImage = selectedImage;
     item->setText(0, text);
+    TrackWidth(item);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
     item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
     if (m_imageList)
@@ -224,7 +243,7 @@ HTREEITEM CTreeCtrl::InsertItem(const QString& text, int image, int selectedImag
     QTreeWidgetItem* parentItem = ParentFor(parent);
     if (!parentItem)
         return nullptr;
-    TreeItem* item = NewItem(text, image, selectedImage, false);
+    TreeItem* item = NewItem(text, image, selectedImage, false, ChildDepth(parentItem));
     parentItem->addChild(item);
     return HTREEITEM(item->m_id);
 }
@@ -236,8 +255,9 @@ HTREEITEM CTreeCtrl::InsertItems(HTREEITEM parent, const QList<TreeNewItem>& ite
         return nullptr;
     QList<QTreeWidgetItem*> created;
     created.reserve(items.size());
+    const int depth = ChildDepth(parentItem);
     for (const TreeNewItem& entry : items)
-        created.append(NewItem(entry.text, entry.image, entry.image, entry.checked));
+        created.append(NewItem(entry.text, entry.image, entry.image, entry.checked, depth));
     parentItem->addChildren(created);
     return HandleFromItem(created.last());
 }
@@ -260,8 +280,10 @@ void CTreeCtrl::ReleaseSlot(quint64 id)
 
 void CTreeCtrl::Forget(QTreeWidgetItem* item)
 {
-    if (item->type() == QTreeWidgetItem::UserType)
+    if (item->type() == QTreeWidgetItem::UserType) {
+        UntrackWidth(static_cast<TreeItem*>(item));
         ReleaseSlot(static_cast<TreeItem*>(item)->m_id);
+    }
     if (item->childCount() == 0)
         return;  // the usual case, with no list to make
     // Iterative, so a deep tree cannot exhaust the stack.
@@ -270,8 +292,10 @@ void CTreeCtrl::Forget(QTreeWidgetItem* item)
         pending.append(item->child(i));
     while (!pending.isEmpty()) {
         QTreeWidgetItem* current = pending.takeLast();
-        if (current->type() == QTreeWidgetItem::UserType)
+        if (current->type() == QTreeWidgetItem::UserType) {
+            UntrackWidth(static_cast<TreeItem*>(current));
             ReleaseSlot(static_cast<TreeItem*>(current)->m_id);
+        }
         for (int i = 0, n = current->childCount(); i < n; ++i)
             pending.append(current->child(i));
     }
@@ -286,6 +310,8 @@ bool CTreeCtrl::DeleteItem(HTREEITEM item)
                 ReleaseSlot(quint64(slot));
         }
         m_siblingHints.clear();
+        m_widthCounts.clear();
+        ScheduleColumnFit();
         return true;
     }
     TreeItem* treeItem = Lookup(item);
@@ -396,6 +422,7 @@ bool CTreeCtrl::EnsureVisible(HTREEITEM item)
         return false;
     for (QTreeWidgetItem* p = treeItem->parent(); p; p = p->parent())
         p->setExpanded(true);
+    FitColumn();
     scrollToItem(treeItem, QAbstractItemView::EnsureVisible);
     return true;
 }
@@ -465,8 +492,108 @@ QRect CTreeCtrl::LabelRect(const QModelIndex& index, QRect* checkRect, QRect* ic
     return text;
 }
 
+// --- column width ----------------------------------------------------------
+
+// Shaping a name costs microseconds, too much for a hundred thousand of them.
+// A name of characters that render one glyph each, without joining or
+// combining, is as wide as the advances of its characters, kept per
+// character; kerning and ligatures only narrow it. Any other name is shaped.
+int CTreeCtrl::MeasureLabel(const QString& text) const
+{
+    if (!m_metrics) {
+        m_metrics.emplace(font());
+        m_advances.fill(-1);
+    }
+    qreal width = 0;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x20 || (unit >= 0x7F && unit < 0xA0) || unit >= char16_t(m_advances.size()))
+            return qCeil(m_metrics->horizontalAdvance(NativeName::Display(text)));
+        qreal& advance = m_advances[unit];
+        if (advance < 0)
+            advance = m_metrics->horizontalAdvance(c);
+        width += advance;
+    }
+    return qCeil(width);
+}
+
+void CTreeCtrl::TrackWidth(TreeItem* item)
+{
+    item->m_width = item->m_depth * indentation() + MeasureLabel(item->text(0));
+    if (m_widthCounts[item->m_width]++ == 0)
+        ScheduleColumnFit();
+}
+
+void CTreeCtrl::UntrackWidth(TreeItem* item)
+{
+    if (item->m_width < 0)
+        return;
+    const auto found = m_widthCounts.find(item->m_width);
+    item->m_width = -1;
+    if (found == m_widthCounts.end() || --found->second > 0)
+        return;
+    // Only the loss of the widest can narrow the column.
+    if (std::next(found) == m_widthCounts.end())
+        ScheduleColumnFit();
+    m_widthCounts.erase(found);
+}
+
+void CTreeCtrl::RemeasureAll()
+{
+    m_metrics.reset();
+    m_widthCounts.clear();
+    for (const Slot& entry : std::as_const(m_slots)) {
+        if (TreeItem* item = entry.item) {
+            item->m_width = -1;
+            TrackWidth(item);
+        }
+    }
+    ScheduleColumnFit();
+}
+
+// Once for all the changes of one handler or one batch, from the event loop.
+void CTreeCtrl::ScheduleColumnFit()
+{
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    QMetaObject::invokeMethod(this, [this] { FitColumn(); }, Qt::QueuedConnection);
+}
+
+void CTreeCtrl::FitColumn() const
+{
+    if (!m_fitPending)
+        return;
+    m_fitPending = false;
+    int width = 0;
+    if (!m_widthCounts.empty()) {
+        // What a row needs beside its text: check box, icon and margins,
+        // read off the style for a sample label.
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration
+                        | QStyleOptionViewItem::HasDisplay;
+        option.decorationSize = iconSize();
+        option.text = QStringLiteral("M");
+        const int frame = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width()
+                        - MeasureLabel(option.text);
+        const int rootIndent = rootIsDecorated() ? indentation() : 0;
+        width = rootIndent + m_widthCounts.rbegin()->first + frame;
+    }
+    if (header()->sectionSize(0) != width)
+        header()->resizeSection(0, width);
+}
+
+void CTreeCtrl::changeEvent(QEvent* event)
+{
+    QTreeWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        RemeasureAll();
+}
+
 HTREEITEM CTreeCtrl::HitTest(const QPoint& point, unsigned* flags) const
 {
+    FitColumn();
     unsigned hit = TVHT_NOWHERE;
     HTREEITEM result;
     // A row reaches across the whole viewport, beyond the column's width.
@@ -501,6 +628,7 @@ HTREEITEM CTreeCtrl::HitTest(const QPoint& point, unsigned* flags) const
 
 bool CTreeCtrl::GetItemRect(HTREEITEM item, QRect* rect, bool textOnly) const
 {
+    FitColumn();
     TreeItem* treeItem = Lookup(item);
     if (!treeItem)
         return false;
@@ -573,13 +701,56 @@ void CTreeCtrl::SendSimple(int code)
 
 void CTreeCtrl::OnExpansion(QTreeWidgetItem* item, bool expanded)
 {
-    if (!m_userExpansion)
-        return;
-    NMTREEVIEW info;
-    info.hdr.code = TVN_ITEMEXPANDINGW;
-    info.action = expanded ? TVE_EXPAND : TVE_COLLAPSE;
-    info.itemNew = HandleFromItem(item);
-    Send(&info.hdr);
+    const HTREEITEM handle = HandleFromItem(item);
+    if (m_userExpansion) {
+        NMTREEVIEW info;
+        info.hdr.code = TVN_ITEMEXPANDINGW;
+        info.action = expanded ? TVE_EXPAND : TVE_COLLAPSE;
+        info.itemNew = handle;
+        Send(&info.hdr);
+    }
+    if (!expanded) {
+        if (TreeItem* collapsed = Lookup(handle); collapsed && !collapsed->isExpanded())
+            MoveCaretOutOf(collapsed);
+    }
+}
+
+// The caret never hides: a collapse that hides the selected item selects the
+// collapsing one, through the same selection change that a click makes.
+void CTreeCtrl::MoveCaretOutOf(QTreeWidgetItem* item)
+{
+    auto inside = [item](const QTreeWidgetItem* candidate) {
+        for (const QTreeWidgetItem* p = candidate ? candidate->parent() : nullptr; p; p = p->parent()) {
+            if (p == item)
+                return true;
+        }
+        return false;
+    };
+    const QList<QTreeWidgetItem*> selection = selectedItems();
+    if (!selection.isEmpty() && inside(selection.first()))
+        setCurrentItem(item);
+    else if (inside(currentItem()))
+        selectionModel()->setCurrentIndex(indexFromItem(item), QItemSelectionModel::NoUpdate);
+}
+
+// As in the native tree, only a click on an item's check box, icon or label
+// or on its expand button acts on the item; the rest of a row and the space
+// below the last one take clicks without touching the selection.
+bool CTreeCtrl::HitsNoItem(const QMouseEvent* event) const
+{
+    unsigned flags = 0;
+    HitTest(event->position().toPoint(), &flags);
+    return !(flags & (TVHT_ONITEMSTATEICON | TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMBUTTON));
+}
+
+QItemSelectionModel::SelectionFlags CTreeCtrl::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    // Ctrl+click and Ctrl+Space would deselect the selected item; only the
+    // program's own calls leave a tree without a selection.
+    const QItemSelectionModel::SelectionFlags command = QTreeWidget::selectionCommand(index, event);
+    if (!index.isValid() || (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)))
+        return QItemSelectionModel::NoUpdate;
+    return command;
 }
 
 void CTreeCtrl::mousePressEvent(QMouseEvent* event)
@@ -587,6 +758,12 @@ void CTreeCtrl::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::RightButton) {
         // A right-click leaves the selection alone: the item menu acts on the
         // selected item, not on the one under the pointer.
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
+    m_clickHitsNoItem = event->button() == Qt::LeftButton && HitsNoItem(event);
+    if (m_clickHitsNoItem) {
         setFocus(Qt::MouseFocusReason);
         event->accept();
         return;
@@ -601,6 +778,10 @@ void CTreeCtrl::mouseReleaseEvent(QMouseEvent* event)
         // Sent before the control toggles a clicked check box.
         MessagePosScope pos(event->globalPosition().toPoint());
         SendSimple(NM_CLICK);
+        if (std::exchange(m_clickHitsNoItem, false)) {
+            event->accept();
+            return;
+        }
     }
     FlagScope userScope(m_userExpansion, true);
     QTreeWidget::mouseReleaseEvent(event);
@@ -610,7 +791,12 @@ void CTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
         MessagePosScope pos(event->globalPosition().toPoint());
+        m_clickHitsNoItem = HitsNoItem(event);
         SendSimple(NM_DBLCLK);
+        if (m_clickHitsNoItem) {
+            event->accept();
+            return;
+        }
     }
     FlagScope userScope(m_userExpansion, true);
     QTreeWidget::mouseDoubleClickEvent(event);

@@ -5,6 +5,7 @@
 // by handles and never touches Qt's items itself.
 
 #include <QColor>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QIcon>
 #include <QList>
@@ -12,6 +13,8 @@
 #include <QRect>
 #include <QTreeWidget>
 
+#include <array>
+#include <map>
 #include <optional>
 
 class QStyledItemDelegate;
@@ -198,20 +201,37 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class TreeItemDelegate;
+    friend class TreeItem;
 
     LRESULT Send(NMHDR* header);
     void SendSimple(int code);
     void OnExpansion(QTreeWidgetItem* item, bool expanded);
+    void MoveCaretOutOf(QTreeWidgetItem* item);
+    bool HitsNoItem(const QMouseEvent* event) const;
     void Forget(QTreeWidgetItem* item);
     void ReleaseSlot(quint64 id);
     TreeItem* Lookup(HTREEITEM item) const;
     QTreeWidgetItem* ParentFor(HTREEITEM parent) const;
-    TreeItem* NewItem(const QString& text, int image, int selectedImage, bool checked);
+    TreeItem* NewItem(const QString& text, int image, int selectedImage, bool checked, int depth);
+    static int ChildDepth(const QTreeWidgetItem* parent);
     QRect LabelRect(const QModelIndex& index, QRect* checkRect, QRect* iconRect) const;
     void SetPendingEditText(const QString& text) { m_pendingEditText = text; }
+
+    // The column is as wide as the widest label of the whole tree: each
+    // item's width is measured once, when it is made or its text changes,
+    // and counted here by width, so the widest is always at hand.
+    int MeasureLabel(const QString& text) const;
+    void TrackWidth(TreeItem* item);
+    void UntrackWidth(TreeItem* item);
+    void RemeasureAll();
+    void ScheduleColumnFit();
+    void FitColumn() const;
 
     int m_controlId;
     struct Slot {
@@ -223,9 +243,14 @@ private:
     CImageList* m_imageList = nullptr;
     TreeItemDelegate* m_delegate;
     bool m_userExpansion = false;   // expansions now come from the user's input
+    bool m_clickHitsNoItem = false; // the left button went down away from every item
     HTREEITEM m_editItem;           // the item whose label is being edited
     std::optional<QString> m_pendingEditText;
     // Per parent, the index of the child last reached by a sibling walk, so
     // that walks stay linear even when they descend on the way.
     mutable QHash<const QTreeWidgetItem*, int> m_siblingHints;
+    std::map<int, qsizetype> m_widthCounts;  // item width -> number of items that wide
+    mutable bool m_fitPending = false;
+    mutable std::optional<QFontMetricsF> m_metrics;
+    mutable std::array<qreal, 0x300> m_advances;  // below the combining marks; -1 until measured
 };
