@@ -80,11 +80,11 @@ public:
             const bool checked = value.toInt() == Qt::Checked;
             if (checked != m_checked) {
                 m_checked = checked;
-                emitDataChanged();
+                Changed(role);
             }
         } else if (column == 0 && role == Qt::DecorationRole) {
             m_icon = qvariant_cast<QIcon>(value);
-            emitDataChanged();
+            Changed(role);
         } else {
             QTreeWidgetItem::setData(column, role, value);
             if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
@@ -99,10 +99,26 @@ public:
     quint64 m_id;
     int m_image;
     int m_selectedImage = 0;
+    int m_row = 0;        // among its parent's children, kept by the tree
     int m_depth;          // 0 for a top-level item
     int m_width = -1;     // as counted by the tree; -1 while not counted
 
 private:
+    // QTreeWidgetItem's own notice finds the item's row by a search from the
+    // last sibling, for every item once: quadratic over a big folder. The
+    // tree knows the row.
+    void Changed(int role)
+    {
+        auto* tree = static_cast<CTreeCtrl*>(treeWidget());
+        if (!tree)
+            return;
+        const QTreeWidgetItem* parentItem = parent() ? parent() : tree->invisibleRootItem();
+        if (parentItem->child(m_row) == this)
+            tree->ItemChanged(this, role);
+        else
+            emitDataChanged();
+    }
+
     QIcon m_icon;
     bool m_checked = false;
 };
@@ -244,6 +260,7 @@ HTREEITEM CTreeCtrl::InsertItem(const QString& text, int image, int selectedImag
     if (!parentItem)
         return nullptr;
     TreeItem* item = NewItem(text, image, selectedImage, false, ChildDepth(parentItem));
+    item->m_row = parentItem->childCount();
     parentItem->addChild(item);
     return HTREEITEM(item->m_id);
 }
@@ -256,8 +273,12 @@ HTREEITEM CTreeCtrl::InsertItems(HTREEITEM parent, const QList<TreeNewItem>& ite
     QList<QTreeWidgetItem*> created;
     created.reserve(items.size());
     const int depth = ChildDepth(parentItem);
-    for (const TreeNewItem& entry : items)
-        created.append(NewItem(entry.text, entry.image, entry.image, entry.checked, depth));
+    int row = parentItem->childCount();
+    for (const TreeNewItem& entry : items) {
+        TreeItem* item = NewItem(entry.text, entry.image, entry.image, entry.checked, depth);
+        item->m_row = row++;
+        created.append(item);
+    }
     parentItem->addChildren(created);
     return HandleFromItem(created.last());
 }
@@ -321,7 +342,11 @@ bool CTreeCtrl::DeleteItem(HTREEITEM item)
         m_editItem = nullptr;
     Forget(treeItem);
     m_siblingHints.clear();
+    QTreeWidgetItem* parentItem = treeItem->parent() ? treeItem->parent() : invisibleRootItem();
+    const int row = treeItem->m_row;
     delete treeItem;
+    for (int i = row, n = parentItem->childCount(); i < n; ++i)
+        static_cast<TreeItem*>(parentItem->child(i))->m_row = i;
     return true;
 }
 
@@ -490,6 +515,12 @@ QRect CTreeCtrl::LabelRect(const QModelIndex& index, QRect* checkRect, QRect* ic
     const int width = option.fontMetrics.horizontalAdvance(option.text) + 2 * margin;
     text.setWidth(qMin(text.width(), width));
     return text;
+}
+
+void CTreeCtrl::ItemChanged(TreeItem* item, int role)
+{
+    const QModelIndex index = model()->index(item->m_row, 0, indexFromItem(item->parent()));
+    Q_EMIT model()->dataChanged(index, index, {role});
 }
 
 // --- column width ----------------------------------------------------------

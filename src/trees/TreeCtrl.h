@@ -213,6 +213,7 @@ private:
     void SendSimple(int code);
     void OnExpansion(QTreeWidgetItem* item, bool expanded);
     void MoveCaretOutOf(QTreeWidgetItem* item);
+    void ItemChanged(TreeItem* item, int role);
     bool HitsNoItem(const QMouseEvent* event) const;
     void Forget(QTreeWidgetItem* item);
     void ReleaseSlot(quint64 id);
