@@ -1,0 +1,288 @@
+// Operations over many tree items, each against a floor measured in the same
+// run: a bare loop over plain QTreeWidget items doing the same change, with
+// the column at a fixed width so that nothing is laid out per item. Last, the
+// window's own time from the key press of Reset until it is idle again.
+//
+//   bench_trees [count] [card entries]     (default 100000 20000)
+
+#include "app/CMainDialog.h"
+#include "app/Resource.h"
+#include "copy/DriveTable.h"
+#include "copy/FileSystem.h"
+#include "copy/NativeName.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+constexpr int kRuns = 5;
+
+// Best of a few runs of the step, each with its pending layout and painting
+// done, in milliseconds.
+double Time(const std::function<void()>& prepare, const std::function<void()>& step)
+{
+    double best = 1e300;
+    for (int run = 0; run < kRuns; ++run) {
+        prepare();
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        step();
+        QCoreApplication::processEvents();
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+bool FillFolder(const QByteArray& folder, int count)
+{
+    if (::mkdir(folder.constData(), 0777) != 0)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray path = folder + "/IMG_" + QByteArray::number(10000 + i) + ".JPG";
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+    }
+    return true;
+}
+
+// The folder's names as the operating system gives them, unsorted.
+QStringList ReadNames(const QByteArray& folder)
+{
+    QStringList names;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return names;
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.append(NativeName::Decode(e->d_name, qsizetype(std::strlen(e->d_name))));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+QList<HTREEITEM> TreeChildren(CTreeCtrl* tree, HTREEITEM item)
+{
+    QList<HTREEITEM> children;
+    for (HTREEITEM child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child))
+        children.append(child);
+    return children;
+}
+
+void Report(const char* label, int count, double ms, double floorMs)
+{
+    std::printf("%8d  %-28s %10.2f %10.2f %7.2f\n", count, label, ms, floorMs, ms / floorMs);
+    std::fflush(stdout);
+}
+
+// The floor's tree: plain items under one expanded top-level item.
+class BareTree {
+public:
+    explicit BareTree(const QSize& size)
+    {
+        m_tree.setHeaderHidden(true);
+        m_tree.header()->setStretchLastSection(false);
+        m_tree.header()->setSectionResizeMode(0, QHeaderView::Fixed);
+        m_tree.setUniformRowHeights(true);
+        m_tree.resize(size);
+        m_tree.show();
+    }
+
+    QTreeWidgetItem* Fill(const QStringList& names, bool checked)
+    {
+        m_tree.clear();
+        auto* parent = new QTreeWidgetItem(QStringList(QStringLiteral("DCIM")));
+        parent->setCheckState(0, Qt::Unchecked);
+        m_tree.addTopLevelItem(parent);
+        parent->setExpanded(true);
+        QList<QTreeWidgetItem*> items;
+        items.reserve(names.size());
+        for (const QString& name : names) {
+            auto* item = new QTreeWidgetItem(QStringList(name));
+            item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+            items.append(item);
+        }
+        parent->addChildren(items);
+        return parent;
+    }
+
+    QTreeWidget* tree() { return &m_tree; }
+
+private:
+    QTreeWidget m_tree;
+};
+
+void CollectFrom(QTreeWidgetItem* item, QList<QTreeWidgetItem*>& list)
+{
+    if (item->checkState(0) == Qt::Checked)
+        list.append(item);
+    for (int i = 0, n = item->childCount(); i < n; ++i)
+        CollectFrom(item->child(i), list);
+}
+
+// From the key press on the Reset button until every event it caused,
+// painting included, has been handled.
+double ResetWindowTime(const QString& root, int entries)
+{
+    const QString card = root + QStringLiteral("/card%1").arg(entries);
+    const QString dest = root + QStringLiteral("/dest%1").arg(entries);
+    if (!QDir().mkpath(card) || !QDir().mkpath(dest) || !FillFolder(QFile::encodeName(card + "/DCIM"), entries))
+        return -1;
+    DriveTable::SetDrives(
+        {{'c', QFile::encodeName(dest), DRIVE_FIXED}, {'e', QFile::encodeName(card), DRIVE_REMOVABLE}});
+
+    CMainDialog dialog;
+    if (!dialog.Create())
+        return -1;
+    QCoreApplication::processEvents();
+    CTreeCtrl* source = dialog.GetTree(IDC_SOURCE_TREE);
+    auto* reset = qobject_cast<QPushButton*>(dialog.GetDlgItem(IDC_RESET));
+    const HTREEITEM cardFolder = dialog.FindItemByPath(source, QStringLiteral("e:\\DCIM"));
+    if (!reset || !cardFolder || dialog.CollectCheckedItems(source).size() != entries)
+        return -1;
+
+    double best = 1e300;
+    for (int run = 0; run < kRuns; ++run) {
+        dialog.RefreshFolder(source, cardFolder, true);
+        if (dialog.CollectCheckedItems(source).size() != entries)
+            return -1;
+        reset->setFocus();
+        // Idle: every pending layout and paint done.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5000);
+        QElapsedTimer timer;
+        timer.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(reset, &press);
+        QApplication::sendEvent(reset, &release);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5000);
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+        if (!dialog.CollectCheckedItems(source).isEmpty())
+            return -1;
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
+    const int cardEntries = argc > 2 ? QByteArray(argv[2]).toInt() : 20000;
+
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "no temporary folder: %s\n", qPrintable(dir.errorString()));
+        return 1;
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/config")));
+    if (!FillFolder(QFile::encodeName(dir.path() + QStringLiteral("/DCIM")), count)) {
+        std::fprintf(stderr, "cannot make the folder of %d entries\n", count);
+        return 1;
+    }
+    const QStringList names = ReadNames(QFile::encodeName(dir.path() + QStringLiteral("/DCIM")));
+
+    std::printf("%8s  %-28s %10s %10s %7s\n", "items", "case", "ms", "floor ms", "ratio");
+    {
+        DriveTable::SetDrives({{'c', QFile::encodeName(dir.path()), DRIVE_FIXED}});
+        CMainDialog dialog;
+        dialog.show();
+        CTreeCtrl* tree = dialog.GetTree(IDC_SOURCE_TREE);
+        BareTree bare(tree->size());
+        HTREEITEM folder;
+        // The folder listed with every entry checked, as the card is at start.
+        auto listChecked = [&] {
+            tree->DeleteItem(TVI_ROOT);
+            folder = dialog.BuildPathTree(tree, QStringLiteral("c:\\DCIM"));
+            dialog.RefreshFolder(tree, folder, true);
+        };
+        QTreeWidgetItem* bareFolder = nullptr;
+        auto bareChecked = [&] { bareFolder = bare.Fill(names, true); };
+
+        const double resetMs = Time(listChecked, [&] { dialog.OnReset(); });
+        // Qt finds a new item's row by a search from the last sibling, once
+        // per item: the floor's items have been found before it is timed.
+        bareChecked();
+        auto setAll = [&](Qt::CheckState state) {
+            for (int i = 0, n = bareFolder->childCount(); i < n; ++i)
+                bareFolder->child(i)->setCheckState(0, state);
+        };
+        const double resetFloor = Time([&] { setAll(Qt::Checked); }, [&] { setAll(Qt::Unchecked); });
+        Report("Reset, all checked", count, resetMs, resetFloor);
+        if (!dialog.CollectCheckedItems(tree).isEmpty())
+            return 1;
+
+        listChecked();
+        setAll(Qt::Checked);
+        qsizetype collected = 0;
+        const double collectMs = Time([] {}, [&] { collected = dialog.CollectCheckedItems(tree).size(); });
+        const double collectFloor = Time([] {}, [&] {
+            QList<QTreeWidgetItem*> list;
+            for (int i = 0, n = bare.tree()->topLevelItemCount(); i < n; ++i)
+                CollectFrom(bare.tree()->topLevelItem(i), list);
+        });
+        Report("CollectCheckedItems", count, collectMs, collectFloor);
+        if (collected != count)
+            return 1;
+
+        // A refresh after a copy: every entry checked before and after.
+        const double refreshMs = Time([] {}, [&] { dialog.RefreshFolder(tree, folder, false); });
+        const double refreshFloor = Time([] {}, [&] {
+            const QStringList listed = ReadNames(QFile::encodeName(dir.path() + QStringLiteral("/DCIM")));
+            qDeleteAll(bareFolder->takeChildren());
+            QList<QTreeWidgetItem*> items;
+            items.reserve(listed.size());
+            for (const QString& name : listed) {
+                auto* item = new QTreeWidgetItem(QStringList(name));
+                item->setCheckState(0, Qt::Checked);
+                items.append(item);
+            }
+            bareFolder->addChildren(items);
+        });
+        Report("refresh keeping check marks", count, refreshMs, refreshFloor);
+        if (dialog.CollectCheckedItems(tree).size() != count)
+            return 1;
+
+        // One item from the middle, a different one each run.
+        HTREEITEM victim;
+        const double deleteMs = Time(
+            [&] {
+                const QList<HTREEITEM> children = TreeChildren(tree, folder);
+                victim = children.at(children.size() / 2);
+            },
+            [&] { tree->DeleteItem(victim); });
+        const double deleteFloor = Time([] {}, [&] { delete bareFolder->child(bareFolder->childCount() / 2); });
+        Report("delete one item", count, deleteMs, deleteFloor);
+        tree->DeleteItem(TVI_ROOT);
+    }
+
+    for (int entries : {10, cardEntries}) {
+        const double ms = ResetWindowTime(dir.path(), entries);
+        if (ms < 0) {
+            std::fprintf(stderr, "the window's Reset on %d entries failed\n", entries);
+            return 1;
+        }
+        std::printf("%8d  window: key press of Reset to idle  %.2f ms\n", entries, ms);
+        std::fflush(stdout);
+    }
+    return 0;
+}
