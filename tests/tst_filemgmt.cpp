@@ -198,8 +198,6 @@ void tst_FileMgmt::RightClick(CTreeCtrl* tree, const QPoint& client)
     QTest::mouseClick(m_dlg->windowHandle(), Qt::RightButton, {}, tree->viewport()->mapTo(m_dlg.get(), client));
 }
 
-// --- Delete ----------------------------------------------------------------
-
 void tst_FileMgmt::deleteCommand_data()
 {
     QTest::addColumn<QString>("kind");
@@ -327,8 +325,6 @@ void tst_FileMgmt::deleteKey()
     // The item leaves the tree exactly when its entry left the disk.
     QCOMPARE(tree->IsItem(item), !removed);
 }
-
-// --- New Folder and Rename --------------------------------------------------
 
 void tst_FileMgmt::newFolder_data()
 {
@@ -510,8 +506,6 @@ void tst_FileMgmt::editByClickOnSelectedLabel()
     QCOMPARE(ChildNames(tree, work), QStringList{QStringLiteral("clicked.jpg")});
     QCOMPARE(tree->GetSelectedItem(), work);
 }
-
-// --- The item menu -----------------------------------------------------------
 
 void tst_FileMgmt::itemMenu_data()
 {

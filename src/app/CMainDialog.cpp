@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStyle>
 
 // The message table: every message, command and notification that the main
@@ -22,7 +23,6 @@
     [] { MessageEntry e; e.message = msg; e.id = ctrl; e.code = notifyCode; e.field = &CMainDialog::fn; return e; }()
 #define ON_WM_SYSCOMMAND() ON_MESSAGE_HANDLER(WM_SYSCOMMAND, onSysCommand, OnSysCommand)
 #define ON_WM_PAINT() ON_MESSAGE_HANDLER(WM_PAINT, onCommand, OnPaint)
-#define ON_WM_QUERYDRAGICON() ON_MESSAGE_HANDLER(WM_QUERYDRAGICON, onIcon, OnQueryDragIcon)
 #define ON_WM_KEYDOWN() ON_MESSAGE_HANDLER(WM_KEYDOWN, onKeyDown, OnKeyDown)
 #define ON_COMMAND(id, fn) ON_CONTROL_HANDLER(WM_COMMAND, id, 0, onCommand, fn)
 #define ON_BN_CLICKED(id, fn) ON_COMMAND(id, fn)
@@ -31,7 +31,6 @@
 const CMainDialog::MessageEntry CMainDialog::messageMap[] = {
     ON_WM_SYSCOMMAND(),
     ON_WM_PAINT(),
-    ON_WM_QUERYDRAGICON(),  // no window manager here asks for it
     ON_WM_KEYDOWN(),
     ON_BN_CLICKED(IDC_COPY, OnCopy),
     ON_BN_CLICKED(IDC_ABOUT, OnAbout),
@@ -158,8 +157,6 @@ bool CMainDialog::OnInitDialog()
     return true;
 }
 
-// --- dispatch --------------------------------------------------------------
-
 void CMainDialog::RunHandler(const std::function<void()>& handler)
 {
     try {
@@ -178,52 +175,43 @@ void CMainDialog::ReportFileException(const CFileException& error)
     ShowMessageBox(AfxGetMainWnd(), error.GetErrorMessage(), QString(), MB_OK | MB_ICONSTOP);
 }
 
-bool CMainDialog::SendCommand(int id)
+const CMainDialog::MessageEntry* CMainDialog::FindMessageEntry(unsigned message, int id, int code)
 {
     for (const MessageEntry& entry : messageMap) {
-        if (entry.message == WM_COMMAND && entry.id == id) {
-            RunHandler([&] { (this->*entry.onCommand)(); });
-            return true;
-        }
+        if (entry.message == message && entry.id == id && entry.code == code)
+            return &entry;
     }
-    return false;
+    return nullptr;
+}
+
+bool CMainDialog::SendCommand(int id)
+{
+    const MessageEntry* entry = FindMessageEntry(WM_COMMAND, id);
+    if (!entry)
+        return false;
+    RunHandler([&] { (this->*entry->onCommand)(); });
+    return true;
 }
 
 LRESULT CMainDialog::SendNotify(NMHDR* header)
 {
     LRESULT result = 0;
-    for (const MessageEntry& entry : messageMap) {
-        if (entry.message == WM_NOTIFY && entry.id == header->idFrom && entry.code == header->code) {
-            RunHandler([&] { (this->*entry.onNotify)(header, &result); });
-            break;
-        }
-    }
+    if (const MessageEntry* entry = FindMessageEntry(WM_NOTIFY, header->idFrom, header->code))
+        RunHandler([&] { (this->*entry->onNotify)(header, &result); });
     return result;
 }
 
 void CMainDialog::SendSysCommand(unsigned id, qintptr lParam)
 {
-    for (const MessageEntry& entry : messageMap) {
-        if (entry.message == WM_SYSCOMMAND) {
-            RunHandler([&] { (this->*entry.onSysCommand)(id, lParam); });
-            return;
-        }
-    }
-    DefaultSysCommand(id);
+    if (const MessageEntry* entry = FindMessageEntry(WM_SYSCOMMAND))
+        RunHandler([&] { (this->*entry->onSysCommand)(id, lParam); });
 }
 
 void CMainDialog::SendKeyDown(unsigned virtualKey, unsigned repeatCount, unsigned flags)
 {
-    for (const MessageEntry& entry : messageMap) {
-        if (entry.message == WM_KEYDOWN) {
-            RunHandler([&] { (this->*entry.onKeyDown)(virtualKey, repeatCount, flags); });
-            return;
-        }
-    }
-    DefaultKeyDown();
+    if (const MessageEntry* entry = FindMessageEntry(WM_KEYDOWN))
+        RunHandler([&] { (this->*entry->onKeyDown)(virtualKey, repeatCount, flags); });
 }
-
-// --- the frame's own handlers ----------------------------------------------
 
 void CMainDialog::OnSysCommand(unsigned nID, qintptr lParam)
 {
@@ -245,8 +233,7 @@ void CMainDialog::DefaultSysCommand(unsigned nID)
 void CMainDialog::OnPaint()
 {
     if (!isMinimized()) {
-        if (m_paintEvent)
-            QDialog::paintEvent(m_paintEvent);
+        QDialog::paintEvent(m_paintEvent);
         return;
     }
     QPainter painter(this);
@@ -256,11 +243,6 @@ void CMainDialog::OnPaint()
     const int x = (rect.width() - cxIcon + 1) / 2;
     const int y = (rect.height() - cyIcon + 1) / 2;
     m_hIcon.paint(&painter, QRect(x, y, cxIcon, cyIcon));
-}
-
-QIcon CMainDialog::OnQueryDragIcon()
-{
-    return m_hIcon;
 }
 
 void CMainDialog::OnAbout()
@@ -284,8 +266,6 @@ void CMainDialog::DefaultKeyDown()
     if (m_keyEvent)
         QDialog::keyPressEvent(m_keyEvent);
 }
-
-// --- Qt's events, turned into messages -------------------------------------
 
 void CMainDialog::accept()
 {
@@ -322,28 +302,16 @@ void CMainDialog::keyPressEvent(QKeyEvent* event)
         accept();
         return;
     }
-    QKeyEvent* saved = m_keyEvent;
-    m_keyEvent = event;
+    const QScopedValueRollback<QKeyEvent*> handling(m_keyEvent, event);
     SendKeyDown(event->key() == Qt::Key_Delete ? VK_DELETE : unsigned(event->key()),
                 event->isAutoRepeat() ? 2 : 1, 0);
-    m_keyEvent = saved;
 }
 
 void CMainDialog::paintEvent(QPaintEvent* event)
 {
-    QPaintEvent* saved = m_paintEvent;
-    m_paintEvent = event;
-    bool handled = false;
-    for (const MessageEntry& entry : messageMap) {
-        if (entry.message == WM_PAINT) {
-            RunHandler([&] { (this->*entry.onCommand)(); });
-            handled = true;
-            break;
-        }
-    }
-    if (!handled)
-        QDialog::paintEvent(event);
-    m_paintEvent = saved;
+    const QScopedValueRollback<QPaintEvent*> painting(m_paintEvent, event);
+    if (const MessageEntry* entry = FindMessageEntry(WM_PAINT))
+        RunHandler([&] { (this->*entry->onCommand)(); });
 }
 
 void CMainDialog::contextMenuEvent(QContextMenuEvent* event)

@@ -17,7 +17,6 @@ class CFileException;
 // Messages of the main window's message table.
 enum : unsigned {
     WM_PAINT = 0x000F,
-    WM_QUERYDRAGICON = 0x0037,
     WM_NOTIFY = 0x004E,
     WM_KEYDOWN = 0x0100,
     WM_COMMAND = 0x0111,
@@ -69,7 +68,6 @@ private:
         using NotifyHandler = void (CMainDialog::*)(NMHDR*, LRESULT*);
         using SysCommandHandler = void (CMainDialog::*)(unsigned, qintptr);
         using KeyDownHandler = void (CMainDialog::*)(unsigned, unsigned, unsigned);
-        using IconHandler = QIcon (CMainDialog::*)();
 
         unsigned message = 0;
         int id = 0;
@@ -78,9 +76,10 @@ private:
         NotifyHandler onNotify = nullptr;
         SysCommandHandler onSysCommand = nullptr;
         KeyDownHandler onKeyDown = nullptr;
-        IconHandler onIcon = nullptr;
     };
     static const MessageEntry messageMap[];
+    // The entry that handles a message; window messages carry no id or code.
+    static const MessageEntry* FindMessageEntry(unsigned message, int id = 0, int code = 0);
 
     LRESULT SendNotify(NMHDR* header);
     void SendKeyDown(unsigned virtualKey, unsigned repeatCount, unsigned flags);
@@ -89,7 +88,6 @@ private:
     // Handlers of the message table.
     void OnSysCommand(unsigned nID, qintptr lParam);
     void OnPaint();
-    QIcon OnQueryDragIcon();
     void OnKeyDown(unsigned nChar, unsigned nRepCnt, unsigned nFlags);
     void OnCopy();
     void OnAbout();
