@@ -3,7 +3,6 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer. Safe to run again.
 set -eu
 cd "$(dirname "$0")/.."
-root=$(pwd)
 scripts/deps.sh cmake g++ make qt6-base-dev qt6-qpa-plugins fonts-dejavu-core xvfb xauth xdotool x11-utils
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
@@ -18,6 +17,5 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTOLLIVANDER_SANITIZE=ON >/de
 cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 (cd build-asan && ctest --output-on-failure -j"$jobs")
 echo "All tests passed."

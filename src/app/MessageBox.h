@@ -1,7 +1,7 @@
 #pragma once
 
-// Message boxes, as the framework shows them: the application's title as the
-// caption, owned by the main window. One seam lets tests read and answer them.
+// Message boxes: the application's title as the caption, owned by the main
+// window. One seam lets tests read and answer them.
 
 #include <QString>
 
@@ -47,6 +47,6 @@ void AfxSetMainWnd(QWidget* window);
 // application's title.
 int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type);
 
-// The framework's box: on the main window, with the exclamation icon when the
-// type names none.
+// A box on the main window, with the exclamation icon when the type names
+// none.
 int AfxMessageBox(const QString& text, unsigned type = MB_OK);

@@ -1,16 +1,12 @@
 #pragma once
 
-// Resource and command identifiers. The numbers are those of the original
-// resource script, so that stored references and tests can use them.
+// Resource and command identifiers. Tests name controls and commands by them.
 
 #define IDD_ABOUTBOX 100
 #define IDM_ABOUTBOX 0x0010
 #define IDS_ABOUTBOX 101
-#define IDR_ITEM_MENU 101
 #define IDD_MAIN 102
-#define IDR_MAINFRAME 128
 #define IDD_PROGRESS 129
-#define IDB_TREE_IMAGES 135
 #define ID_ITEM_DELETE 137
 #define ID_ITEM_NEWFOLDER 138
 #define ID_ITEM_RENAME 139
@@ -23,8 +19,6 @@
 #define IDC_PROGRESS 1006
 #define IDC_COPY 1008
 #define IDC_RESET 1009
-
-#define ID_HELP 57670
 
 // System commands.
 #define SC_CLOSE 0xF060

@@ -13,7 +13,7 @@
 
 namespace {
 
-// Rounds as the platform's MulDiv does: half away from zero.
+// Rounds half away from zero.
 int MulDiv(int value, int numerator, int denominator)
 {
     const qint64 product = qint64(value) * numerator;

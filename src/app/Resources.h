@@ -56,8 +56,7 @@ QHash<int, QWidget*> CreateDialogControls(QDialog* dialog, const DialogTemplate&
 
 QString LoadResourceString(int id);
 
-// The first popup of IDR_ITEM_MENU: its actions carry their command ids as
-// data.
+// The item menu: its actions carry their command ids as data.
 QMenu* LoadItemMenu(QWidget* parent);
 
 // The normal application icon, in every size drawn.

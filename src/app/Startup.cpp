@@ -20,8 +20,8 @@ namespace {
 
 const QString kDefaultPath = QStringLiteral("c:");
 const QString kPathValue = QStringLiteral("Path");
-// A stored path must fit the 260-character buffer it was read into, with its
-// terminating null.
+// Longer stored paths are refused: no item path the program stores is
+// longer.
 constexpr qsizetype kMaxPathLength = 259;
 
 // The user's own store: kestu/Tollivander.conf under XDG_CONFIG_HOME. It is

@@ -304,7 +304,7 @@ void CFile::Close()
 {
     if (!d)
         return;
-    // Reported as the framework does: the file's name is gone by then.
+    // Reported without a name: the file's name is gone by then.
     const QString unnamed;
     if (!d->writing) {
         const int fd = d->fd;
