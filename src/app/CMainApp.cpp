@@ -20,7 +20,7 @@ int CMainApp::Run(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(TOLLIVANDER_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("tollivander"));
+    QApplication::setDesktopFileName(QStringLiteral("org.kestu.Tollivander"));
     InitInstance();
     return EXIT_SUCCESS;
 }
