@@ -1,9 +1,12 @@
 #!/bin/sh
 # Builds Tollivander and runs every test twice: a normal build, then one with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Safe to run again.
+# AddressSanitizer and UndefinedBehaviorSanitizer. Between the two it makes the
+# Debian package of the normal build and, as root, installs the package, runs
+# the installed program and removes the package again. Safe to run again.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/deps.sh cmake g++ make qt6-base-dev qt6-qpa-plugins fonts-dejavu-core xvfb xauth xdotool x11-utils
+scripts/deps.sh cmake g++ make qt6-base-dev qt6-qpa-plugins fonts-dejavu-core xvfb xauth xdotool x11-utils \
+    dpkg-dev file desktop-file-utils appstream
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
@@ -11,6 +14,9 @@ echo "== normal build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
+
+echo "== Debian package"
+tests/e2e/debian_package.sh build
 
 echo "== sanitizer build"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTOLLIVANDER_SANITIZE=ON >/dev/null

@@ -1,0 +1,175 @@
+#!/bin/bash
+# The Debian package of a finished build, as a user gets it: made by CPack,
+# its control data, files and desktop metadata checked; then, as root,
+# installed with apt-get, the installed program put through the main job,
+# and purged again, leaving nothing of it behind.
+#
+# Usage: debian_package.sh path/to/build
+set -u
+
+build=$(cd "${1:?usage: debian_package.sh path/to/build}" && pwd) || exit 1
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in cpack dpkg-deb dpkg-shlibdeps file desktop-file-validate appstreamcli; do
+    command -v "$tool" >/dev/null || { echo "debian_package: $tool is missing" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tollivander-deb.XXXXXX") || exit 1
+# apt hands local packages to its unprivileged download user, who must be
+# able to read them.
+chmod 755 "$work"
+installed_here=
+
+cleanup() {
+    if [ -n "$installed_here" ] && dpkg -s tollivander >/dev/null 2>&1; then
+        echo "debian_package: purging the package installed by this check" >&2
+        DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq tollivander >/dev/null 2>&1
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+fail() {
+    echo "debian_package: FAIL: $*" >&2
+    exit 1
+}
+
+say() { echo "debian_package: $*"; }
+
+# --- the package
+rm -f "$build"/tollivander_*.deb
+(cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1 || fail "cpack -G DEB failed:
+$(cat "$work/cpack.log")"
+debs=("$build"/tollivander_*.deb)
+[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one tollivander_*.deb in $build, found: ${debs[*]}"
+cp "${debs[0]}" "$work/" && deb="$work/$(basename "${debs[0]}")" && chmod 644 "$deb" || exit 1
+say "made $(basename "$deb")"
+
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+[ -n "$version" ] || fail "no CPACK_PACKAGE_VERSION in $build/CPackConfig.cmake"
+[ "$(dpkg-deb -f "$deb" Package)" = tollivander ] || fail "the package is named '$(dpkg-deb -f "$deb" Package)'"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] \
+    || fail "the package has version '$(dpkg-deb -f "$deb" Version)' instead of the project's $version"
+depends=$(dpkg-deb -f "$deb" Depends)
+case "$depends" in
+    *libqt6widgets6*libstdc++6* | *libstdc++6*libqt6widgets6*) ;;
+    *) fail "the dependencies were not computed from the program: Depends: $depends" ;;
+esac
+say "version $version, Depends: $depends"
+
+# --- its files, unpacked: what any installation of it holds
+root="$work/root"
+dpkg-deb -x "$deb" "$root" || fail "dpkg-deb cannot unpack the package"
+file -b "$root/usr/bin/Tollivander" | grep -q '^ELF .*executable' \
+    || fail "usr/bin/Tollivander is not an executable: $(file -b "$root/usr/bin/Tollivander" 2>&1)"
+desktops=("$root"/usr/share/applications/*.desktop)
+[ "${#desktops[@]}" -eq 1 ] && [ -f "${desktops[0]}" ] || fail "expected one desktop entry, found: ${desktops[*]}"
+id=$(basename "${desktops[0]}" .desktop)
+desktop_rel=usr/share/applications/$id.desktop
+metainfo_rel=usr/share/metainfo/$id.metainfo.xml
+[ -f "$root/$metainfo_rel" ] || fail "no $metainfo_rel beside the desktop entry $id.desktop"
+
+# check_metadata PREFIX: the desktop entry, the metainfo and the icons under
+# PREFIX agree with each other and pass their validators without a message.
+check_metadata() {
+    local prefix=$1 out
+    out=$(desktop-file-validate "$prefix/$desktop_rel" 2>&1) && [ -z "$out" ] \
+        || fail "desktop-file-validate $prefix/$desktop_rel:
+$out"
+    grep -qx 'MimeType=x-content/image-dcf;' "$prefix/$desktop_rel" \
+        || fail "$desktop_rel does not declare MimeType=x-content/image-dcf;"
+    grep -qx 'Exec=Tollivander' "$prefix/$desktop_rel" || fail "$desktop_rel does not start Tollivander"
+    out=$(appstreamcli validate --no-net "$prefix/$metainfo_rel" 2>&1) || fail "appstreamcli validate $prefix/$metainfo_rel:
+$out"
+    grep -q "<id>$id</id>" "$prefix/$metainfo_rel" || fail "the metainfo's id is not $id"
+    grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$prefix/$metainfo_rel" \
+        || fail "the metainfo does not launch $id.desktop"
+    grep -q "<release version=\"$version\" date=\"[0-9-]*\"" "$prefix/$metainfo_rel" \
+        || fail "the metainfo has no release $version"
+
+    local icon hicolor=$prefix/usr/share/icons/hicolor png size pngs=0
+    icon=$(sed -n 's/^Icon=//p' "$prefix/$desktop_rel")
+    [ -f "$hicolor/scalable/apps/$icon.svg" ] || fail "no scalable hicolor icon $icon.svg"
+    for png in "$hicolor"/*/apps/"$icon".png; do
+        [ -f "$png" ] || continue
+        size=$(basename "$(dirname "$(dirname "$png")")")
+        file -b "$png" | grep -q "^PNG image data, ${size%x*} x ${size#*x}," \
+            || fail "$png is not $size: $(file -b "$png")"
+        pngs=$((pngs + 1))
+    done
+    [ "$pngs" -gt 0 ] || fail "no hicolor PNG icon named $icon"
+}
+
+check_metadata "$root"
+# The tree check also follows the metainfo to its desktop entry and icons; on
+# the installed system it would judge every other package's metadata too.
+out=$(appstreamcli validate-tree --no-net "$root" 2>&1) || fail "appstreamcli validate-tree:
+$out"
+say "the package holds /usr/bin/Tollivander, $id.desktop, $id.metainfo.xml and its icons, all valid"
+
+if [ "$(id -u)" -ne 0 ]; then
+    say "SKIP installing and removing it: that takes root (apt-get), and this runs as $(id -un)"
+    exit 0
+fi
+
+# --- installed as a user installs it
+export DEBIAN_FRONTEND=noninteractive
+if dpkg -s tollivander >/dev/null 2>&1; then
+    say "purging the tollivander package that was installed before this check"
+    apt-get purge -y -qq tollivander >/dev/null || fail "cannot purge the installed tollivander"
+fi
+installed_here=yes
+apt-get install -y -qq --no-install-recommends "$deb" >"$work/install.log" 2>&1 \
+    || fail "apt-get install $deb:
+$(cat "$work/install.log")"
+dpkg-query -W -f='${Version}' tollivander | grep -qx "$version" || fail "tollivander $version is not installed"
+dpkg -L tollivander >"$work/files" || fail "dpkg -L tollivander"
+out=$(dpkg --verify tollivander 2>&1) && [ -z "$out" ] || fail "the installed files differ from the package:
+$out"
+[ -x /usr/bin/Tollivander ] || fail "/usr/bin/Tollivander is not installed"
+check_metadata ""
+# The desktop offers the program for a camera card through this cache, which
+# the desktop-file-utils trigger rebuilds.
+mime_cache=/usr/share/applications/mimeinfo.cache
+grep -q "^x-content/image-dcf=.*$id\.desktop;" "$mime_cache" 2>/dev/null \
+    || fail "$mime_cache does not offer $id.desktop for x-content/image-dcf"
+say "installed: $(grep -c . "$work/files") paths, valid metadata, offered for camera cards in $mime_cache"
+
+"$here/main_job.sh" /usr/bin/Tollivander || fail "the main job failed on the installed /usr/bin/Tollivander"
+
+# --- removed: nothing of it stays
+apt-get purge -y -qq tollivander >"$work/purge.log" 2>&1 || fail "apt-get purge tollivander:
+$(cat "$work/purge.log")"
+installed_here=
+! dpkg -s tollivander >/dev/null 2>&1 || fail "dpkg still knows tollivander after the purge"
+files=0 folders=0 kept=""
+while IFS= read -r path; do
+    [ "$path" = /. ] && continue
+    if [ -d "$path" ] && [ ! -L "$path" ]; then
+        folders=$((folders + 1))
+        # A folder stays only where other packages or their files still use it.
+        if owners=$(dpkg -S "$path" 2>/dev/null); then
+            owners=${owners%%: *}
+            others=$(echo "$owners" | tr -cd , | wc -c)
+            [ "$others" -eq 0 ] && others="" || others=" and $others more"
+            kept="$kept
+  $path (of ${owners%%,*}$others)"
+        elif [ -n "$(ls -A "$path")" ]; then
+            kept="$kept
+  $path (holds $(ls -A "$path" | head -n3 | tr '\n' ' '))"
+        else
+            fail "the purge left the empty folder $path"
+        fi
+    else
+        files=$((files + 1))
+        [ ! -e "$path" ] && [ ! -L "$path" ] || fail "the purge left $path"
+    fi
+done <"$work/files"
+! grep -q "$id" "$mime_cache" 2>/dev/null || fail "$mime_cache still names $id after the purge"
+# Where GTK's icon cache is kept, its trigger rebuilds it without the icons.
+icon_cache=/usr/share/icons/hicolor/icon-theme.cache
+if [ -f "$icon_cache" ]; then
+    ! grep -qa "$id" "$icon_cache" || fail "$icon_cache still holds $id after the purge"
+fi
+say "purged: none of its $files files is left; of its $folders folders only these shared ones stay:$kept"
+say "PASS"
