@@ -62,6 +62,7 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb cannot unpack the package"
 file -b "$root/usr/bin/Tollivander" | grep -q '^ELF .*executable' \
     || fail "usr/bin/Tollivander is not an executable: $(file -b "$root/usr/bin/Tollivander" 2>&1)"
+gzip -t "$root/usr/share/man/man1/Tollivander.1.gz" 2>/dev/null || fail "no manual page usr/share/man/man1/Tollivander.1.gz"
 desktops=("$root"/usr/share/applications/*.desktop)
 [ "${#desktops[@]}" -eq 1 ] && [ -f "${desktops[0]}" ] || fail "expected one desktop entry, found: ${desktops[*]}"
 id=$(basename "${desktops[0]}" .desktop)
@@ -105,7 +106,7 @@ check_metadata "$root"
 # the installed system it would judge every other package's metadata too.
 out=$(appstreamcli validate-tree --no-net "$root" 2>&1) || fail "appstreamcli validate-tree:
 $out"
-say "the package holds /usr/bin/Tollivander, $id.desktop, $id.metainfo.xml and its icons, all valid"
+say "the package holds /usr/bin/Tollivander, its manual page, $id.desktop, $id.metainfo.xml and its icons, all valid"
 
 if [ "$(id -u)" -ne 0 ]; then
     say "SKIP installing and removing it: that takes root (apt-get), and this runs as $(id -un)"
