@@ -22,7 +22,7 @@ installed_here=
 cleanup() {
     if [ -n "$installed_here" ] && dpkg -s tollivander >/dev/null 2>&1; then
         echo "debian_package: purging the package installed by this check" >&2
-        DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq tollivander >/dev/null 2>&1
+        DEBIAN_FRONTEND=noninteractive apt_get purge -y -qq tollivander >/dev/null 2>&1
     fi
     rm -rf "$work"
 }
@@ -35,6 +35,8 @@ fail() {
 }
 
 say() { echo "debian_package: $*"; }
+
+apt_get() { apt-get -o DPkg::Lock::Timeout=600 "$@"; }
 
 # --- the package
 rm -f "$build"/tollivander_*.deb
@@ -114,13 +116,23 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 # --- installed as a user installs it
+# Another check of this kind on the machine would install and purge the same
+# package under this one's feet: take turns. Other users of dpkg are waited
+# for too, rather than failing on their lock.
+lock_dir=/run/lock
+[ -d "$lock_dir" ] || lock_dir=/tmp
+exec 9>"$lock_dir/tollivander-debian-package.lock" || exit 1
+if ! flock -n 9; then
+    say "waiting for another installation check of the package to end"
+    flock -w 1800 9 || fail "another installation check of the package did not end within 30 minutes"
+fi
 export DEBIAN_FRONTEND=noninteractive
 if dpkg -s tollivander >/dev/null 2>&1; then
     say "purging the tollivander package that was installed before this check"
-    apt-get purge -y -qq tollivander >/dev/null || fail "cannot purge the installed tollivander"
+    apt_get purge -y -qq tollivander >/dev/null || fail "cannot purge the installed tollivander"
 fi
 installed_here=yes
-apt-get install -y -qq --no-install-recommends "$deb" >"$work/install.log" 2>&1 \
+apt_get install -y -qq --no-install-recommends "$deb" >"$work/install.log" 2>&1 \
     || fail "apt-get install $deb:
 $(cat "$work/install.log")"
 dpkg-query -W -f='${Version}' tollivander | grep -qx "$version" || fail "tollivander $version is not installed"
@@ -139,7 +151,7 @@ say "installed: $(grep -c . "$work/files") paths, valid metadata, offered for ca
 "$here/main_job.sh" /usr/bin/Tollivander || fail "the main job failed on the installed /usr/bin/Tollivander"
 
 # --- removed: nothing of it stays
-apt-get purge -y -qq tollivander >"$work/purge.log" 2>&1 || fail "apt-get purge tollivander:
+apt_get purge -y -qq tollivander >"$work/purge.log" 2>&1 || fail "apt-get purge tollivander:
 $(cat "$work/purge.log")"
 installed_here=
 ! dpkg -s tollivander >/dev/null 2>&1 || fail "dpkg still knows tollivander after the purge"
