@@ -7,6 +7,9 @@
 
 #include "app/CMainDialog.h"
 #include "app/Resource.h"
+#include "trees/CheckMarks.h"
+#include "trees/FolderListing.h"
+#include "trees/PathTree.h"
 #include "copy/DriveTable.h"
 #include "copy/FileSystem.h"
 #include "copy/NativeName.h"
@@ -155,14 +158,14 @@ double ResetWindowTime(const QString& root, int entries)
     QCoreApplication::processEvents();
     CTreeCtrl* source = dialog.GetTree(IDC_SOURCE_TREE);
     auto* reset = qobject_cast<QPushButton*>(dialog.GetDlgItem(IDC_RESET));
-    const HTREEITEM cardFolder = dialog.FindItemByPath(source, QStringLiteral("e:\\DCIM"));
-    if (!reset || !cardFolder || dialog.CollectCheckedItems(source).size() != entries)
+    const HTREEITEM cardFolder = FindItemByPath(source, QStringLiteral("e:\\DCIM"));
+    if (!reset || !cardFolder || CollectCheckedItems(source).size() != entries)
         return -1;
 
     double best = 1e300;
     for (int run = 0; run < kRuns; ++run) {
-        dialog.RefreshFolder(source, cardFolder, true);
-        if (dialog.CollectCheckedItems(source).size() != entries)
+        RefreshFolder(source, cardFolder, true);
+        if (CollectCheckedItems(source).size() != entries)
             return -1;
         reset->setFocus();
         // Idle: every pending layout and paint done.
@@ -175,7 +178,7 @@ double ResetWindowTime(const QString& root, int entries)
         QApplication::sendEvent(reset, &release);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5000);
         best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-        if (!dialog.CollectCheckedItems(source).isEmpty())
+        if (!CollectCheckedItems(source).isEmpty())
             return -1;
     }
     return best;
@@ -212,13 +215,16 @@ int main(int argc, char** argv)
         // The folder listed with every entry checked, as the card is at start.
         auto listChecked = [&] {
             tree->DeleteItem(TVI_ROOT);
-            folder = dialog.BuildPathTree(tree, QStringLiteral("c:\\DCIM"));
-            dialog.RefreshFolder(tree, folder, true);
+            folder = BuildPathTree(tree, QStringLiteral("c:\\DCIM"));
+            RefreshFolder(tree, folder, true);
         };
         QTreeWidgetItem* bareFolder = nullptr;
         auto bareChecked = [&] { bareFolder = bare.Fill(names, true); };
 
-        const double resetMs = Time(listChecked, [&] { dialog.OnReset(); });
+        auto* resetButton = qobject_cast<QPushButton*>(dialog.GetDlgItem(IDC_RESET));
+        if (!resetButton)
+            return 1;
+        const double resetMs = Time(listChecked, [&] { resetButton->click(); });
         // Qt finds a new item's row by a search from the last sibling, once
         // per item: the floor's items have been found before it is timed.
         bareChecked();
@@ -228,13 +234,13 @@ int main(int argc, char** argv)
         };
         const double resetFloor = Time([&] { setAll(Qt::Checked); }, [&] { setAll(Qt::Unchecked); });
         Report("Reset, all checked", count, resetMs, resetFloor);
-        if (!dialog.CollectCheckedItems(tree).isEmpty())
+        if (!CollectCheckedItems(tree).isEmpty())
             return 1;
 
         listChecked();
         setAll(Qt::Checked);
         qsizetype collected = 0;
-        const double collectMs = Time([] {}, [&] { collected = dialog.CollectCheckedItems(tree).size(); });
+        const double collectMs = Time([] {}, [&] { collected = CollectCheckedItems(tree).size(); });
         const double collectFloor = Time([] {}, [&] {
             QList<QTreeWidgetItem*> list;
             for (int i = 0, n = bare.tree()->topLevelItemCount(); i < n; ++i)
@@ -245,7 +251,7 @@ int main(int argc, char** argv)
             return 1;
 
         // A refresh after a copy: every entry checked before and after.
-        const double refreshMs = Time([] {}, [&] { dialog.RefreshFolder(tree, folder, false); });
+        const double refreshMs = Time([] {}, [&] { RefreshFolder(tree, folder, false); });
         const double refreshFloor = Time([] {}, [&] {
             const QStringList listed = ReadNames(QFile::encodeName(dir.path() + QStringLiteral("/DCIM")));
             qDeleteAll(bareFolder->takeChildren());
@@ -259,7 +265,7 @@ int main(int argc, char** argv)
             bareFolder->addChildren(items);
         });
         Report("refresh keeping check marks", count, refreshMs, refreshFloor);
-        if (dialog.CollectCheckedItems(tree).size() != count)
+        if (CollectCheckedItems(tree).size() != count)
             return 1;
 
         // One item from the middle, a different one each run.
