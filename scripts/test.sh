@@ -5,8 +5,8 @@
 # the installed program and removes the package again. Safe to run again.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/deps.sh cmake g++ make qt6-base-dev qt6-qpa-plugins fonts-dejavu-core xvfb xauth xdotool x11-utils \
-    dpkg-dev file desktop-file-utils appstream
+scripts/deps.sh cmake g++ make pkg-config libxxhash-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core \
+    xvfb xauth xdotool x11-utils dpkg-dev file desktop-file-utils appstream
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 

@@ -252,6 +252,8 @@ private Q_SLOTS:
     void sourceMajorOrder();
     void nestedCheckedItems();
     void progressWindowHoldsTheWindow();
+    void checkFindsBadCopies_data();
+    void checkFindsBadCopies();
 };
 
 void tst_Copy::initTestCase()
@@ -761,6 +763,82 @@ void tst_Copy::progressWindowHoldsTheWindow()
     QVERIFY(w.sourceTree->GetCheck(w.ItemAt(w.sourceTree, QStringLiteral("e:\\S"))));
     QCOMPARE(w.fx.read('d', QStringLiteral("a.jpg")), Pattern(8192));
     QCOMPARE(w.boxes.texts(), QStringList());
+}
+
+// Every copy is read back after the flush and compared with what was read
+// from the card. A copy that comes back otherwise gives the destination
+// message and ends the command: the next source is not copied and nothing is
+// refreshed. The copies stay on disk as they are.
+void tst_Copy::checkFindsBadCopies_data()
+{
+    QTest::addColumn<QString>("fault");
+
+    QTest::newRow("correct copy") << "";
+    QTest::newRow("the disk gives back other bytes") << "otherBytes";
+    QTest::newRow("read error during the check") << "readError";
+    QTest::newRow("copy changed behind the program's back") << "changed";
+}
+
+void tst_Copy::checkFindsBadCopies()
+{
+    QFETCH(QString, fault);
+
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/a.jpg"), Pattern(3 * 4096 + 5)));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/b.jpg"), Pattern(100)));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("T/t.jpg"), "second source"));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\S")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\T")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+
+    QStringList committed;
+    QStringList readBack;
+    QString bad;
+    CFile::SetFaultHook([&](CFile::Step step, const QString& path) {
+        if (step == CFile::Step::commit) {
+            committed << path;
+            // The first copy is altered on disk once the next one is done.
+            if (fault == QLatin1String("changed") && committed.size() == 2) {
+                bad = committed.first();
+                const QString relative = bad.mid(3).replace(QLatin1Char('\\'), QLatin1Char('/'));
+                QFile file(w.fx.native('d', relative));
+                if (file.open(QIODevice::ReadWrite)) {
+                    file.seek(7);
+                    file.write("X");
+                }
+            }
+        }
+        if (step != CFile::Step::readBack)
+            return 0;
+        if (!readBack.contains(path))
+            readBack << path;
+        if (bad.isEmpty() && !fault.isEmpty())
+            bad = path;
+        if (path != bad)
+            return 0;
+        if (fault == QLatin1String("otherBytes"))
+            return CFile::otherBytes;
+        return fault == QLatin1String("readError") ? EIO : 0;
+    });
+
+    w.Copy();
+
+    if (fault.isEmpty()) {
+        QCOMPARE(w.boxes.texts(), QStringList());
+        std::sort(readBack.begin(), readBack.end());
+        QCOMPARE(readBack, (QStringList{"d:\\X\\a.jpg", "d:\\X\\b.jpg", "d:\\X\\t.jpg"}));
+        QCOMPARE(w.fx.read('d', QStringLiteral("X/a.jpg")), Pattern(3 * 4096 + 5));
+        QCOMPARE(w.fx.read('d', QStringLiteral("X/b.jpg")), Pattern(100));
+        QCOMPARE(w.progress.records.size(), 2);
+        return;
+    }
+    QCOMPARE(w.boxes.texts(), QStringList{kDestError + bad});
+    QCOMPARE(w.boxes.requests().first().type, unsigned(MB_OK));
+    QCOMPARE(w.progress.records.size(), 1);
+    QVERIFY(w.progress.records.first().closed);
+    QCOMPARE(w.fx.list('d', QStringLiteral("X")), (QStringList{"a.jpg", "b.jpg"}));
+    QCOMPARE(w.destTree->GetChildItem(w.ItemAt(w.destTree, QStringLiteral("d:\\X"))), HTREEITEM());
 }
 
 QTEST_MAIN(tst_Copy)

@@ -51,8 +51,9 @@ public:
     void RunHandler(const std::function<void()>& handler);
 
     // The copy of one folder pair, as the Copy command makes it: the unit its
-    // tests and benchmarks measure.
-    void CopyFolderFiles(QString sourceFolder, QString destFolder);
+    // tests and benchmarks measure. False when a copy failed its check after
+    // the flush: the command ends there.
+    bool CopyFolderFiles(QString sourceFolder, QString destFolder);
 
 protected:
     void accept() override;

@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "copy/WorkerThread.h"
+
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -43,6 +45,13 @@ void AfxSetMainWnd(QWidget* window)
 
 int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type)
 {
+    // Asked for by file work off the user-interface thread: shown there while
+    // the work waits for the answer.
+    if (!WorkerThread::IsUiThread()) {
+        int answer = 0;
+        WorkerThread::OnUiThread([&] { answer = ShowMessageBox(owner, text, caption, type); });
+        return answer;
+    }
     MessageBoxRequest request{text, caption.isEmpty() ? AfxGetAppName() : caption, type};
     if (const MessageBoxHook& hook = TheHook())
         return hook(request);

@@ -44,7 +44,8 @@ QWidget* AfxGetMainWnd();
 void AfxSetMainWnd(QWidget* window);
 
 // A box with the given text and type on the owner; no caption means the
-// application's title.
+// application's title. From another thread, the box is shown on the
+// user-interface thread and the caller waits for its answer.
 int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, unsigned type);
 
 // A box on the main window, with the exclamation icon when the type names

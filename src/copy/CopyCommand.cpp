@@ -56,10 +56,12 @@ void CMainDialog::OnCopy()
         }
     };
     // Source-major: the first source into every destination, then the next.
-    // A failed read, write or close ends the whole command here.
+    // A failed read, write or close ends the whole command here, and so does
+    // a copy that the disk does not give back as it was read.
     for (const CheckedFolder& source : sources) {
         for (const CheckedFolder& dest : dests) {
-            CopyFolderFiles(source.path, dest.path);
+            if (!CopyFolderFiles(source.path, dest.path))
+                return;
             refresh(destTree, dest);
         }
         refresh(sourceTree, source);

@@ -1,10 +1,12 @@
 #include "File.h"
 
+#include "ContentHash.h"
 #include "Fd.h"
 #include "FileSystem.h"
 #include "ItemPath.h"
 #include "ShareTable.h"
 #include "TemporaryFiles.h"
+#include "WorkerThread.h"
 
 #include <cerrno>
 #include <cstring>
@@ -25,11 +27,27 @@ CFile::FaultHook& TheFaultHook()
 int InjectedFault(CFile::Step step, const QString& path)
 {
     const CFile::FaultHook& hook = TheFaultHook();
-    return hook ? hook(step, path) : 0;
+    if (!hook)
+        return 0;
+    int answer = 0;
+    WorkerThread::OnUiThread([&] { answer = hook(step, path); });
+    return answer;
 }
 
 // Linux reads ahead this much of a file in any case.
 constexpr off_t kReadAhead = 128 * 1024;
+
+// A file being written is sent on to the disk in pieces of this size while
+// the card is read on, so that the final flush finds little left to do.
+constexpr off_t kWriteBehind = 8 << 20;
+
+// The disk starts writing what is cached of the file from `from` on (to its
+// end for 0 bytes), without waiting for it. Only a hint: the flush reports
+// what fails.
+void StartWriteBack(int fd, off_t from, off_t bytes)
+{
+    ::sync_file_range(fd, from, bytes, SYNC_FILE_RANGE_WRITE);
+}
 
 }  // namespace
 
@@ -68,6 +86,8 @@ struct CFile::Impl {
     Location dest;                              // the destination, while writing
     QByteArray tempName;  // the name the new content bears until Close, if any
     bool replacing = false;
+    off_t written = 0;    // bytes of the new content
+    off_t sentOn = 0;     // of these, bytes handed on to the disk
     ShareTable::Key keys[2];      // registered in the share table
     int keyCount = 0;
 
@@ -202,6 +222,8 @@ int CFile::Impl::CreateContent()
 // Puts the new content in place under its name and closes it.
 int CFile::Impl::Commit()
 {
+    StartWriteBack(fd, sentOn, 0);
+
     // The old content stays until the new one is on disk, so a crash during a
     // replacement cannot leave neither.
     if (replacing && ::fdatasync(fd) != 0)
@@ -297,6 +319,11 @@ void CFile::Write(const void* buffer, unsigned count)
             throw CFileException(CFileException::diskFull, ENOSPC, m_path);
         p += n;
         count -= unsigned(n);
+        d->written += n;
+    }
+    if (d->written - d->sentOn >= kWriteBehind) {
+        StartWriteBack(d->fd, d->sentOn, d->written - d->sentOn);
+        d->sentOn = d->written;
     }
 }
 
@@ -335,6 +362,43 @@ void CFile::Abort() noexcept
         ::unlinkat(d->dir->fd.get(), d->tempName.constData(), 0);
     d->Release();
     d.reset();
+}
+
+int CFile::ReadBack(const QString& path, CContentHash& hash)
+{
+    Location loc;
+    if (!Locate(path, &loc))
+        return ENOENT;
+    Fd file(::open(loc.native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0)
+        return errno;
+    struct stat st;
+    if (::fstat(file.get(), &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))
+        return EINVAL;
+    ::fcntl(file.get(), F_SETFL, 0);
+    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_DONTNEED);
+    if (st.st_size > kReadAhead)
+        ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    hash.Reset();
+    char buffer[64 * 1024];
+    for (;;) {
+        const int fault = InjectedFault(Step::readBack, path);
+        if (fault > 0)
+            return fault;
+        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return 0;
+        if (fault == otherBytes)
+            buffer[0] = char(~buffer[0]);
+        hash.Update(buffer, size_t(n));
+    }
 }
 
 bool CFile::GetStatus(const QString& path, CFileStatus& status)

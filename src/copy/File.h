@@ -2,6 +2,8 @@
 
 #include "FileException.h"
 
+class CContentHash;
+
 #include <QString>
 
 #include <functional>
@@ -74,15 +76,23 @@ public:
 
     QString GetFilePath() const { return m_path; }
 
+    // Reads a written file back from its medium, not from memory, into the
+    // hash: its cached pages are dropped first, so call it after the flush
+    // that made them clean. 0, or the errno of the failure.
+    static int ReadBack(const QString& path, CContentHash& hash);
+
     static bool GetStatus(const QString& path, CFileStatus& status);
     static void Remove(const QString& path);
     // Never replaces an existing entry; a change of letter case alone renames
     // also where the file system ignores case.
     static void Rename(const QString& oldPath, const QString& newPath);
 
-    // Fault injection for tests: asked before every read, write and commit;
-    // a non-zero answer fails that step with this errno.
-    enum class Step { read, write, commit };
+    // Fault injection for tests: asked before every read, write, commit and
+    // read of a read-back, on the user-interface thread whichever thread
+    // works the file; a non-zero answer fails that step with this errno, and
+    // otherBytes makes a read-back return other bytes than the file holds.
+    enum class Step { read, write, commit, readBack };
+    static constexpr int otherBytes = -1;
     using FaultHook = std::function<int(Step step, const QString& path)>;
     static void SetFaultHook(FaultHook hook);
 

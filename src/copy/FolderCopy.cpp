@@ -4,17 +4,20 @@
 #include "app/MessageBox.h"
 #include "app/Resource.h"
 #include "app/Resources.h"
+#include "copy/ContentHash.h"
 #include "copy/FileSystem.h"
 #include "copy/NativeName.h"
+#include "copy/WorkerThread.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QProgressBar>
 #include <QScopedValueRollback>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -60,11 +63,15 @@ public:
 // owned by the main window, closed and deleted when this goes out of scope,
 // whichever way that is.
 //
-// The copy holds the thread, so the window is kept painted by letting the
-// event loop run now and then without user input; it blocks the main window,
-// so input that arrives meanwhile is dropped rather than acted on later.
+// The file work runs on a thread of its own and tells this window how far it
+// has come through atomics; the user-interface thread shows it at frame rate,
+// so the window paints on while a card reader stalls or the disk flushes. It
+// blocks the main window, so input that arrives meanwhile is dropped rather
+// than acted on later.
 class ProgressWindow {
 public:
+    enum class Phase { copying, flushing, checking };
+
     explicit ProgressWindow(QWidget* owner)
         : m_dialog(new QDialog(owner))
     {
@@ -80,13 +87,21 @@ public:
                                  m_bar->setTextVisible(false);
                                  return m_bar;
                              });
+        // What follows the copy itself, under the bar.
+        m_phaseLabel = new QLabel(m_dialog.get());
+        m_phaseLabel->setObjectName(QStringLiteral("phase"));
+        m_phaseLabel->setTextFormat(Qt::PlainText);
+        const QRect bar = m_bar->geometry();
+        const int height = m_phaseLabel->fontMetrics().height();
+        m_phaseLabel->setGeometry(bar.x(), bar.bottom() + height / 2, bar.width(), height);
         m_dialog->show();
-        Pump();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 
     ~ProgressWindow()
     {
-        Settle();
+        Frame();
+        m_bar->repaint();
         // Input held back while copying meets the still-open window, which
         // turns it away from the main window.
         QCoreApplication::processEvents();
@@ -96,67 +111,114 @@ public:
     ProgressWindow(const ProgressWindow&) = delete;
     ProgressWindow& operator=(const ProgressWindow&) = delete;
 
+    // From the file work, on any thread.
+
     // The range's ends are 16 bits wide, as on the bar the template names.
-    void SetRange(int count) { m_bar->setRange(0, count & 0xFFFF); }
-
-    // A position past the end shows a full bar. The bar is painted with the
-    // next frame rather than at once: small files come by the thousand a
-    // second, and painting the window at every step of the bar took a good
-    // part of the time of copying them.
-    void SetPos(int position)
+    void SetRange(int count) { m_range.store(count & 0xFFFF); }
+    void SetPos(int position) { m_position.store(position); }
+    void SetPhase(Phase phase, int total = 0)
     {
-        if (!m_holding) {
-            m_bar->setUpdatesEnabled(false);
-            m_holding = true;
-        }
-        m_bar->setValue(qMin(position, m_bar->maximum()));
-        Tick();
+        m_total.store(total);
+        m_done.store(0);
+        m_phase.store(phase);
     }
+    void SetDone(int done) { m_done.store(done); }
 
-    // Cheap enough for every block: the event loop runs at most at frame rate.
-    void Tick()
-    {
-        if (m_sincePump.elapsed() >= kFrameMs)
-            Pump();
-    }
-
-    // The bar shows its last position at once: before a message, the flush
-    // or the next frame.
+    // The window shows the last position at once: before a message, say.
     void Settle()
     {
-        if (m_holding) {
-            m_holding = false;
-            m_bar->setUpdatesEnabled(true);
+        WorkerThread::OnUiThread([this] {
+            Frame();
             m_bar->repaint();
+        });
+    }
+
+    // On the user-interface thread, at frame rate. Positions come one by one,
+    // and the bar takes every one of them; it is painted once, with the next
+    // frame. A position past the end shows a full bar.
+    void Frame()
+    {
+        const int position = m_position.load();
+        const int range = m_range.load();  // set before any position
+        if (range >= 0 && range != m_shownRange) {
+            m_bar->setRange(0, range);
+            m_shownRange = range;
+        }
+        if (m_shownPosition < position) {
+            m_bar->setUpdatesEnabled(false);
+            while (m_shownPosition < position)
+                m_bar->setValue(qMin(++m_shownPosition, m_bar->maximum()));
+            m_bar->setUpdatesEnabled(true);
+        }
+        const Phase phase = m_phase.load();
+        const int done = m_done.load();
+        if (phase != m_shownPhase || done != m_shownDone) {
+            m_shownPhase = phase;
+            m_shownDone = done;
+            m_phaseLabel->setText(PhaseText(phase, done, m_total.load()));
         }
     }
 
 private:
-    static constexpr qint64 kFrameMs = 30;
-
-    void Pump()
+    static QString PhaseText(Phase phase, int done, int total)
     {
-        Settle();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        m_sincePump.start();
+        switch (phase) {
+        case Phase::copying:
+            return QString();
+        case Phase::flushing:
+            return QStringLiteral("Writing to the disk ...");
+        case Phase::checking:
+            return QStringLiteral("Checking copy %1 of %2 ...").arg(qMin(done + 1, total)).arg(total);
+        }
+        return QString();
     }
 
     std::unique_ptr<QDialog> m_dialog;
     QProgressBar* m_bar = nullptr;
-    QElapsedTimer m_sincePump;
-    bool m_holding = false;  // painting of the bar waits for the next frame
+    QLabel* m_phaseLabel = nullptr;
+    std::atomic<int> m_range{-1};
+    std::atomic<int> m_position{-1};
+    std::atomic<Phase> m_phase{Phase::copying};
+    std::atomic<int> m_done{0};
+    std::atomic<int> m_total{0};
+    int m_shownRange = -1;
+    int m_shownPosition = -1;
+    Phase m_shownPhase = Phase::copying;
+    int m_shownDone = 0;
+};
+
+// A file this copy wrote, with the fingerprint of the bytes read for it.
+struct WrittenFile {
+    QString path;
+    CContentHash::Digest digest;
 };
 
 enum class CopyResult { copied, failed };
 
-}  // namespace
-
-void CMainDialog::CopyFolderFiles(QString sourceFolder, QString destFolder)
+// Reads every copy back from the disk and compares it with what was read from
+// the card: a failing stick, a drive that claims more room than it has or a
+// faulty file-system driver all pass a flush. The copies stay where they are
+// when one fails its check: they are committed and flushed by then, the card
+// still holds every original, and the message names the one to distrust.
+bool CheckCopies(QWidget* owner, ProgressWindow& progress, const QList<WrittenFile>& written, CContentHash& hash)
 {
-    // The main window stays open while the copy holds the thread.
-    const QScopedValueRollback<bool> copying(m_copying, true);
-    ProgressWindow progress(this);
+    progress.SetPhase(ProgressWindow::Phase::checking, int(written.size()));
+    for (qsizetype i = 0; i < written.size(); ++i) {
+        progress.SetDone(int(i));
+        const WrittenFile& file = written[i];
+        if (CFile::ReadBack(file.path, hash) != 0 || hash.Final() != file.digest) {
+            progress.Settle();
+            ShowMessageBox(owner, kDestError + NativeName::Display(file.path), QString(), MB_OK);
+            return false;
+        }
+    }
+    return true;
+}
 
+// The file work of one folder copy, on the worker thread. False when a copy
+// failed its check, which ends the whole command.
+bool CopyFolderWork(QWidget* owner, ProgressWindow& progress, const QString& sourceFolder, const QString& destFolder)
+{
     const QString pattern = sourceFolder + QStringLiteral("\\*.*");
     int count = 0;
     ForEachEntry(pattern, [&](const CFileFind& found) {
@@ -168,13 +230,14 @@ void CMainDialog::CopyFolderFiles(QString sourceFolder, QString destFolder)
     // One buffer for the whole folder; nothing is allocated per block.
     char buffer[4096];
     CFolderCache destFolders;
-    bool committed = false;
+    CContentHash hash;
+    QList<WrittenFile> written;
     auto copyEntry = [&](const CFileFind& found) {
         const QString sourcePath = found.GetFilePath();
         CFile source;
         if (!source.Open(sourcePath, CFile::modeRead | CFile::shareDenyWrite)) {
             progress.Settle();
-            ShowMessageBox(this, kSourceError + NativeName::Display(sourcePath), QString(), MB_OK);
+            ShowMessageBox(owner, kSourceError + NativeName::Display(sourcePath), QString(), MB_OK);
             return CopyResult::failed;
         }
         // The entry's name is one component whatever bytes it holds (a
@@ -189,19 +252,22 @@ void CMainDialog::CopyFolderFiles(QString sourceFolder, QString destFolder)
         // source is open and shares no writing.
         if (!dest.Open(destPath, CFile::modeCreate | CFile::modeWrite, nullptr, &destFolders)) {
             progress.Settle();
-            ShowMessageBox(this, kDestError + NativeName::Display(destPath), QString(), MB_OK);
+            ShowMessageBox(owner, kDestError + NativeName::Display(destPath), QString(), MB_OK);
             return CopyResult::failed;
         }
+        // The card is read once: the fingerprint of its bytes is taken as they
+        // pass, for the check of the copy once it is on the disk.
+        hash.Reset();
         for (;;) {
             const unsigned read = source.Read(buffer, sizeof buffer);
+            hash.Update(buffer, read);
             dest.Write(buffer, read);
             if (read == 0)
                 break;
-            progress.Tick();
         }
         source.Close();
         dest.Close();
-        committed = true;
+        written.append({destPath, hash.Final()});
         return CopyResult::copied;
     };
 
@@ -216,6 +282,24 @@ void CMainDialog::CopyFolderFiles(QString sourceFolder, QString destFolder)
     // What was copied is on stable storage before the copy counts as done;
     // one flush of the file system costs far less than one per file.
     progress.Settle();
-    if (committed)
-        Fs::SyncFolder(destFolder);
+    if (written.isEmpty())
+        return true;
+    progress.SetPhase(ProgressWindow::Phase::flushing);
+    Fs::SyncFolder(destFolder);
+    return CheckCopies(owner, progress, written, hash);
+}
+
+}  // namespace
+
+bool CMainDialog::CopyFolderFiles(QString sourceFolder, QString destFolder)
+{
+    // The main window stays open while the copy runs.
+    const QScopedValueRollback<bool> copying(m_copying, true);
+    ProgressWindow progress(this);
+    bool goOn = true;
+    // Only the file layer works off the user-interface thread; the window and
+    // the message boxes are asked for there.
+    WorkerThread::Run([&] { goOn = CopyFolderWork(this, progress, sourceFolder, destFolder); },
+                      [&] { progress.Frame(); });
+    return goOn;
 }
