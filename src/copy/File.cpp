@@ -9,6 +9,7 @@
 #include "WorkerThread.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,6 +37,10 @@ int InjectedFault(CFile::Step step, const QString& path)
 
 // Linux reads ahead this much of a file in any case.
 constexpr off_t kReadAhead = 128 * 1024;
+
+// A read-back reads in pieces of this size, aligned for direct reads.
+constexpr size_t kReadBackBlock = 4 << 20;
+constexpr size_t kDirectAlign = 4096;
 
 // A file being written is sent on to the disk in pieces of this size while
 // the card is read on, so that the final flush finds little left to do.
@@ -377,27 +382,38 @@ int CFile::ReadBack(const QString& path, CContentHash& hash)
         return errno;
     if (!S_ISREG(st.st_mode))
         return EINVAL;
-    ::fcntl(file.get(), F_SETFL, 0);
     ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_DONTNEED);
-    if (st.st_size > kReadAhead)
-        ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Direct reads bypass the cache altogether, and in large pieces they are
+    // several times faster than reads through it; where the file system
+    // cannot read directly, the dropped cache serves as well.
+    static thread_local std::unique_ptr<char, decltype(&std::free)> buffer(
+        static_cast<char*>(std::aligned_alloc(kDirectAlign, kReadBackBlock)), &std::free);
+    if (!buffer)
+        return ENOMEM;
+    bool direct = ::fcntl(file.get(), F_SETFL, O_DIRECT) == 0;
+    if (!direct)
+        ::fcntl(file.get(), F_SETFL, 0);
     hash.Reset();
-    char buffer[64 * 1024];
     for (;;) {
         const int fault = InjectedFault(Step::readBack, path);
         if (fault > 0)
             return fault;
-        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(file.get(), buffer.get(), kReadBackBlock);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            if (errno == EINVAL && direct) {
+                direct = false;
+                ::fcntl(file.get(), F_SETFL, 0);
+                continue;
+            }
             return errno;
         }
         if (n == 0)
             return 0;
         if (fault == otherBytes)
-            buffer[0] = char(~buffer[0]);
-        hash.Update(buffer, size_t(n));
+            buffer.get()[0] = char(~buffer.get()[0]);
+        hash.Update(buffer.get(), size_t(n));
     }
 }
 
