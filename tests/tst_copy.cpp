@@ -254,6 +254,7 @@ private Q_SLOTS:
     void progressWindowHoldsTheWindow();
     void checkFindsBadCopies_data();
     void checkFindsBadCopies();
+    void progressWindowShowsTheCheck();
 };
 
 void tst_Copy::initTestCase()
@@ -839,6 +840,32 @@ void tst_Copy::checkFindsBadCopies()
     QVERIFY(w.progress.records.first().closed);
     QCOMPARE(w.fx.list('d', QStringLiteral("X")), (QStringList{"a.jpg", "b.jpg"}));
     QCOMPARE(w.destTree->GetChildItem(w.ItemAt(w.destTree, QStringLiteral("d:\\X"))), HTREEITEM());
+}
+
+// The window paints on while the copies are read back, and says so under the
+// bar; the window's own text stays.
+void tst_Copy::progressWindowShowsTheCheck()
+{
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/a.jpg"), Pattern(5000)));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/b.jpg"), Pattern(10)));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    QStringList shown;
+    CFile::SetFaultHook([&](CFile::Step step, const QString&) {
+        if (step != CFile::Step::readBack || !shown.isEmpty() || !w.progress.current)
+            return 0;
+        const auto* phase = w.progress.current->findChild<QLabel*>(QStringLiteral("phase"));
+        if (phase && QTest::qWaitFor([&] { return phase->text() == QLatin1String("Checking copy 1 of 2 ..."); }))
+            shown << phase->text();
+        const auto* label = w.progress.current->findChild<QLabel*>();
+        shown << (label ? label->text() : QString());
+        return 0;
+    });
+
+    w.dialog.CopyFolderFiles(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"));
+
+    QCOMPARE(shown, (QStringList{"Checking copy 1 of 2 ...", "Copying files ..."}));
+    QCOMPARE(w.boxes.texts(), QStringList());
 }
 
 QTEST_MAIN(tst_Copy)
