@@ -237,6 +237,17 @@ public:
         return clock.Seconds();
     }
 
+    // What this benchmark timed before: the folder copy called directly, on a
+    // main window that was never set up, with a sync after it.
+    double FolderCopy(const QString&, const QString& to)
+    {
+        const QString name = QDir(to).dirName();
+        return Timed([&] {
+            m_window.CopyFolderFiles(QStringLiteral("e:\\") + name, QStringLiteral("d:\\") + name);
+            Sync();
+        });
+    }
+
     static double Cp(const QString& from, const QString& to)
     {
         return Timed([&] {
@@ -302,6 +313,7 @@ public:
         QList<Command> commands{
             {"ours", [this](const QString& f, const QString& t) { return Ours(f, t); }, {}},
             {"cp+sync", Cp, {}},
+            {"folder copy", [this](const QString& f, const QString& t) { return FolderCopy(f, t); }, {}},
         };
         const bool canDrop = ::access("/proc/sys/vm/drop_caches", W_OK) == 0;
         if (canDrop)
@@ -331,8 +343,9 @@ public:
         for (const Command& c : commands)
             std::printf("  median %-10s %.3fs\n", c.name, Median(c.times));
         std::printf("  ours / cp -r + sync                        %.2fx\n", ratio(0, 1));
+        std::printf("  folder copy alone / cp -r + sync           %.2fx\n", ratio(2, 1));
         if (canDrop)
-            std::printf("  ours / cp -r, sync, drop caches, cmp       %.2fx  (goal below 1x)\n", ratio(0, 2));
+            std::printf("  ours / cp -r, sync, drop caches, cmp       %.2fx  (goal below 1x)\n", ratio(0, 3));
         if (m_cold)
             std::printf("  ours / reading the card's files once       %.2fx  (goal at most 1.1x)\n",
                         ratio(0, int(commands.size()) - 1));
