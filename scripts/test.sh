@@ -1,8 +1,10 @@
 #!/bin/sh
 # Builds Tollivander and runs every test twice: a normal build, then one with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Between the two it makes the
-# Debian package of the normal build and, as root, installs the package, runs
-# the installed program and removes the package again. Safe to run again.
+# AddressSanitizer and UndefinedBehaviorSanitizer. Between the two, as root, it
+# runs the normal build's unit tests once more with TMPDIR on a tmpfs (which
+# lists entries in another order than ext4); it makes the Debian package of the
+# normal build and, as root, installs the package, runs the installed program
+# and removes the package again. Safe to run again.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh cmake g++ make pkg-config libxxhash-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core \
@@ -14,6 +16,20 @@ echo "== normal build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
+
+echo "== normal build, TMPDIR on a tmpfs"
+tmpfs=$(mktemp -d)
+if [ "$(id -u)" -ne 0 ]; then
+    echo "skipped: mounting a tmpfs needs root"
+elif ! mount -t tmpfs -o size=1g tmpfs "$tmpfs"; then
+    echo "skipped: this system does not let a tmpfs be mounted"
+else
+    status=0
+    (cd build && TMPDIR="$tmpfs" ctest --output-on-failure -j"$jobs" -E e2e_main_job) || status=$?
+    umount "$tmpfs"
+    [ "$status" -eq 0 ] || { rmdir "$tmpfs"; exit "$status"; }
+fi
+rmdir "$tmpfs"
 
 echo "== Debian package"
 tests/e2e/debian_package.sh build

@@ -485,7 +485,7 @@ void tst_Copy::failureLosesNothing_data()
     QTest::addColumn<QString>("error");
 
     QTest::newRow("read error: the card pulled out")
-        << int(CFile::Step::read) << EIO << "A hardware I/O error was reported while accessing e:\\S\\a.jpg.";
+        << int(CFile::Step::read) << EIO << "A hardware I/O error was reported while accessing d:\\S\\a.jpg.";
     QTest::newRow("write error: destination disk full")
         << int(CFile::Step::write) << ENOSPC << "Disk full while accessing d:\\X\\a.jpg.";
     QTest::newRow("commit error") << int(CFile::Step::commit) << EIO
@@ -499,10 +499,12 @@ void tst_Copy::failureLosesNothing()
     QFETCH(QString, error);
 
     Window w;
-    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/a.jpg"), Pattern(3 * 4096)));
+    // S on the first drive, so that it comes first whatever order a file
+    // system lists its entries in.
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("S/a.jpg"), Pattern(3 * 4096)));
     QVERIFY(w.fx.makeFile('e', QStringLiteral("T/t.jpg"), "second source"));
     QVERIFY(w.fx.makeFile('d', QStringLiteral("X/a.jpg"), "old content"));
-    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\S")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("d:\\S")));
     QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\T")));
     QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
     // Fails halfway through the file, after some blocks went through.
