@@ -255,6 +255,11 @@ private Q_SLOTS:
     void checkFindsBadCopies_data();
     void checkFindsBadCopies();
     void progressWindowShowsTheCheck();
+    void listingFailures_data();
+    void listingFailures();
+    void checkedFilesAsSources();
+    void changedSourceIsNotCopied_data();
+    void changedSourceIsNotCopied();
 };
 
 void tst_Copy::initTestCase()
@@ -275,8 +280,8 @@ void tst_Copy::rangeAndPositions_data()
     QTest::newRow("drive root: no dots")
         << QStringList{"x", "y"} << "e:" << 2 << QList<int>{0} << QStringList{"x", "y"};
     QTest::newRow("empty folder") << QStringList{"S/"} << "e:\\S" << 0 << QList<int>{0} << QStringList{};
-    QTest::newRow("missing folder") << QStringList{} << "e:\\S" << 0 << QList<int>{} << QStringList{};
-    QTest::newRow("a file, not a folder") << QStringList{"S"} << "e:\\S" << 0 << QList<int>{} << QStringList{};
+    QTest::newRow("a file item: that one file") << QStringList{"S"} << "e:\\S" << 1 << QList<int>{}
+                                                << QStringList{"S"};
 }
 
 void tst_Copy::rangeAndPositions()
@@ -407,9 +412,6 @@ void tst_Copy::messages_data()
         << "readOnly" << "e:\\S" << "d:\\X" << QStringList{kDestError + "d:\\X\\a.jpg"};
     QTest::newRow("source file being written")
         << "sourceBusy" << "e:\\S" << "d:\\X" << QStringList{kSourceError + "e:\\S\\a.jpg"};
-    QTest::newRow("source folder deleted after it was listed")
-        << "deleteSource" << "e:\\S" << "d:\\X" << QStringList{};
-    QTest::newRow("checked file item as source") << "" << "e:\\S\\a.jpg" << "d:\\X" << QStringList{};
 }
 
 void tst_Copy::messages()
@@ -437,8 +439,6 @@ void tst_Copy::messages()
     QVERIFY(w.Check(w.destTree, dest));
     if (setup == QLatin1String("deleteDest"))
         QVERIFY(QDir(w.fx.native('d', QStringLiteral("X"))).removeRecursively());
-    if (setup == QLatin1String("deleteSource"))
-        QVERIFY(QDir(w.fx.native('e', QStringLiteral("S"))).removeRecursively());
     // The program itself writing the source: it shares no reading meanwhile.
     CFile writer;
     if (setup == QLatin1String("sourceBusy"))
@@ -868,6 +868,138 @@ void tst_Copy::progressWindowShowsTheCheck()
 
     QCOMPARE(shown, (QStringList{"Checking copy 1 of 2 ...", "Copying files ..."}));
     QCOMPARE(w.boxes.texts(), QStringList());
+}
+
+// A source folder that cannot be listed, or whose listing breaks off, ends the
+// command with the file-error box naming the folder: a copy that silently
+// misses pictures would have the card erased with them.
+void tst_Copy::listingFailures_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<int>("failingRead");  // of the folder's entries, counted over both passes; 0: none
+    QTest::addColumn<int>("copied");       // files of S in d:\X afterwards
+    QTest::addColumn<QString>("error");
+
+    const QString gone = QStringLiteral("e:\\S was not found.");
+    const QString broken = QStringLiteral("A hardware I/O error was reported while accessing e:\\S.");
+    QTest::newRow("source folder deleted after it was listed") << "deleteSource" << 0 << 0 << gone;
+    QTest::newRow("card pulled out") << "pullCard" << 0 << 0 << gone;
+    // S holds three files: four reads list it, the last finding the end. The
+    // entry before a failing read is still copied.
+    QTest::newRow("listing breaks off while counting") << "" << 3 << 0 << broken;
+    QTest::newRow("listing breaks off while copying") << "" << 4 + 2 << 1 << broken;
+}
+
+void tst_Copy::listingFailures()
+{
+    QFETCH(QString, setup);
+    QFETCH(int, failingRead);
+    QFETCH(int, copied);
+    QFETCH(QString, error);
+
+    Window w;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("S/") + QLatin1String(name), name));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("T/t.jpg"), "t"));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\S")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\T")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+    // T too stands in both orders a file system may list S and T in.
+    QStringList order;
+    for (HTREEITEM item : CollectCheckedItems(w.sourceTree))
+        order << w.sourceTree->GetItemText(item);
+    const bool pullCard = setup == QLatin1String("pullCard");
+    const bool tFirst = order.first() == QLatin1String("T") && !pullCard;
+    if (pullCard)  // whichever folder comes first is the one found gone
+        error = QStringLiteral("e:\\%1 was not found.").arg(order.first());
+    if (setup == QLatin1String("deleteSource"))
+        QVERIFY(QDir(w.fx.native('e', QStringLiteral("S"))).removeRecursively());
+    if (setup == QLatin1String("pullCard"))
+        QVERIFY(QDir(w.fx.native('e')).removeRecursively());
+    int reads = 0;
+    CFileFind::SetFaultHook([&](const QString& folder) {
+        return folder == QLatin1String("e:\\S") && ++reads == failingRead ? EIO : 0;
+    });
+    const auto unhook = qScopeGuard([] { CFileFind::SetFaultHook({}); });
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), QStringList{error});
+    QCOMPARE(w.boxes.requests().first().type, unsigned(MB_OK | MB_ICONSTOP));
+    QStringList inX = w.fx.list('d', QStringLiteral("X"));
+    QCOMPARE(inX.removeAll(QStringLiteral("t.jpg")), qsizetype(tFirst));
+    QCOMPARE(inX.size(), copied);
+    QCOMPARE(w.progress.records.size(), tFirst ? 2 : 1);
+    QVERIFY(w.progress.records.last().closed);
+}
+
+// Pictures kept directly in DCIM open checked as file items; each is copied
+// as that one file.
+void tst_Copy::checkedFilesAsSources()
+{
+    Window w;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/") + QLatin1String(name), name));
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("X/b.jpg"), "from before"));
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\") + QLatin1String(name)));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QCOMPARE(w.fx.list('d', QStringLiteral("X")), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        QCOMPARE(w.fx.read('d', QStringLiteral("X/") + QLatin1String(name)), QByteArray(name));
+    QCOMPARE(w.progress.records.size(), 3);
+    for (const ProgressRecord& r : std::as_const(w.progress.records))
+        QCOMPARE(r.maximum, 1);
+}
+
+// A source that changes while it is read (the camera still writing, a tool
+// rewriting it) is no copy of anything: the destination keeps what it had.
+void tst_Copy::changedSourceIsNotCopied_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("truncated") << "truncate";
+    QTest::newRow("rewritten in place, same size") << "rewrite";
+    QTest::newRow("grown") << "append";
+}
+
+void tst_Copy::changedSourceIsNotCopied()
+{
+    QFETCH(QString, change);
+
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/a.jpg"), Pattern(3 * 4096)));
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("X/a.jpg"), "old content"));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\S")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+    const QByteArray source = QFile::encodeName(w.fx.native('e', QStringLiteral("S/a.jpg")));
+    int reads = 0;
+    CFile::SetFaultHook([&](CFile::Step step, const QString&) {
+        if (step != CFile::Step::read || ++reads != 2)
+            return 0;
+        if (change == QLatin1String("truncate")) {
+            ::truncate(source.constData(), 100);
+        } else {
+            const int fd = ::open(source.constData(), O_WRONLY | (change == QLatin1String("append") ? O_APPEND : 0));
+            const struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+            if (::write(fd, "x", 1) == 1 && change == QLatin1String("rewrite"))
+                ::futimens(fd, later);  // a different time, however fine the clock
+            ::close(fd);
+        }
+        return 0;
+    });
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), QStringList{kSourceError + "e:\\S\\a.jpg"});
+    QCOMPARE(w.boxes.requests().first().type, unsigned(MB_OK));
+    QCOMPARE(w.fx.list('d', QStringLiteral("X")), QStringList{"a.jpg"});
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/a.jpg")), QByteArray("old content"));
+    QVERIFY(w.progress.records.first().closed);
 }
 
 QTEST_MAIN(tst_Copy)

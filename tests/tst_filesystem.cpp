@@ -66,6 +66,8 @@ private Q_SLOTS:
     void failedWriteLeavesNoTrace();
     void searchLastEntry_data();
     void searchLastEntry();
+    void searchErrors_data();
+    void searchErrors();
     void namesRoundTrip();
     void pathsNeverClimb_data();
     void pathsNeverClimb();
@@ -286,6 +288,58 @@ void tst_FileSystem::searchLastEntry()
     for (const QString& f : files)
         QVERIFY(f.endsWith(QLatin1Char('/')) ? fx.makeDir('e', f) : fx.makeFile('e', f));
     QCOMPARE(Search(pattern), expected);
+}
+
+// The search tells why it found less than there is; the walk that must not
+// miss an entry raises it, naming the folder.
+void tst_FileSystem::searchErrors_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("failingRead");  // 0: none
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("raised");
+
+    QTest::newRow("complete") << QStringList{"DCIM/a", "DCIM/b"} << "e:\\DCIM\\*.*" << 0 << 0 << "none";
+    QTest::newRow("empty drive root") << QStringList{} << "e:\\*" << 0 << 0 << "none";
+    QTest::newRow("missing folder") << QStringList{} << "e:\\DCIM\\*.*" << 0 << ENOENT
+                                    << "2 e:\\DCIM was not found.";
+    QTest::newRow("a file is no folder") << QStringList{"DCIM"} << "e:\\DCIM\\*.*" << 0 << ENOTDIR
+                                         << "3 e:\\DCIM contains an invalid path.";
+    QTest::newRow("breaks off at the second entry") << QStringList{"DCIM/a", "DCIM/b"} << "e:\\DCIM\\*.*" << 2
+                                                    << EIO
+                                                    << "10 A hardware I/O error was reported while accessing e:\\DCIM.";
+    QTest::newRow("breaks off at the end") << QStringList{"DCIM/a", "DCIM/b"} << "e:\\DCIM\\*.*" << 3 << EIO
+                                           << "10 A hardware I/O error was reported while accessing e:\\DCIM.";
+}
+
+void tst_FileSystem::searchErrors()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, pattern);
+    QFETCH(int, failingRead);
+    QFETCH(int, error);
+    QFETCH(QString, raised);
+
+    DriveFixture fx;
+    for (const QString& f : files)
+        QVERIFY(fx.makeFile('e', f));
+    int reads = 0;
+    CFileFind::SetFaultHook([&](const QString&) { return ++reads == failingRead ? EIO : 0; });
+    const auto unhook = qScopeGuard([] { CFileFind::SetFaultHook({}); });
+
+    CFileFind find;
+    int seen = 0;
+    if (find.FindFile(pattern)) {
+        for (bool more = true; more; ++seen)
+            more = find.FindNextFile();
+    }
+    QCOMPARE(find.GetError(), error);
+    reads = 0;
+    int walked = 0;
+    QCOMPARE(Raised([&] { ForEachEntryOrThrow(pattern, [&](const CFileFind&) { ++walked; }); }), raised);
+    // Every entry found before the failure is handled all the same.
+    QCOMPARE(walked, seen);
 }
 
 void tst_FileSystem::namesRoundTrip()

@@ -93,6 +93,10 @@ struct CFile::Impl {
     bool replacing = false;
     off_t written = 0;    // bytes of the new content
     off_t sentOn = 0;     // of these, bytes handed on to the disk
+    // A file being read, as it was when opened.
+    qint64 openSize = 0;
+    struct timespec openModified = {};
+    qint64 bytesRead = 0;
     ShareTable::Key keys[2];      // registered in the share table
     int keyCount = 0;
 
@@ -136,6 +140,8 @@ int CFile::Impl::OpenForReading(const Location& loc)
     // Opened without waiting in case the entry was a pipe; a file reads the
     // ordinary way.
     ::fcntl(file.get(), F_SETFL, 0);
+    openSize = st.st_size;
+    openModified = st.st_mtim;
     // A small file is read whole by the first read-ahead anyway.
     if (st.st_size > kReadAhead)
         ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -297,8 +303,10 @@ unsigned CFile::Read(void* buffer, unsigned count)
         CFileException::ThrowOsError(err, m_path);
     for (;;) {
         const ssize_t n = ::read(d->fd, buffer, count);
-        if (n >= 0)
+        if (n >= 0) {
+            d->bytesRead += n;
             return unsigned(n);
+        }
         if (errno != EINTR)
             CFileException::ThrowOsError(errno, m_path);
     }
@@ -354,6 +362,15 @@ void CFile::Close()
         CFileException::ThrowOsError(err, unnamed);
     }
     d.reset();
+}
+
+bool CFile::HasChanged() const
+{
+    struct stat st;
+    if (!d || d->writing || d->fd < 0 || ::fstat(d->fd, &st) != 0)
+        return true;
+    return st.st_size != d->openSize || st.st_mtim.tv_sec != d->openModified.tv_sec
+        || st.st_mtim.tv_nsec != d->openModified.tv_nsec || d->bytesRead != d->openSize;
 }
 
 void CFile::Abort() noexcept

@@ -74,6 +74,10 @@ public:
     void Close();
     void Abort() noexcept;
 
+    // A file open for reading was changed since it was opened: its size or
+    // modification time differ, or the reads did not yield its size.
+    bool HasChanged() const;
+
     QString GetFilePath() const { return m_path; }
 
     // Reads a written file back from its medium, not from memory, into the

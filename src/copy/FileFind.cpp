@@ -1,6 +1,7 @@
 #include "FileFind.h"
 
 #include "File.h"
+#include "FileException.h"
 #include "FileSystem.h"
 #include "NativeName.h"
 #include "TemporaryFiles.h"
@@ -9,6 +10,16 @@
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
+
+namespace {
+
+CFileFind::FaultHook& TheFaultHook()
+{
+    static CFileFind::FaultHook hook;
+    return hook;
+}
+
+}  // namespace
 
 struct CFileFind::Impl {
     struct Entry {
@@ -22,6 +33,7 @@ struct CFileFind::Impl {
     int dotsPending = 0;
     Entry current;
     Entry next;
+    int error = 0;  // what ended the listing early
 
     ~Impl()
     {
@@ -41,11 +53,21 @@ struct CFileFind::Impl {
         for (;;) {
             errno = 0;
             const dirent* e = ::readdir(dir);
-            if (!e)
-                return {};
-            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0
-                || TemporaryFiles::IsTemporaryName(e->d_name))
+            const int readError = errno;
+            if (e
+                && (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0
+                    || TemporaryFiles::IsTemporaryName(e->d_name)))
                 continue;
+            // Asked once for every entry and once for the end.
+            const FaultHook& hook = TheFaultHook();
+            if (const int injected = hook ? hook(folder) : 0) {
+                error = injected;
+                return {};
+            }
+            if (!e) {
+                error = readError;
+                return {};
+            }
             bool isDir = e->d_type == DT_DIR;
             if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
                 struct stat st;
@@ -62,35 +84,48 @@ CFileFind::~CFileFind() = default;
 bool CFileFind::FindFile(const QString& pattern)
 {
     Close();
+    m_error = 0;
     const qsizetype cut = pattern.lastIndexOf(QLatin1Char('\\'));
-    if (cut < 0)
+    m_folder = cut < 0 ? pattern : pattern.left(cut);
+    if (cut < 0) {
+        m_error = EINVAL;
         return false;
-    const QString folder = pattern.left(cut);
+    }
+    const QString folder = m_folder;
     const QString last = pattern.mid(cut + 1);
     auto impl = std::make_unique<Impl>();
     impl->folder = folder;
 
     if (last == QLatin1String("*") || last == QLatin1String("*.*")) {
         QByteArray native;
-        if (!Fs::ToNativePath(folder, &native))
+        if (!Fs::ToNativePath(folder, &native)) {
+            m_error = EINVAL;
             return false;
+        }
         impl->dir = ::opendir(native.constData());
-        if (!impl->dir)
+        if (!impl->dir) {
+            m_error = errno;
             return false;
+        }
         // Drive roots have no dot entries; every other folder lists them first.
         const bool root = folder.size() == 2;
         impl->dotsPending = root ? 0 : 2;
     } else {
+        m_folder = pattern;
         CFileStatus status;
-        if (!CFile::GetStatus(pattern, status))
+        if (!CFile::GetStatus(pattern, status)) {
+            m_error = ENOENT;
             return false;
+        }
         impl->next = {last, (status.m_attribute & FILE_ATTRIBUTE_DIRECTORY) != 0, true};
         d = std::move(impl);
         return true;
     }
     impl->next = impl->Fetch();
-    if (!impl->next.valid)
+    if (!impl->next.valid) {
+        m_error = impl->error;
         return false;
+    }
     d = std::move(impl);
     return true;
 }
@@ -101,6 +136,7 @@ bool CFileFind::FindNextFile()
         return false;
     d->current = std::move(d->next);
     d->next = d->current.valid ? d->Fetch() : Impl::Entry();
+    m_error = d->error;
     return d->next.valid;
 }
 
@@ -138,4 +174,15 @@ QString CFileFind::GetFilePath() const
 bool CFileFind::IsLast() const
 {
     return d && d->current.valid && !d->next.valid;
+}
+
+void CFileFind::ThrowIfFailed() const
+{
+    if (m_error != 0)
+        CFileException::ThrowOsError(m_error, m_folder);
+}
+
+void CFileFind::SetFaultHook(FaultHook hook)
+{
+    TheFaultHook() = std::move(hook);
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -28,9 +29,23 @@ public:
     QString GetFileName() const;
     QString GetFilePath() const;
 
+    // The OS error that kept the last search from starting or ended it before
+    // its true end (a failing card, a folder gone or not readable); 0 when
+    // it found every entry there is, or none because there are none.
+    int GetError() const { return m_error; }
+    // Throws that error as a CFileException naming the searched folder.
+    void ThrowIfFailed() const;
+
+    // Fault injection for tests: asked as every entry of a folder is read and
+    // as its end is found; a non-zero answer fails that read with this errno.
+    using FaultHook = std::function<int(const QString& folder)>;
+    static void SetFaultHook(FaultHook hook);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
+    QString m_folder;  // the item path searched last
+    int m_error = 0;
 };
 
 // Calls fn with the finder on every entry that the pattern yields, the last
@@ -50,4 +65,23 @@ bool ForEachEntry(const QString& pattern, Fn&& fn)
             break;
     }
     return true;
+}
+
+// As ForEachEntry, for a walk that must not miss an entry: a folder that
+// cannot be listed, or whose listing fails part-way, throws a CFileException
+// naming the folder once the entries found so far were handled.
+template <typename Fn>
+void ForEachEntryOrThrow(const QString& pattern, Fn&& fn)
+{
+    CFileFind finder;
+    if (finder.FindFile(pattern)) {
+        for (bool more = true; more;) {
+            more = finder.FindNextFile();
+            if constexpr (std::is_void_v<std::invoke_result_t<Fn&, const CFileFind&>>)
+                fn(std::as_const(finder));
+            else if (!fn(std::as_const(finder)))
+                return;
+        }
+    }
+    finder.ThrowIfFailed();
 }

@@ -219,9 +219,16 @@ bool CheckCopies(QWidget* owner, ProgressWindow& progress, const QList<WrittenFi
 // failed its check, which ends the whole command.
 bool CopyFolderWork(QWidget* owner, ProgressWindow& progress, const QString& sourceFolder, const QString& destFolder)
 {
-    const QString pattern = sourceFolder + QStringLiteral("\\*.*");
+    // A checked file item stands for itself: it is copied as that one file.
+    CFileStatus status;
+    const bool oneFile =
+        CFile::GetStatus(sourceFolder, status) && !(status.m_attribute & FILE_ATTRIBUTE_DIRECTORY);
+    const QString pattern = oneFile ? sourceFolder : sourceFolder + QStringLiteral("\\*.*");
+
+    // An entry that the listing misses would be missed silently by the copy,
+    // and the card then erased: a listing that fails ends the command.
     int count = 0;
-    ForEachEntry(pattern, [&](const CFileFind& found) {
+    ForEachEntryOrThrow(pattern, [&](const CFileFind& found) {
         if (!found.IsDots())
             ++count;
     });
@@ -234,12 +241,14 @@ bool CopyFolderWork(QWidget* owner, ProgressWindow& progress, const QString& sou
     QList<WrittenFile> written;
     auto copyEntry = [&](const CFileFind& found) {
         const QString sourcePath = found.GetFilePath();
-        CFile source;
-        if (!source.Open(sourcePath, CFile::modeRead | CFile::shareDenyWrite)) {
+        auto sourceFailed = [&] {
             progress.Settle();
             ShowMessageBox(owner, kSourceError + NativeName::Display(sourcePath), QString(), MB_OK);
             return CopyResult::failed;
-        }
+        };
+        CFile source;
+        if (!source.Open(sourcePath, CFile::modeRead | CFile::shareDenyWrite))
+            return sourceFailed();
         // The entry's name is one component whatever bytes it holds (a
         // backslash in it travels escaped), so this names a file directly
         // inside the destination folder.
@@ -265,6 +274,11 @@ bool CopyFolderWork(QWidget* owner, ProgressWindow& progress, const QString& sou
             if (read == 0)
                 break;
         }
+        // A file that changed while it was read is no copy of anything.
+        if (source.HasChanged()) {
+            dest.Abort();
+            return sourceFailed();
+        }
         source.Close();
         dest.Close();
         written.append({destPath, hash.Final()});
@@ -273,7 +287,7 @@ bool CopyFolderWork(QWidget* owner, ProgressWindow& progress, const QString& sou
 
     // Every entry but the last moves the bar, the dot entries too.
     int position = 0;
-    ForEachEntry(pattern, [&](const CFileFind& found) {
+    ForEachEntryOrThrow(pattern, [&](const CFileFind& found) {
         if (!found.IsLast())
             progress.SetPos(position++);
         return found.IsDots() || copyEntry(found) == CopyResult::copied;
