@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "app/CMainDialog.h"
 #include "app/Resource.h"
+#include "copy/DriveTable.h"
 #include "copy/FileSystem.h"
 #include "trees/CheckMarks.h"
 #include "trees/FolderListing.h"
@@ -260,6 +261,10 @@ private Q_SLOTS:
     void checkedFilesAsSources();
     void changedSourceIsNotCopied_data();
     void changedSourceIsNotCopied();
+    void sameNameInOneCommand_data();
+    void sameNameInOneCommand();
+    void sameFileByAnotherName();
+    void caseInsensitiveDestination();
 };
 
 void tst_Copy::initTestCase()
@@ -1000,6 +1005,145 @@ void tst_Copy::changedSourceIsNotCopied()
     QCOMPARE(w.fx.list('d', QStringLiteral("X")), QStringList{"a.jpg"});
     QCOMPARE(w.fx.read('d', QStringLiteral("X/a.jpg")), QByteArray("old content"));
     QVERIFY(w.progress.records.first().closed);
+}
+
+// Cameras count their files anew in each folder: a name that the command has
+// already written is never written over by a later file of the command, which
+// takes the next free number. What was there before the command is replaced,
+// so the same command run again makes the same files.
+void tst_Copy::sameNameInOneCommand_data()
+{
+    QTest::addColumn<int>("folders");          // 100CANON, 101CANON, ... each with IMG_0001.JPG
+    QTest::addColumn<QStringList>("before");   // in d:\X
+    QTest::addColumn<QStringList>("names");    // given in the order the sources are copied
+
+    const QStringList two{"IMG_0001.JPG", "IMG_0001 (2).JPG"};
+    QTest::newRow("two folders") << 2 << QStringList() << two;
+    QTest::newRow("three folders") << 3 << QStringList() << QStringList{"IMG_0001.JPG", "IMG_0001 (2).JPG",
+                                                                          "IMG_0001 (3).JPG"};
+    QTest::newRow("over files from before") << 2 << two << two;
+    QTest::newRow("a numbered name from before") << 2 << QStringList{"IMG_0001 (2).JPG"} << two;
+}
+
+void tst_Copy::sameNameInOneCommand()
+{
+    QFETCH(int, folders);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, names);
+
+    Window w;
+    for (int i = 0; i < folders; ++i) {
+        const QString folder = QStringLiteral("DCIM/%1CANON").arg(100 + i);
+        QVERIFY(w.fx.makeFile('e', folder + QStringLiteral("/IMG_0001.JPG"), folder.toUtf8()));
+    }
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    for (const QString& name : before)
+        QVERIFY(w.fx.makeFile('d', QStringLiteral("X/") + name, "from before"));
+    for (int i = 0; i < folders; ++i)
+        QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\%1CANON").arg(100 + i)));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+    // The sources are copied in the order of the tree, which is the order
+    // the card lists them in.
+    QStringList order;
+    for (HTREEITEM item : CollectCheckedItems(w.sourceTree))
+        order << QStringLiteral("DCIM/") + w.sourceTree->GetItemText(item);
+
+    for (int run = 0; run < 2; ++run) {
+        w.boxes.clear();
+        w.Copy();
+
+        QCOMPARE(w.boxes.texts(), QStringList());
+        QStringList sorted = names;
+        sorted.sort();
+        QCOMPARE(w.fx.list('d', QStringLiteral("X")), sorted);
+        for (qsizetype i = 0; i < names.size(); ++i)
+            QCOMPARE(w.fx.read('d', QStringLiteral("X/") + names[i]), order[i].toUtf8());
+    }
+}
+
+// "Already written by this command" goes by the file, not by its name: where
+// two names lead to one file, as "img_0001.jpg" and "IMG_0001.JPG" do on a
+// card's file system, a hard link stands in for the second name here.
+void tst_Copy::sameFileByAnotherName()
+{
+    Window w;
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("S/IMG_0001.JPG"), "first"));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("T/img_0001.jpg"), "second"));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("d:\\S")));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\T")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+    const QByteArray committed = QFile::encodeName(w.fx.native('d', QStringLiteral("X/IMG_0001.JPG")));
+    const QByteArray otherName = QFile::encodeName(w.fx.native('d', QStringLiteral("X/img_0001.jpg")));
+    // Once the first file is in place and before the second is copied.
+    bool linked = false;
+    CFileFind::SetFaultHook([&](const QString& folder) {
+        if (!linked && folder == QLatin1String("e:\\T"))
+            linked = ::link(committed.constData(), otherName.constData()) == 0;
+        return 0;
+    });
+    const auto unhook = qScopeGuard([] { CFileFind::SetFaultHook({}); });
+
+    w.Copy();
+
+    QVERIFY(linked);
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QCOMPARE(w.fx.list('d', QStringLiteral("X")), (QStringList{"IMG_0001.JPG", "img_0001 (2).jpg", "img_0001.jpg"}));
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/IMG_0001.JPG")), QByteArray("first"));
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/img_0001 (2).jpg")), QByteArray("second"));
+}
+
+// On a real file system that ignores letter case (a FAT image, as root).
+void tst_Copy::caseInsensitiveDestination()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a FAT image needs root");
+    const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.vfat"), {"/usr/sbin", "/sbin"});
+    if (mkfs.isEmpty())
+        QSKIP("mkfs.vfat (dosfstools) is not installed");
+    QTemporaryDir work;
+    QVERIFY2(work.isValid(), qPrintable(work.errorString()));
+    const QString image = work.filePath(QStringLiteral("card.img"));
+    const QString mountPoint = work.filePath(QStringLiteral("mnt"));
+    QVERIFY(QDir().mkpath(mountPoint));
+    QVERIFY(QFile(image).open(QIODevice::WriteOnly) && QFile::resize(image, 8 << 20));
+    auto run = [](const QString& program, const QStringList& args) {
+        QProcess process;
+        process.start(program, args);
+        return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    QCOMPARE(run(mkfs, {image}), 0);
+    if (run(QStringLiteral("mount"), {"-o", "loop", image, mountPoint}) != 0)
+        QSKIP("this system does not let a loop image be mounted");
+    const auto unmount = qScopeGuard([&] { run(QStringLiteral("umount"), {mountPoint}); });
+
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_0001.JPG"), "first"));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/101CANON/img_0001.jpg"), "second"));
+    DriveTable::SetDrives({{'d', QFile::encodeName(mountPoint), DRIVE_REMOVABLE},
+                           {'e', QFile::encodeName(w.fx.native('e')), DRIVE_FIXED}});
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\101CANON")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:")));
+    QStringList order;
+    for (HTREEITEM item : CollectCheckedItems(w.sourceTree))
+        order << w.sourceTree->GetItemText(item);
+    const bool firstFirst = order.first() == QLatin1String("100CANON");
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QStringList names = QDir(mountPoint).entryList(QDir::Files | QDir::Hidden);
+    names.sort(Qt::CaseInsensitive);
+    QCOMPARE(names.size(), 2);
+    QCOMPARE(names.first().toUpper(), QStringLiteral("IMG_0001.JPG"));
+    QCOMPARE(names.last().toUpper(), QStringLiteral("IMG_0001 (2).JPG"));
+    auto content = [&](const QString& name) {
+        QFile file(mountPoint + QLatin1Char('/') + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    };
+    QCOMPARE(content(names.first()), QByteArray(firstFirst ? "first" : "second"));
+    QCOMPARE(content(names.last()), QByteArray(firstFirst ? "second" : "first"));
 }
 
 QTEST_MAIN(tst_Copy)

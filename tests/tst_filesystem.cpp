@@ -68,6 +68,8 @@ private Q_SLOTS:
     void searchLastEntry();
     void searchErrors_data();
     void searchErrors();
+    void numberedNames_data();
+    void numberedNames();
     void namesRoundTrip();
     void pathsNeverClimb_data();
     void pathsNeverClimb();
@@ -340,6 +342,36 @@ void tst_FileSystem::searchErrors()
     QCOMPARE(Raised([&] { ForEachEntryOrThrow(pattern, [&](const CFileFind&) { ++walked; }); }), raised);
     // Every entry found before the failure is handled all the same.
     QCOMPARE(walked, seen);
+}
+
+void tst_FileSystem::numberedNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("numbered");
+
+    QTest::newRow("before the extension") << "IMG_0001.JPG" << 2 << "IMG_0001 (2).JPG";
+    QTest::newRow("before the last extension only") << "clip.tar.gz" << 3 << "clip.tar (3).gz";
+    QTest::newRow("no extension") << "README" << 2 << "README (2)";
+    QTest::newRow("a leading dot is no extension") << ".hidden" << 2 << ".hidden (2)";
+    QTest::newRow("longest name: the stem gives way")
+        << QString(251, QLatin1Char('x')) + ".JPG" << 12 << QString(246, QLatin1Char('x')) + " (12).JPG";
+    // Two bytes each: the stem loses whole characters until the name fits.
+    QTest::newRow("longest name in two-byte letters")
+        << QString(125, QChar(0xE9)) + ".JPG" << 2 << QString(123, QChar(0xE9)) + " (2).JPG";
+}
+
+void tst_FileSystem::numberedNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, number);
+    QFETCH(QString, numbered);
+
+    const QString made = NativeName::Numbered(name, number);
+    QCOMPARE(made, numbered);
+    QByteArray bytes;
+    QVERIFY(NativeName::Encode(made, &bytes));
+    QVERIFY(bytes.size() <= 255);
 }
 
 void tst_FileSystem::namesRoundTrip()

@@ -12,6 +12,7 @@
 
 class QMenu;
 class QPaintEvent;
+class CCommittedFiles;
 class CFileException;
 
 // Messages of the main window's message table.
@@ -52,8 +53,9 @@ public:
 
     // The copy of one folder pair, as the Copy command makes it: the unit its
     // tests and benchmarks measure. False when a copy failed its check after
-    // the flush: the command ends there.
-    bool CopyFolderFiles(QString sourceFolder, QString destFolder);
+    // the flush: the command ends there. `committed` holds what the command
+    // put in place so far; a call without it keeps its own.
+    bool CopyFolderFiles(QString sourceFolder, QString destFolder, CCommittedFiles* committed = nullptr);
 
 protected:
     void accept() override;

@@ -4,6 +4,7 @@
 #include "app/CMainDialog.h"
 #include "app/MessageBox.h"
 #include "app/Resource.h"
+#include "copy/FileSystem.h"
 #include "trees/CheckMarks.h"
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
@@ -57,10 +58,12 @@ void CMainDialog::OnCopy()
     };
     // Source-major: the first source into every destination, then the next.
     // A failed read, write or close ends the whole command here, and so does
-    // a copy that the disk does not give back as it was read.
+    // a copy that the disk does not give back as it was read. Across all
+    // pairs, no file replaces one that an earlier file of the command wrote.
+    CCommittedFiles committed;
     for (const CheckedFolder& source : sources) {
         for (const CheckedFolder& dest : dests) {
-            if (!CopyFolderFiles(source.path, dest.path))
+            if (!CopyFolderFiles(source.path, dest.path, &committed))
                 return;
             refresh(destTree, dest);
         }

@@ -93,6 +93,7 @@ struct CFile::Impl {
     bool replacing = false;
     off_t written = 0;    // bytes of the new content
     off_t sentOn = 0;     // of these, bytes handed on to the disk
+    CCommittedFiles* committed = nullptr;
     // A file being read, as it was when opened.
     qint64 openSize = 0;
     struct timespec openModified = {};
@@ -183,6 +184,9 @@ int CFile::Impl::CheckReplaceable(mode_t* keepMode)
     struct stat target = st;
     if (S_ISLNK(st.st_mode) && ::fstatat(dirfd, leaf, &target, 0) != 0)
         target = st;  // a dangling link is simply replaced
+    // What this command wrote stays; the caller finds another name.
+    if (committed && (committed->m_files.contains(KeyOf(st)) || committed->m_files.contains(KeyOf(target))))
+        return EEXIST;
     if (S_ISDIR(target.st_mode))
         return EISDIR;
     if (S_ISREG(target.st_mode)) {
@@ -265,6 +269,11 @@ int CFile::Impl::Commit()
             ::unlinkat(dirfd, leaf, 0);
         return err;
     }
+    // The file as it now stands under its name: where a file system makes up
+    // inode numbers, renaming may have given it another.
+    struct stat st;
+    if (committed && ::fstatat(dirfd, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        committed->m_files.insert(KeyOf(st));
     return 0;
 }
 
@@ -275,7 +284,8 @@ CFile::~CFile()
     Abort();
 }
 
-bool CFile::Open(const QString& path, unsigned flags, CFileException* error, CFolderCache* folders)
+bool CFile::Open(const QString& path, unsigned flags, CFileException* error, CFolderCache* folders,
+                 CCommittedFiles* committed)
 {
     Abort();
     Location loc;
@@ -283,6 +293,7 @@ bool CFile::Open(const QString& path, unsigned flags, CFileException* error, CFo
     int cause = CFileException::badPath;
     if (Locate(path, &loc)) {
         d = std::make_unique<Impl>();
+        d->committed = committed;
         m_path = path;
         err = (flags & modeWrite) ? d->OpenForWriting(std::move(loc), folders) : d->OpenForReading(loc);
         cause = CFileException::OsErrorToCause(err);

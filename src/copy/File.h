@@ -4,6 +4,8 @@
 
 class CContentHash;
 
+#include <QPair>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -44,6 +46,18 @@ private:
     std::shared_ptr<Folder> m_last;
 };
 
+// The files that one Copy command has put in place, by identity (device and
+// inode) rather than by name, so that the command never replaces its own
+// work, also where the file system takes two names for one file.
+class CCommittedFiles {
+public:
+    bool IsEmpty() const { return m_files.isEmpty(); }
+
+private:
+    friend class CFile;
+    QSet<QPair<quint64, quint64>> m_files;
+};
+
 class CFile {
 public:
     enum OpenFlags : unsigned {
@@ -65,9 +79,11 @@ public:
     // destroys the one it was to replace. Fails when the entry is a folder,
     // read-only, or open in this program.
     // False on failure, with the cause in *error when given. A writer opens
-    // its folder through `folders` when given.
+    // its folder through `folders` when given. With `committed`, a writer
+    // never replaces a file that it holds (EEXIST), and Close adds the file
+    // put in place to it.
     bool Open(const QString& path, unsigned flags, CFileException* error = nullptr,
-              CFolderCache* folders = nullptr);
+              CFolderCache* folders = nullptr, CCommittedFiles* committed = nullptr);
 
     unsigned Read(void* buffer, unsigned count);
     void Write(const void* buffer, unsigned count);

@@ -18,6 +18,7 @@
 #include <QScopedValueRollback>
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -195,6 +196,9 @@ struct WrittenFile {
 
 enum class CopyResult { copied, failed };
 
+// More files of one name in one command than this are taken for a fault.
+constexpr int kMaxNumberedName = 9999;
+
 // Reads every copy back from the disk and compares it with what was read from
 // the card: a failing stick, a drive that claims more room than it has or a
 // faulty file-system driver all pass a flush. The copies stay where they are
@@ -217,7 +221,8 @@ bool CheckCopies(QWidget* owner, ProgressWindow& progress, const QList<WrittenFi
 
 // The file work of one folder copy, on the worker thread. False when a copy
 // failed its check, which ends the whole command.
-bool CopyFolderWork(QWidget* owner, ProgressWindow& progress, const QString& sourceFolder, const QString& destFolder)
+bool CopyFolderWork(QWidget* owner, ProgressWindow& progress, const QString& sourceFolder, const QString& destFolder,
+                    CCommittedFiles* committed)
 {
     // A checked file item stands for itself: it is copied as that one file.
     CFileStatus status;
@@ -253,16 +258,26 @@ bool CopyFolderWork(QWidget* owner, ProgressWindow& progress, const QString& sou
         // backslash in it travels escaped), so this names a file directly
         // inside the destination folder.
         const QString name = found.GetFileName();
-        QString destPath;
-        destPath.reserve(destFolder.size() + 1 + name.size());
-        destPath.append(destFolder).append(QLatin1Char('\\')).append(name);
+        auto destPathOf = [&](const QString& leaf) {
+            QString path;
+            path.reserve(destFolder.size() + 1 + leaf.size());
+            return path.append(destFolder).append(QLatin1Char('\\')).append(leaf);
+        };
+        QString destPath = destPathOf(name);
         CFile dest;
+        CFileException error;
         // Also refused when it is the source file itself, by any path: the
-        // source is open and shares no writing.
-        if (!dest.Open(destPath, CFile::modeCreate | CFile::modeWrite, nullptr, &destFolders)) {
-            progress.Settle();
-            ShowMessageBox(owner, kDestError + NativeName::Display(destPath), QString(), MB_OK);
-            return CopyResult::failed;
+        // source is open and shares no writing. A file that this command put
+        // in place is never replaced: cameras count their files anew in each
+        // folder, and the later file takes the next free number instead.
+        for (int n = 2; !dest.Open(destPath, CFile::modeCreate | CFile::modeWrite, &error, &destFolders, committed);
+             ++n) {
+            if (error.m_lOsError != EEXIST || n > kMaxNumberedName) {
+                progress.Settle();
+                ShowMessageBox(owner, kDestError + NativeName::Display(destPath), QString(), MB_OK);
+                return CopyResult::failed;
+            }
+            destPath = destPathOf(NativeName::Numbered(name, n));
         }
         // The card is read once: the fingerprint of its bytes is taken as they
         // pass, for the check of the copy once it is on the disk.
@@ -305,15 +320,18 @@ bool CopyFolderWork(QWidget* owner, ProgressWindow& progress, const QString& sou
 
 }  // namespace
 
-bool CMainDialog::CopyFolderFiles(QString sourceFolder, QString destFolder)
+bool CMainDialog::CopyFolderFiles(QString sourceFolder, QString destFolder, CCommittedFiles* committed)
 {
     // The main window stays open while the copy runs.
     const QScopedValueRollback<bool> copying(m_copying, true);
     ProgressWindow progress(this);
+    CCommittedFiles ownRecord;
+    if (!committed)
+        committed = &ownRecord;
     bool goOn = true;
     // Only the file layer works off the user-interface thread; the window and
     // the message boxes are asked for there.
-    WorkerThread::Run([&] { goOn = CopyFolderWork(this, progress, sourceFolder, destFolder); },
+    WorkerThread::Run([&] { goOn = CopyFolderWork(this, progress, sourceFolder, destFolder, committed); },
                       [&] { progress.Frame(); });
     return goOn;
 }

@@ -147,4 +147,25 @@ bool IsSingleName(const QString& name)
     return true;
 }
 
+QString Numbered(const QString& name, int n)
+{
+    constexpr qsizetype kMaxBytes = 255;
+    qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)  // none, or only the leading dot of a hidden name
+        dot = name.size();
+    QString stem = name.left(dot);
+    const QString tail = QStringLiteral(" (%1)").arg(n) + name.mid(dot);
+    QByteArray bytes;
+    for (;;) {
+        const QString candidate = stem + tail;
+        if (stem.isEmpty() || !Encode(candidate, &bytes) || bytes.size() <= kMaxBytes)
+            return candidate;
+        // A character at a time, a surrogate pair whole.
+        qsizetype cut = stem.size() - 1;
+        if (cut > 0 && stem.at(cut).isLowSurrogate() && stem.at(cut - 1).isHighSurrogate())
+            --cut;
+        stem.truncate(cut);
+    }
+}
+
 }  // namespace NativeName

@@ -23,4 +23,9 @@ QString Display(const QString& text);
 // True when the text names exactly one entry of a folder.
 bool IsSingleName(const QString& name);
 
+// The name with " (n)" before its last extension ("IMG_0001 (2).JPG"), or at
+// its end when it has none; its stem gives way so that the native name fits
+// in the 255 bytes that file systems allow.
+QString Numbered(const QString& name, int n);
+
 }  // namespace NativeName
