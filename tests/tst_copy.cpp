@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -265,6 +266,7 @@ private Q_SLOTS:
     void sameNameInOneCommand();
     void sameFileByAnotherName();
     void caseInsensitiveDestination();
+    void destinationRemovedDuringCopy();
 };
 
 void tst_Copy::initTestCase()
@@ -494,7 +496,7 @@ void tst_Copy::failureLosesNothing_data()
     QTest::newRow("write error: destination disk full")
         << int(CFile::Step::write) << ENOSPC << "Disk full while accessing d:\\X\\a.jpg.";
     QTest::newRow("commit error") << int(CFile::Step::commit) << EIO
-                                  << "A hardware I/O error was reported while accessing an unnamed file.";
+                                  << "A hardware I/O error was reported while accessing d:\\X\\a.jpg.";
 }
 
 void tst_Copy::failureLosesNothing()
@@ -576,28 +578,64 @@ void tst_Copy::hostileNamesStayInside()
     QCOMPARE(children, names.size());
 }
 
+// A card file is copied whatever its name. In a destination, temporaries that
+// a cut-off copy left behind are removed by the next copy into it, and one
+// that another copy is writing right now stays and is no entry of the tree.
 void tst_Copy::temporariesAreNeverEntries()
 {
     Window w;
-    // Left by a copy that was cut off, on either side.
-    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/.tollivander-Ab12Cd34.tmp"), "half"));
-    QVERIFY(w.fx.makeFile('d', QStringLiteral("X/.tollivander-Zz99Yy88.tmp"), "half"));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/.tollivander-Ab12Cd34.tmp"), "named like a temporary"));
     QVERIFY(w.fx.makeFile('e', QStringLiteral("S/.tollivander-notes.txt"), "a user's file"));
     QVERIFY(w.fx.makeFile('e', QStringLiteral("S/a.jpg"), "picture"));
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("X/.tollivander-Zz99Yy88.tmp"), "left behind"));
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("X/.tollivander-Busy1234.tmp"), "being written"));
+    const QByteArray busy = QFile::encodeName(w.fx.native('d', QStringLiteral("X/.tollivander-Busy1234.tmp")));
+    const int writer = ::open(busy.constData(), O_WRONLY | O_CLOEXEC);
+    QVERIFY(writer >= 0 && ::flock(writer, LOCK_EX) == 0);
+    const auto release = qScopeGuard([&] { ::close(writer); });
     QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\S")));
     const HTREEITEM dest = w.Check(w.destTree, QStringLiteral("d:\\X"));
 
     w.Copy();
 
     QCOMPARE(w.boxes.texts(), QStringList());
-    QCOMPARE(w.progress.records.first().maximum, 2);
+    QCOMPARE(w.progress.records.first().maximum, 3);
     QCOMPARE(w.fx.list('d', QStringLiteral("X")),
-             QStringList({".tollivander-Zz99Yy88.tmp", ".tollivander-notes.txt", "a.jpg"}));
-    QStringList shown;
-    for (HTREEITEM child = w.destTree->GetChildItem(dest); child; child = w.destTree->GetNextSiblingItem(child))
-        shown << w.destTree->GetItemText(child);
-    shown.sort();
-    QCOMPARE(shown, QStringList({".tollivander-notes.txt", "a.jpg"}));
+             QStringList({".tollivander-Ab12Cd34.tmp", ".tollivander-Busy1234.tmp", ".tollivander-notes.txt",
+                          "a.jpg"}));
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/.tollivander-Ab12Cd34.tmp")), QByteArray("named like a temporary"));
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/.tollivander-Busy1234.tmp")), QByteArray("being written"));
+    auto shown = [&](CTreeCtrl* tree, HTREEITEM item) {
+        QStringList texts = TreeProbe::Texts(tree, TreeProbe::Children(tree, item));
+        texts.sort();
+        return texts;
+    };
+    QCOMPARE(shown(w.destTree, dest), QStringList({".tollivander-Ab12Cd34.tmp", ".tollivander-notes.txt", "a.jpg"}));
+    QCOMPARE(shown(w.sourceTree, w.ItemAt(w.sourceTree, QStringLiteral("e:\\S"))),
+             QStringList({".tollivander-Ab12Cd34.tmp", ".tollivander-notes.txt", "a.jpg"}));
+}
+
+// The folder a file is being written into is removed: the error names the
+// file it was to become.
+void tst_Copy::destinationRemovedDuringCopy()
+{
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/a.jpg"), Pattern(3 * 4096)));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\S")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+    int reads = 0;
+    CFile::SetFaultHook([&](CFile::Step step, const QString&) {
+        if (step == CFile::Step::read && ++reads == 2)
+            QDir(w.fx.native('d', QStringLiteral("X"))).removeRecursively();
+        return 0;
+    });
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), QStringList{QStringLiteral("d:\\X\\a.jpg was not found.")});
+    QCOMPARE(w.boxes.requests().first().type, unsigned(MB_OK | MB_ICONSTOP));
+    QVERIFY(!w.fx.exists('d', QStringLiteral("X")));
 }
 
 void tst_Copy::validation_data()

@@ -10,6 +10,8 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +72,7 @@ private Q_SLOTS:
     void searchErrors();
     void numberedNames_data();
     void numberedNames();
+    void leftoverTemporaries();
     void namesRoundTrip();
     void pathsNeverClimb_data();
     void pathsNeverClimb();
@@ -372,6 +375,34 @@ void tst_FileSystem::numberedNames()
     QByteArray bytes;
     QVERIFY(NativeName::Encode(made, &bytes));
     QVERIFY(bytes.size() <= 255);
+}
+
+// Only temporaries that no copy holds are removed; anything else, a folder
+// named like one too, stays.
+void tst_FileSystem::leftoverTemporaries()
+{
+    DriveFixture fx;
+    for (const char* name : {".tollivander-Left0001.tmp", ".tollivander-Held0001.tmp", "IMG_0001.JPG",
+                             ".tollivander-notes.tmp"})
+        QVERIFY(fx.makeFile('e', QStringLiteral("X/") + QLatin1String(name), "x"));
+    QVERIFY(fx.makeDir('e', QStringLiteral("X/.tollivander-Dir00001.tmp")));
+    const QByteArray held = Native(fx, 'e', "X/.tollivander-Held0001.tmp");
+    const int writer = ::open(held.constData(), O_WRONLY | O_CLOEXEC);
+    QVERIFY(writer >= 0 && ::flock(writer, LOCK_EX) == 0);
+    const auto release = qScopeGuard([&] { ::close(writer); });
+
+    QStringList unfinished;
+    ForEachEntry(QStringLiteral("e:\\X\\*"), [&](const CFileFind& found) {
+        if (found.IsUnfinishedCopy())
+            unfinished << found.GetFileName();
+    });
+    QCOMPARE(unfinished, QStringList{".tollivander-Held0001.tmp"});
+
+    Fs::RemoveLeftoverTemporaries(QStringLiteral("e:\\X"));
+
+    QCOMPARE(fx.list('e', QStringLiteral("X")),
+             (QStringList{".tollivander-Dir00001.tmp", ".tollivander-Held0001.tmp", ".tollivander-notes.tmp",
+                          "IMG_0001.JPG"}));
 }
 
 void tst_FileSystem::namesRoundTrip()

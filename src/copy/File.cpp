@@ -222,6 +222,12 @@ int CFile::Impl::CreateContent()
         fd = ::openat(dirfd, tempName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
+        // Held while writing, so that no other copy takes it for a leftover;
+        // one that did so first has removed it, and a new name is taken.
+        if (fd >= 0 && !TemporaryFiles::HoldWhileWriting(fd, dirfd, tempName.constData())) {
+            ::close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0) {
         const int err = errno;
@@ -365,12 +371,13 @@ void CFile::Close()
             CFileException::ThrowOsError(errno, unnamed);
         return;
     }
+    // Putting the content in place gives it its name, so the name is told.
     int err = InjectedFault(Step::commit, m_path);
     if (err == 0)
         err = d->Commit();
     if (err != 0) {
         Abort();
-        CFileException::ThrowOsError(err, unnamed);
+        CFileException::ThrowOsError(err, m_path);
     }
     d.reset();
 }

@@ -26,6 +26,7 @@ struct CFileFind::Impl {
         QString name;
         bool isDir = false;
         bool valid = false;
+        bool temporary = false;  // named as the program names its temporaries
     };
 
     DIR* dir = nullptr;
@@ -54,9 +55,7 @@ struct CFileFind::Impl {
             errno = 0;
             const dirent* e = ::readdir(dir);
             const int readError = errno;
-            if (e
-                && (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0
-                    || TemporaryFiles::IsTemporaryName(e->d_name)))
+            if (e && (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0))
                 continue;
             // Asked once for every entry and once for the end.
             const FaultHook& hook = TheFaultHook();
@@ -73,7 +72,8 @@ struct CFileFind::Impl {
                 struct stat st;
                 isDir = ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
             }
-            return {NativeName::Decode(e->d_name, qsizetype(std::strlen(e->d_name))), isDir, true};
+            return {NativeName::Decode(e->d_name, qsizetype(std::strlen(e->d_name))), isDir, true,
+                    TemporaryFiles::IsTemporaryName(e->d_name)};
         }
     }
 };
@@ -174,6 +174,13 @@ QString CFileFind::GetFilePath() const
 bool CFileFind::IsLast() const
 {
     return d && d->current.valid && !d->next.valid;
+}
+
+bool CFileFind::IsUnfinishedCopy() const
+{
+    // A temporary's name is plain ASCII.
+    return d && d->current.valid && d->current.temporary && d->dir
+        && TemporaryFiles::IsBeingWritten(::dirfd(d->dir), d->current.name.toLatin1().constData());
 }
 
 void CFileFind::ThrowIfFailed() const

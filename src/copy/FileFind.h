@@ -28,6 +28,10 @@ public:
     bool IsLast() const;
     QString GetFileName() const;
     QString GetFilePath() const;
+    // The current entry is a temporary that a copy is writing right now: no
+    // file yet, and gone or named anew when that copy ends. Every other entry,
+    // a leftover temporary too, is a file like any other.
+    bool IsUnfinishedCopy() const;
 
     // The OS error that kept the last search from starting or ended it before
     // its true end (a failing card, a folder gone or not readable); 0 when

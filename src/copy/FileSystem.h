@@ -29,4 +29,9 @@ bool ToNativePath(const QString& itemPath, QByteArray* native);
 // Puts everything written below the folder's file system on stable storage.
 void SyncFolder(const QString& itemPath);
 
+// Removes from the folder the temporaries that copies cut off (killed, the
+// power gone) left behind, but none that a running copy is writing. Quiet:
+// what cannot be removed stays.
+void RemoveLeftoverTemporaries(const QString& itemPath);
+
 }  // namespace Fs

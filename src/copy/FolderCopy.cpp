@@ -238,6 +238,7 @@ bool CopyFolderWork(QWidget* owner, ProgressWindow& progress, const QString& sou
             ++count;
     });
     progress.SetRange(count);
+    Fs::RemoveLeftoverTemporaries(destFolder);
 
     // One buffer for the whole folder; nothing is allocated per block.
     char buffer[4096];
@@ -300,13 +301,26 @@ bool CopyFolderWork(QWidget* owner, ProgressWindow& progress, const QString& sou
         return CopyResult::copied;
     };
 
-    // Every entry but the last moves the bar, the dot entries too.
+    // Every entry but the last moves the bar, the dot entries too. What was
+    // put in place before a file error is flushed all the same.
     int position = 0;
-    ForEachEntryOrThrow(pattern, [&](const CFileFind& found) {
-        if (!found.IsLast())
-            progress.SetPos(position++);
-        return found.IsDots() || copyEntry(found) == CopyResult::copied;
-    });
+    try {
+        ForEachEntryOrThrow(pattern, [&](const CFileFind& found) {
+            if (!found.IsLast())
+                progress.SetPos(position++);
+            return found.IsDots() || copyEntry(found) == CopyResult::copied;
+        });
+    } catch (const CFileException&) {
+        progress.Settle();
+        if (!written.isEmpty()) {
+            try {
+                Fs::SyncFolder(destFolder);
+            } catch (const CFileException&) {
+                // The first error is the one to tell.
+            }
+        }
+        throw;
+    }
 
     // What was copied is on stable storage before the copy counts as done;
     // one flush of the file system costs far less than one per file.

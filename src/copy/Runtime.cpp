@@ -4,6 +4,7 @@
 
 #include "DriveTable.h"
 #include "Fd.h"
+#include "TemporaryFiles.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -57,6 +58,16 @@ void SyncFolder(const QString& itemPath)
         return;
     if (::syncfs(fd.get()) != 0)
         CFileException::ThrowOsError(errno, itemPath);
+}
+
+void RemoveLeftoverTemporaries(const QString& itemPath)
+{
+    QByteArray native;
+    if (!ToNativePath(itemPath, &native))
+        return;
+    Fd fd(OpenFolder(native));
+    if (fd.get() >= 0)
+        TemporaryFiles::RemoveLeftovers(fd.get());
 }
 
 }  // namespace Fs

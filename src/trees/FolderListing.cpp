@@ -75,7 +75,7 @@ void RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck)
     // as inserting and checking them one by one would leave them.
     QList<TreeNewItem> entries;
     ForEachEntry(path + QStringLiteral("\\*"), [&](const CFileFind& found) {
-        if (found.IsDots())
+        if (found.IsDots() || found.IsUnfinishedCopy())
             return;
         TreeNewItem entry;
         entry.text = found.GetFileName();
