@@ -73,6 +73,8 @@ private Q_SLOTS:
     void numberedNames_data();
     void numberedNames();
     void leftoverTemporaries();
+    void searchInNameOrder_data();
+    void searchInNameOrder();
     void namesRoundTrip();
     void pathsNeverClimb_data();
     void pathsNeverClimb();
@@ -403,6 +405,67 @@ void tst_FileSystem::leftoverTemporaries()
     QCOMPARE(fx.list('e', QStringLiteral("X")),
              (QStringList{".tollivander-Dir00001.tmp", ".tollivander-Held0001.tmp", ".tollivander-notes.tmp",
                           "IMG_0001.JPG"}));
+}
+
+void tst_FileSystem::searchInNameOrder_data()
+{
+    QTest::addColumn<QList<QByteArray>>("names");  // as created, in no particular order
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("camera names, numbers as text")
+        << QList<QByteArray>{"IMG_12785.JPG", "IMG_10993.JPG", "IMG_16917.JPG", "IMG_2.JPG", "IMG_0001.JPG"}
+        << "e:\\DCIM" << QStringList{".", "..", "IMG_0001.JPG", "IMG_10993.JPG", "IMG_12785.JPG", "IMG_16917.JPG",
+                                     "IMG_2.JPG"};
+    // Upper-cased, "_" and "[" come after every letter and "~" after them.
+    QTest::newRow("letter case and punctuation")
+        << QList<QByteArray>{"b", "A", "_", "a_", "Z", "[", "~", "0"}
+        << "e:\\DCIM" << QStringList{".", "..", "0", "A", "a_", "b", "Z", "[", "_", "~"};
+    QTest::newRow("beyond ASCII, each code unit upper-cased")
+        << QList<QByteArray>{"\xc3\xa9" /* é */, "\xc3\x89" "1" /* É1 */, "\xc3\xa4" /* ä */, "z", "\xc3\x9f" /* ß */,
+                             "SS", "\xcf\x83" /* σ */, "\xce\xa4" /* Τ */}
+        << "e:\\DCIM"
+        << QStringList{".", "..", "SS", "z", "\u00e4", "\u00e9", "\u00c91", "\u00df", "\u03c3", "\u03a4"};
+    // A character beyond the basic plane is two surrogates, which come before
+    // U+E000 by code unit though after it by code point.
+    QTest::newRow("code units, not code points")
+        << QList<QByteArray>{"\xee\x80\x80" /* U+E000 */, "\xf0\x9f\x93\xb7" /* U+1F4F7 */, "\xef\xbf\xbd"}
+        << "e:\\DCIM" << QStringList{".", "..", "\U0001F4F7", "\uE000", "\uFFFD"};
+    QTest::newRow("names apart only in case: one order")
+        << QList<QByteArray>{"x.jpg", "X.JPG", "X.jpg"}
+        << "e:\\DCIM" << QStringList{".", "..", "X.JPG", "X.jpg", "x.jpg"};
+    QTest::newRow("drive root: no dots") << QList<QByteArray>{"b", "DCIM", "a"} << "e:" << QStringList{"a", "b", "DCIM"};
+}
+
+void tst_FileSystem::searchInNameOrder()
+{
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(QString, folder);
+    QFETCH(QStringList, expected);
+
+    DriveFixture fx;
+    const QByteArray native = Native(fx, 'e', folder == QLatin1String("e:") ? "" : "DCIM");
+    ::mkdir(native.constData(), 0755);
+    for (const QByteArray& name : names) {
+        // Every other one a folder: folders and files sort alike.
+        const QByteArray path = native + '/' + name;
+        if (names.indexOf(name) % 2) {
+            QVERIFY(::mkdir(path.constData(), 0755) == 0);
+        } else {
+            const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
+    }
+    QStringList listed;
+    int error = -1;
+    const bool found = ForEachEntry(folder + QStringLiteral("\\*"), [&](const CFileFind& entry) {
+        listed << entry.GetFileName();
+        error = entry.GetError();
+    });
+    QVERIFY(found);
+    QCOMPARE(listed, expected);
+    QCOMPARE(error, 0);
 }
 
 void tst_FileSystem::namesRoundTrip()

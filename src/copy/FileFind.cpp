@@ -6,10 +6,12 @@
 #include "NativeName.h"
 #include "TemporaryFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -19,7 +21,40 @@ CFileFind::FaultHook& TheFaultHook()
     return hook;
 }
 
+// A name as NTFS compares it: every UTF-16 code unit on its own mapped to its
+// simple upper case. A surrogate stays itself, so characters beyond the
+// basic plane keep their case, as on those disks. The usual camera name
+// needs no copy.
+QString UpperKey(const QString& name)
+{
+    const char16_t* units = reinterpret_cast<const char16_t*>(name.constData());
+    const qsizetype size = name.size();
+    qsizetype i = 0;
+    while (i < size && units[i] < 0x80 && !(units[i] >= u'a' && units[i] <= u'z'))
+        ++i;
+    if (i == size)
+        return name;
+    QString key = name;
+    char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    for (; i < size; ++i) {
+        const char16_t unit = out[i];
+        if (unit < 0x80) {
+            if (unit >= u'a' && unit <= u'z')
+                out[i] = char16_t(unit - (u'a' - u'A'));
+        } else if (!QChar::isSurrogate(unit)) {
+            const char32_t upper = QChar::toUpper(char32_t(unit));
+            if (upper <= 0xFFFF)
+                out[i] = char16_t(upper);
+        }
+    }
+    return key;
+}
+
 }  // namespace
+
+// A folder is read whole and sorted before its first entry is yielded: on
+// the disks this program was made for a folder lists in name order, and
+// every tree and every copy here follows the enumeration.
 
 struct CFileFind::Impl {
     struct Entry {
@@ -29,9 +64,18 @@ struct CFileFind::Impl {
         bool temporary = false;  // named as the program names its temporaries
     };
 
-    DIR* dir = nullptr;
+    struct Listed {
+        QString name;
+        QString key;
+        bool isDir;
+        bool temporary;
+    };
+
+    DIR* dir = nullptr;  // kept open to ask about a temporary's writer
     QString folder;      // item path of the listed folder
     int dotsPending = 0;
+    std::vector<Listed> listed;
+    size_t nextListed = 0;
     Entry current;
     Entry next;
     int error = 0;  // what ended the listing early
@@ -42,15 +86,11 @@ struct CFileFind::Impl {
             ::closedir(dir);
     }
 
-    Entry Fetch()
+    // Every entry of the folder into `listed`, in name order. A read that
+    // fails ends the listing with what came before it, and is kept.
+    void ReadAll()
     {
-        if (dotsPending > 0) {
-            const QString name = dotsPending == 2 ? QStringLiteral(".") : QStringLiteral("..");
-            --dotsPending;
-            return {name, true, true};
-        }
-        if (!dir)
-            return {};
+        const FaultHook& hook = TheFaultHook();
         for (;;) {
             errno = 0;
             const dirent* e = ::readdir(dir);
@@ -58,23 +98,42 @@ struct CFileFind::Impl {
             if (e && (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0))
                 continue;
             // Asked once for every entry and once for the end.
-            const FaultHook& hook = TheFaultHook();
             if (const int injected = hook ? hook(folder) : 0) {
                 error = injected;
-                return {};
+                break;
             }
             if (!e) {
                 error = readError;
-                return {};
+                break;
             }
             bool isDir = e->d_type == DT_DIR;
             if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
                 struct stat st;
                 isDir = ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
             }
-            return {NativeName::Decode(e->d_name, qsizetype(std::strlen(e->d_name))), isDir, true,
-                    TemporaryFiles::IsTemporaryName(e->d_name)};
+            QString name = NativeName::Decode(e->d_name, qsizetype(std::strlen(e->d_name)));
+            QString key = UpperKey(name);
+            listed.push_back({std::move(name), std::move(key), isDir, TemporaryFiles::IsTemporaryName(e->d_name)});
         }
+        // Names that differ only in case, which NTFS would not hold side by
+        // side, keep one order by their own code units.
+        std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+            const int byKey = a.key.compare(b.key);
+            return byKey != 0 ? byKey < 0 : a.name.compare(b.name) < 0;
+        });
+    }
+
+    Entry Fetch()
+    {
+        if (dotsPending > 0) {
+            const QString name = dotsPending == 2 ? QStringLiteral(".") : QStringLiteral("..");
+            --dotsPending;
+            return {name, true, true};
+        }
+        if (nextListed == listed.size())
+            return {};
+        Listed& entry = listed[nextListed++];
+        return {std::move(entry.name), entry.isDir, true, entry.temporary};
     }
 };
 
@@ -107,6 +166,7 @@ bool CFileFind::FindFile(const QString& pattern)
             m_error = errno;
             return false;
         }
+        impl->ReadAll();
         // Drive roots have no dot entries; every other folder lists them first.
         const bool root = folder.size() == 2;
         impl->dotsPending = root ? 0 : 2;
