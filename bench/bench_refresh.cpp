@@ -1,6 +1,7 @@
 // Lists big folders through RefreshFolder and compares each time with a floor
-// measured in the same run: enumerating the same folder and inserting the
-// same names into a QTreeWidget in one go.
+// measured in the same run: reading the same folder as the system gives it,
+// unsorted, and inserting the same names into a QTreeWidget in one go. The
+// directory search sorts by name; that cost is the listing's, not the floor's.
 //
 //   bench_refresh [count...]     (default 1000 20000 100000)
 
@@ -8,6 +9,7 @@
 #include "app/Resource.h"
 #include "copy/DriveTable.h"
 #include "copy/FileSystem.h"
+#include "copy/NativeName.h"
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
 
@@ -16,11 +18,13 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <unistd.h>
@@ -84,6 +88,20 @@ QStringList Enumerate(const QString& path)
     return names;
 }
 
+QStringList ReadUnsorted(const QByteArray& folder)
+{
+    QStringList names;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return names;
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.append(NativeName::Decode(e->d_name, qsizetype(std::strlen(e->d_name))));
+    }
+    ::closedir(dir);
+    return names;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -121,7 +139,11 @@ int main(int argc, char** argv)
         const QString path = QStringLiteral("c:\\") + name;
 
         QStringList names;
-        const double enumerateMs = Time([] {}, [&] { names = Enumerate(path); });
+        const double enumerateMs = Time([] {}, [&] {
+            names = ReadUnsorted(QFile::encodeName(dir.path() + QLatin1Char('/') + name));
+        });
+        QStringList sorted;
+        const double searchMs = Time([] {}, [&] { sorted = Enumerate(path); });
         const double insertMs = Time([&] { floorTree.clear(); }, [&] {
             auto* parent = new QTreeWidgetItem(QStringList(name));
             floorTree.addTopLevelItem(parent);
@@ -133,8 +155,9 @@ int main(int argc, char** argv)
             parent->addChildren(items);
         });
         const double floorMs = enumerateMs + insertMs;
-        std::printf("%8d  floor: enumeration %.1f ms + bulk insertion %.1f ms\n", count, enumerateMs, insertMs);
-        if (names.size() != count) {
+        std::printf("%8d  floor: readdir %.1f ms + bulk insertion %.1f ms; the search in name order: %.1f ms\n",
+                    count, enumerateMs, insertMs, searchMs);
+        if (names.size() != count || sorted.size() != count) {
             std::fprintf(stderr, "listed %lld of %d entries\n", qlonglong(names.size()), count);
             return 1;
         }
