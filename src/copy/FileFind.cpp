@@ -50,6 +50,20 @@ QString UpperKey(const QString& name)
     return key;
 }
 
+// Code unit by code unit; inline, as the sort of a big folder is made of
+// little else.
+int CompareUnits(const QString& a, const QString& b)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* q = reinterpret_cast<const char16_t*>(b.constData());
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] != q[i])
+            return p[i] < q[i] ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 }  // namespace
 
 // A folder is read whole and sorted before its first entry is yielded: on
@@ -118,8 +132,8 @@ struct CFileFind::Impl {
         // Names that differ only in case, which NTFS would not hold side by
         // side, keep one order by their own code units.
         std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
-            const int byKey = a.key.compare(b.key);
-            return byKey != 0 ? byKey < 0 : a.name.compare(b.name) < 0;
+            const int byKey = CompareUnits(a.key, b.key);
+            return byKey != 0 ? byKey < 0 : CompareUnits(a.name, b.name) < 0;
         });
     }
 
