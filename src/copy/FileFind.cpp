@@ -69,7 +69,6 @@ int CompareUnits(const QString& a, const QString& b)
 // A folder is read whole and sorted before its first entry is yielded: on
 // the disks this program was made for a folder lists in name order, and
 // every tree and every copy here follows the enumeration.
-
 struct CFileFind::Impl {
     struct Entry {
         QString name;
