@@ -214,10 +214,16 @@ void tst_CheckMarks::walks()
 void tst_CheckMarks::walksOfAnEmptyTree()
 {
     CTreeCtrl* tree = Tree(IDC_SOURCE_TREE);
+    CTreeCtrl* other = Tree(IDC_DEST_TREE);
+    Prepare(other, {"A", "B1"});
     tree->DeleteItem(TVI_ROOT);
     QVERIFY(CollectCheckedItems(tree).isEmpty());
     QCOMPARE(GetFirstChild(tree, TVI_ROOT), HTREEITEM());
+
+    // Clearing it touches nothing, not even the other tree.
     ClearChecks(tree);
+    QCOMPARE(GetFirstChild(tree, TVI_ROOT), HTREEITEM());
+    QCOMPARE(Texts(other, CollectCheckedItems(other)), (QStringList{"A", "B1"}));
 }
 
 void tst_CheckMarks::reset_data()

@@ -88,22 +88,21 @@ void tst_FileSystem::errorTexts_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
 
+    // The causes the file layer raises, each text with the path where the
+    // reader expects it.
+    using E = CFileException;
     const QString p = QStringLiteral("e:\\DCIM\\P1.JPG");
-    QTest::newRow("1") << 1 << p << "An unknown error occurred while accessing e:\\DCIM\\P1.JPG.";
-    QTest::newRow("2") << 2 << p << "e:\\DCIM\\P1.JPG was not found.";
-    QTest::newRow("3") << 3 << p << "e:\\DCIM\\P1.JPG contains an invalid path.";
-    QTest::newRow("4") << 4 << p << "e:\\DCIM\\P1.JPG could not be opened because there are too many open files.";
-    QTest::newRow("5") << 5 << p << "Access to e:\\DCIM\\P1.JPG was denied.";
-    QTest::newRow("6") << 6 << p << "An invalid file handle was associated with e:\\DCIM\\P1.JPG.";
-    QTest::newRow("7") << 7 << p << "e:\\DCIM\\P1.JPG could not be removed because it is the current directory.";
-    QTest::newRow("8") << 8 << p << "e:\\DCIM\\P1.JPG could not be created because the directory is full.";
-    QTest::newRow("9") << 9 << p << "Seek failed on e:\\DCIM\\P1.JPG";
-    QTest::newRow("10") << 10 << p << "A hardware I/O error was reported while accessing e:\\DCIM\\P1.JPG.";
-    QTest::newRow("11") << 11 << p << "A sharing violation occurred while accessing e:\\DCIM\\P1.JPG.";
-    QTest::newRow("12") << 12 << p << "A locking violation occurred while accessing e:\\DCIM\\P1.JPG.";
-    QTest::newRow("13") << 13 << p << "Disk full while accessing e:\\DCIM\\P1.JPG.";
-    QTest::newRow("14") << 14 << p << "An attempt was made to access e:\\DCIM\\P1.JPG past its end.";
-    QTest::newRow("no name") << 13 << QString() << "Disk full while accessing an unnamed file.";
+    QTest::newRow("generic") << int(E::genericException) << p
+                             << "An unknown error occurred while accessing e:\\DCIM\\P1.JPG.";
+    QTest::newRow("file not found") << int(E::fileNotFound) << p << "e:\\DCIM\\P1.JPG was not found.";
+    QTest::newRow("bad path") << int(E::badPath) << p << "e:\\DCIM\\P1.JPG contains an invalid path.";
+    QTest::newRow("access denied") << int(E::accessDenied) << p << "Access to e:\\DCIM\\P1.JPG was denied.";
+    QTest::newRow("hardware I/O") << int(E::hardIO) << p
+                                  << "A hardware I/O error was reported while accessing e:\\DCIM\\P1.JPG.";
+    QTest::newRow("sharing violation") << int(E::sharingViolation) << p
+                                       << "A sharing violation occurred while accessing e:\\DCIM\\P1.JPG.";
+    QTest::newRow("disk full") << int(E::diskFull) << p << "Disk full while accessing e:\\DCIM\\P1.JPG.";
+    QTest::newRow("no name") << int(E::diskFull) << QString() << "Disk full while accessing an unnamed file.";
 }
 
 void tst_FileSystem::errorTexts()

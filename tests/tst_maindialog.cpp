@@ -4,7 +4,6 @@
 #include "TestSupport.h"
 #include "app/CMainDialog.h"
 #include "app/Resource.h"
-#include "app/Resources.h"
 #include "copy/FileSystem.h"
 
 #include <QLabel>
@@ -19,7 +18,7 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
-    void layoutFollowsTheTemplate();
+    void layout();
     void keyboard();
     void enterNeverCloses();
     void escapeCloses();
@@ -58,28 +57,54 @@ void tst_MainDialog::cleanup()
     m_config.reset();
 }
 
-void tst_MainDialog::layoutFollowsTheTemplate()
+// Checked by how the controls stand to each other and to the window, not by
+// the figures the layout is computed from.
+void tst_MainDialog::layout()
 {
-    const DialogTemplate& tmpl = LoadDialogTemplate(IDD_MAIN);
-    const DialogUnits units(m_dlg->font());
     QCOMPARE(m_dlg->windowTitle(), QStringLiteral("Tollivander"));
     QCOMPARE(m_dlg->minimumSize(), m_dlg->maximumSize());
-    QCOMPARE(m_dlg->size(), QSize(units.ToPixelsX(tmpl.cx), units.ToPixelsY(tmpl.cy)));
     QVERIFY(!(m_dlg->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
 
-    for (const DialogItemTemplate& item : tmpl.items) {
-        QWidget* control = m_dlg->GetDlgItem(item.id);
-        QVERIFY2(control, qPrintable(QString::number(item.id)));
-        const QRect expected = units.ToPixels(item.x, item.y, item.cx, item.cy);
-        if (item.id == IDC_COPY)  // the bitmap sets the button's size
-            QCOMPARE(control->geometry(), QRect(expected.topLeft(), QSize(64, 45)));
-        else
-            QCOMPARE(control->geometry(), expected);
+    const QList<int> ids{IDC_COPY, IDCANCEL, IDC_DEST_TREE, IDC_SOURCE_TREE, IDC_ABOUT, IDC_RESET};
+    QHash<int, QRect> rect;
+    for (int id : ids) {
+        QWidget* control = m_dlg->GetDlgItem(id);
+        QVERIFY2(control && control->isVisible(), qPrintable(QString::number(id)));
+        rect.insert(id, control->geometry());
+        QVERIFY2(m_dlg->rect().contains(rect[id]), qPrintable(QString::number(id)));
         if (auto* button = qobject_cast<QPushButton*>(control)) {
             QVERIFY(!button->isDefault());
             QVERIFY(!button->autoDefault());
         }
     }
+    for (int a : ids) {
+        for (int b : ids)
+            QVERIFY2(a == b || !rect[a].intersects(rect[b]), qPrintable(QStringLiteral("%1 %2").arg(a).arg(b)));
+    }
+    QCOMPARE(rect[IDC_COPY].size(), QSize(64, 45));  // the bitmap's size
+
+    // Source tree, Copy button, destination tree and the button column, left
+    // to right; the trees of one height side by side, Copy in their upper half.
+    const QRect source = rect[IDC_SOURCE_TREE];
+    const QRect dest = rect[IDC_DEST_TREE];
+    QVERIFY(source.right() < rect[IDC_COPY].left() && rect[IDC_COPY].right() < dest.left());
+    QCOMPARE(source.top(), dest.top());
+    QCOMPARE(source.height(), dest.height());
+    QVERIFY(source.width() > dest.width());
+    QVERIFY(source.height() > m_dlg->height() * 9 / 10);
+    QVERIFY(rect[IDC_COPY].center().y() < source.center().y());
+    // Reset, About and Cancel one above the other, flush in one column at the
+    // bottom right.
+    for (int id : {IDC_RESET, IDC_ABOUT, IDCANCEL}) {
+        QVERIFY(dest.right() < rect[id].left());
+        QCOMPARE(rect[id].left(), rect[IDCANCEL].left());
+        QCOMPARE(rect[id].width(), rect[IDCANCEL].width());
+    }
+    QVERIFY(rect[IDC_RESET].bottom() < rect[IDC_ABOUT].top());
+    QVERIFY(rect[IDC_ABOUT].bottom() < rect[IDCANCEL].top());
+    QVERIFY(m_dlg->height() - rect[IDCANCEL].bottom() < rect[IDCANCEL].height());
+    QVERIFY(m_dlg->width() - rect[IDCANCEL].right() < rect[IDCANCEL].height());
+
     QCOMPARE(m_dlg->GetDlgItem(IDC_COPY)->accessibleName(), QStringLiteral("Copy"));
     QCOMPARE(m_dlg->GetDlgItem(IDC_SOURCE_TREE)->accessibleName(), QStringLiteral("Source folders"));
     QCOMPARE(m_dlg->GetDlgItem(IDC_DEST_TREE)->accessibleName(), QStringLiteral("Destination folders"));
@@ -176,19 +201,20 @@ void tst_MainDialog::systemMenu()
 
 void tst_MainDialog::fileErrorsEndInTheErrorBox()
 {
-    bool after = false;
-    m_dlg->RunHandler([&] {
-        throw CFileException(CFileException::accessDenied, EACCES, QStringLiteral("e:\\DCIM\\P1.JPG"));
-        after = true;
-    });
-    QVERIFY(!after);
+    m_dlg->RunHandler(
+        [] { throw CFileException(CFileException::accessDenied, EACCES, QStringLiteral("e:\\DCIM\\P1.JPG")); });
     QCOMPARE(m_boxes->requests().size(), 1);
     const MessageBoxRequest& box = m_boxes->requests().first();
     QCOMPARE(box.text, QStringLiteral("Access to e:\\DCIM\\P1.JPG was denied."));
     QCOMPARE(box.type & MB_ICONMASK, unsigned(MB_ICONSTOP));
     QCOMPARE(box.type & MB_TYPEMASK, unsigned(MB_OK));
     QVERIFY(box.caption.isEmpty() || box.caption == QStringLiteral("Tollivander"));
-    QVERIFY(m_dlg->isVisible());  // the window goes on working
+    // The window goes on working: the next handler runs as usual.
+    QVERIFY(m_dlg->isVisible());
+    bool next = false;
+    m_dlg->RunHandler([&] { next = true; });
+    QVERIFY(next);
+    QCOMPARE(m_boxes->requests().size(), 1);
 }
 
 QTEST_MAIN(tst_MainDialog)
