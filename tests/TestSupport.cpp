@@ -3,8 +3,12 @@
 #include "copy/DriveTable.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 DriveFixture::DriveFixture(std::initializer_list<char> letters)
 {
@@ -53,12 +57,69 @@ bool DriveFixture::exists(char letter, const QString& relative) const
     return QFileInfo::exists(native(letter, relative)) || QFileInfo(native(letter, relative)).isSymLink();
 }
 
+bool DriveFixture::make(char letter, const QStringList& paths) const
+{
+    for (const QString& path : paths) {
+        const bool ok = path.endsWith(QLatin1Char('/'))
+            ? makeDir(letter, path)
+            : makeFile(letter, path, path.section(QLatin1Char('/'), -1).toUtf8());
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QList<DriveFixture::Entry> DriveFixture::entries(const QString& itemPath) const
+{
+    const char letter = char(itemPath.at(0).toLower().unicode());
+    const QString relative = itemPath.mid(3).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QList<Entry> found;
+    QDirIterator it(native(letter, relative), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        found.append({it.fileName(), it.fileInfo().isDir()});
+    }
+    return found;
+}
+
 QStringList DriveFixture::list(char letter, const QString& relative) const
 {
     QStringList names = QDir(native(letter, relative)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                                                  | QDir::NoDotAndDotDot);
     names.sort();
     return names;
+}
+
+QStringList DiskSnapshot(const QString& root)
+{
+    const QDir top(root);
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QString entry = top.relativeFilePath(info.filePath());
+        if (info.isSymLink()) {
+            entry += QStringLiteral(" -> ") + info.symLinkTarget();
+        } else if (info.isDir()) {
+            entry += QLatin1Char('/');
+        } else if (info.isFile()) {  // never a pipe: opening one waits for a writer
+            QFile file(info.filePath());
+            entry += QStringLiteral(" = ") + QString::fromLatin1(file.open(QIODevice::ReadOnly) ? file.readAll().toHex() : "?");
+        }
+        entries << entry;
+    }
+    entries.sort();
+    return entries;
+}
+
+bool WriteRaw(const QByteArray& path, const QByteArray& content)
+{
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    return ::close(fd) == 0 && ok;
 }
 
 MessageBoxRecorder::MessageBoxRecorder()

@@ -31,12 +31,30 @@ public:
     bool makeFile(char letter, const QString& relative, const QByteArray& content = QByteArray()) const;
     QByteArray read(char letter, const QString& relative) const;
     bool exists(char letter, const QString& relative) const;
+    // Makes a layout from paths given with "/": "S/a" a file holding its own
+    // name, "S/" a folder.
+    bool make(char letter, const QStringList& paths) const;
     // Entry names of a folder, sorted, without "." and "..".
     QStringList list(char letter, const QString& relative = QString()) const;
+
+    struct Entry {
+        QString name;
+        bool folder;
+    };
+    // The entries of the folder an item path names, in the order the file
+    // system gives them, read through Qt rather than the file layer.
+    QList<Entry> entries(const QString& itemPath) const;
 
 private:
     QTemporaryDir m_dir;
 };
+
+// Every entry below a native folder with the content of each file, symbolic
+// links as links, sorted: equal snapshots mean nothing on disk changed.
+QStringList DiskSnapshot(const QString& root);
+
+// Writes a file under a native name given as bytes, which need not be text.
+bool WriteRaw(const QByteArray& path, const QByteArray& content);
 
 // Answers every message box with the next queued answer (IDOK, or IDYES
 // when none is queued for a Yes/No box) and keeps what was asked.

@@ -102,15 +102,6 @@ QByteArray ReadNative(const QByteArray& path)
     return content;
 }
 
-bool WriteNative(const QByteArray& path, const QByteArray& content)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, content.constData(), size_t(content.size())) == content.size();
-    return ::close(fd) == 0 && ok;
-}
-
 // Non-dot entries of a folder in the order the copy meets them.
 QStringList ListingOrder(const QString& folder)
 {
@@ -122,28 +113,10 @@ QStringList ListingOrder(const QString& folder)
     return names;
 }
 
-// Every entry below the drives with its content, symbolic links as links.
+// Every entry below the drives.
 QStringList Snapshot(const DriveFixture& fx)
 {
-    const QDir top(QFileInfo(fx.native('d')).path());
-    QStringList entries;
-    QDirIterator it(top.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        QString entry = top.relativeFilePath(info.filePath());
-        if (info.isSymLink()) {
-            entry += QStringLiteral(" -> ") + info.symLinkTarget();
-        } else if (info.isDir()) {
-            entry += QLatin1Char('/');
-        } else {
-            QFile file(info.filePath());
-            entry += QStringLiteral(" = ") + QString::fromLatin1(file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
-        }
-        entries << entry;
-    }
-    entries.sort();
-    return entries;
+    return DiskSnapshot(QFileInfo(fx.native('d')).path());
 }
 
 QByteArray Pattern(int size)
@@ -301,12 +274,7 @@ void tst_Copy::rangeAndPositions()
 
     Window w;
     QVERIFY2(w.fx.isValid(), qPrintable(w.fx.errorString()));
-    for (const QString& file : files) {
-        if (file.endsWith(QLatin1Char('/')))
-            QVERIFY(w.fx.makeDir('e', file));
-        else
-            QVERIFY(w.fx.makeFile('e', file, file.section(QLatin1Char('/'), -1).toUtf8()));
-    }
+    QVERIFY(w.fx.make('e', files));
     QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
 
     w.dialog.CopyFolderFiles(source, QStringLiteral("d:\\X"));
@@ -557,7 +525,7 @@ void tst_Copy::hostileNamesStayInside()
         }
     });
     for (const QByteArray& name : names)
-        QVERIFY2(WriteNative(source + name, "content of " + name), name.constData());
+        QVERIFY2(WriteRaw(source + name, "content of " + name), name.constData());
 
     QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\S")));
     const HTREEITEM dest = w.Check(w.destTree, QStringLiteral("d:\\X"));

@@ -24,27 +24,6 @@ using namespace TreeProbe;
 
 namespace {
 
-struct Entry {
-    QString name;
-    bool folder;
-};
-
-// The entries of a folder in the order the directory search gives them.
-QList<Entry> Listing(const QString& itemPath)
-{
-    QList<Entry> entries;
-    CFileFind finder;
-    if (finder.FindFile(itemPath + QStringLiteral("\\*"))) {
-        bool more = true;
-        while (more) {
-            more = finder.FindNextFile();
-            if (!finder.IsDots())
-                entries.append({finder.GetFileName(), finder.IsDirectory()});
-        }
-    }
-    return entries;
-}
-
 HTREEITEM Child(CTreeCtrl* tree, HTREEITEM item, const QString& text)
 {
     for (HTREEITEM child : Children(tree, item)) {
@@ -76,15 +55,6 @@ bool VerticallyVisible(CTreeCtrl* tree, HTREEITEM item)
 {
     const QRect rect = tree->visualItemRect(tree->ItemFromHandle(item));
     return rect.isValid() && rect.top() >= 0 && rect.bottom() < tree->viewport()->height();
-}
-
-bool WriteRaw(const QByteArray& path, const QByteArray& content)
-{
-    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, content.constData(), size_t(content.size())) == content.size();
-    return ::close(fd) == 0 && ok;
 }
 
 QByteArray ReadItem(const QString& itemPath)
@@ -193,7 +163,7 @@ void tst_FolderListing::listing()
 
     // Every entry, hidden ones included, in the order of the directory
     // search, one level deep.
-    const QList<Entry> expected = Listing(QStringLiteral("c:\\Card"));
+    const QList<DriveFixture::Entry> expected = m_drives->entries(QStringLiteral("c:\\Card"));
     const QList<HTREEITEM> children = Children(m_tree, card);
     QCOMPARE(children.size(), expected.size());
     QVERIFY(!m_tree->IsItem(stale));
@@ -274,7 +244,7 @@ void tst_FolderListing::checkMarksSurvive()
     for (int pass = 0; pass < 2; ++pass) {
         RefreshFolder(m_tree, card, false);
         QStringList expectedNames;
-        for (const Entry& entry : Listing(QStringLiteral("c:\\Card")))
+        for (const DriveFixture::Entry& entry : m_drives->entries(QStringLiteral("c:\\Card")))
             expectedNames.append(entry.name);
         QCOMPARE(Texts(m_tree, Children(m_tree, card)), expectedNames);
         QStringList checked = Texts(m_tree, CollectCheckedItems(m_tree));
@@ -348,7 +318,7 @@ void tst_FolderListing::failedLookup()
         return;
     }
     QStringList expected;
-    for (const Entry& entry : Listing(path))
+    for (const DriveFixture::Entry& entry : m_drives->entries(path))
         expected.append(entry.name);
     QCOMPARE(Texts(m_tree, Children(m_tree, item)), expected);
     QCOMPARE(expected.isEmpty(), !remove.isEmpty());

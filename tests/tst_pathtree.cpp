@@ -15,18 +15,13 @@ using namespace TreeProbe;
 
 namespace {
 
-// The sub-folders of a folder in the order the directory search gives them.
-QStringList Folders(const QString& itemPath)
+// The sub-folders of a folder in the order the file system gives them.
+QStringList Folders(const DriveFixture& drives, const QString& itemPath)
 {
     QStringList names;
-    CFileFind finder;
-    if (finder.FindFile(itemPath + QStringLiteral("\\*"))) {
-        bool more = true;
-        while (more) {
-            more = finder.FindNextFile();
-            if (finder.IsDirectory() && !finder.IsDots())
-                names.append(finder.GetFileName());
-        }
+    for (const DriveFixture::Entry& entry : drives.entries(itemPath)) {
+        if (entry.folder)
+            names.append(entry.name);
     }
     return names;
 }
@@ -122,7 +117,7 @@ void tst_PathTree::buildPathTree()
     for (HTREEITEM link : std::as_const(chain)) {
         const bool last = link == item;
         QCOMPARE(Image(tree, link), last ? int(IMAGE_FOLDER_CLOSED) : int(IMAGE_FOLDER_OPEN));
-        const QStringList expected = !last || listedBelow ? Folders(GetItemPath(tree, link)) : QStringList();
+        const QStringList expected = !last || listedBelow ? Folders(m_drives, GetItemPath(tree, link)) : QStringList();
         QCOMPARE(ChildTexts(tree, link), expected);
     }
     for (HTREEITEM other : AllItems(tree)) {

@@ -40,25 +40,6 @@ QByteArray IniWithPath(const QString& path)
     return "[General]\nPath=" + escaped.toUtf8() + '\n';
 }
 
-// Every entry below a folder with the content of each file: equal snapshots
-// mean nothing was created, removed or changed.
-QStringList Snapshot(const QString& root)
-{
-    QStringList entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QString entry = path.mid(root.size());
-        QFile file(path);
-        if (it.fileInfo().isFile() && file.open(QIODevice::ReadOnly))
-            entry += QLatin1Char('=') + QString::fromLatin1(file.readAll().toHex());
-        entries << entry;
-    }
-    entries.sort();
-    return entries;
-}
-
 QString SelectedPath(CMainDialog& dlg, int id)
 {
     CTreeCtrl* tree = dlg.GetTree(id);
@@ -205,7 +186,7 @@ void tst_Startup::storedValue()
     QVERIFY(fx.makeDir('d', NativeRelative(LongPath(260))));
     QVERIFY(MakeStore(config, kind, content));
     MessageBoxRecorder boxes;
-    const QStringList before = Snapshot(config.path());
+    const QStringList before = DiskSnapshot(config.path());
 
     // Read once, as the program does: QSettings keeps a parsed file for the
     // process and reports a format error only when it parses it.
@@ -214,9 +195,9 @@ void tst_Startup::storedValue()
         QVERIFY(dlg.Create());
         QCOMPARE(SelectedPath(dlg, IDC_DEST_TREE), expected);
         QCOMPARE(CheckedPaths(dlg, IDC_DEST_TREE), QStringList{expected});
-        QCOMPARE(Snapshot(config.path()), before);  // nothing created at start
+        QCOMPARE(DiskSnapshot(config.path()), before);  // nothing created at start
     }
-    QCOMPARE(Snapshot(config.path()), before);
+    QCOMPARE(DiskSnapshot(config.path()), before);
     QCOMPARE(boxes.texts(), QStringList());
 }
 
@@ -293,9 +274,9 @@ void tst_Startup::storeReplacesWholeFile()
     QFile kept(QString::fromLocal8Bit(keep));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), old);
-    QCOMPARE(Snapshot(config.path()),
-             (QStringList{"/kestu", "/kestu/Tollivander.conf=" + QString::fromLatin1(IniWithPath("d:\\new").toHex()),
-                          "/kestu/keep=" + QString::fromLatin1(old.toHex())}));
+    QCOMPARE(DiskSnapshot(config.path()),
+             (QStringList{"kestu/", "kestu/Tollivander.conf = " + QString::fromLatin1(IniWithPath("d:\\new").toHex()),
+                          "kestu/keep = " + QString::fromLatin1(old.toHex())}));
     QCOMPARE(ReadRememberedPath(), QStringLiteral("d:\\new"));
 }
 
@@ -348,7 +329,7 @@ void tst_Startup::closing()
     DropDrives(dropDrives);
     QVERIFY(MakeStore(config, kind, content));
     MessageBoxRecorder boxes;
-    const QStringList before = Snapshot(config.path());
+    const QStringList before = DiskSnapshot(config.path());
 
     {
         CMainDialog dlg;
@@ -368,7 +349,7 @@ void tst_Startup::closing()
     if (stored.isValid())
         QCOMPARE(StoredValue(config), stored);
     else
-        QCOMPARE(Snapshot(config.path()), before);
+        QCOMPARE(DiskSnapshot(config.path()), before);
 
     CMainDialog next;
     QVERIFY(next.Create());
@@ -478,7 +459,7 @@ void tst_Startup::rememberedPathGone()
     DriveFixture fx;
     QVERIFY(fx.makeFile('d', QStringLiteral("Pictures/2020/a.jpg"), "jpeg"));
     QVERIFY(MakeStore(config, StoreKind::File, IniWithPath(remembered)));
-    const QStringList drives = Snapshot(fx.native('c') + QStringLiteral("/.."));
+    const QStringList drives = DiskSnapshot(fx.native('c') + QStringLiteral("/.."));
     MessageBoxRecorder boxes;
 
     CMainDialog dlg;
@@ -493,7 +474,7 @@ void tst_Startup::rememberedPathGone()
     } else {
         QVERIFY(IsShown(dest, dest->GetSelectedItem()));
     }
-    QCOMPARE(Snapshot(fx.native('c') + QStringLiteral("/..")), drives);
+    QCOMPARE(DiskSnapshot(fx.native('c') + QStringLiteral("/..")), drives);
     QCOMPARE(boxes.texts(), QStringList());
 }
 
