@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -79,6 +80,10 @@ QList<DriveFixture::Entry> DriveFixture::entries(const QString& itemPath) const
         it.next();
         found.append({it.fileName(), it.fileInfo().isDir()});
     }
+    std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
+        const int byUpper = a.name.toUpper().compare(b.name.toUpper());
+        return byUpper != 0 ? byUpper < 0 : a.name < b.name;
+    });
     return found;
 }
 

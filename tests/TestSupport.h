@@ -41,8 +41,9 @@ public:
         QString name;
         bool folder;
     };
-    // The entries of the folder an item path names, in the order the file
-    // system gives them, read through Qt rather than the file layer.
+    // The entries of the folder an item path names, read through Qt rather
+    // than the file layer, in the order the program lists them: by name with
+    // letter case ignored.
     QList<Entry> entries(const QString& itemPath) const;
 
 private:
