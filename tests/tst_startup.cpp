@@ -8,6 +8,7 @@
 #include "app/Resource.h"
 #include "app/Startup.h"
 #include "copy/DriveTable.h"
+#include "copy/NativeName.h"
 #include "trees/CheckMarks.h"
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
@@ -131,6 +132,12 @@ private Q_SLOTS:
     void storeReadsBack_data();
     void storeReadsBack();
     void storeReplacesWholeFile();
+    void storeKeepsEveryName_data();
+    void storeKeepsEveryName();
+    void exactFormOnlyBesideItsText();
+    void closingWithEscapedNames();
+    void closingWhenTheStoreIsLocked_data();
+    void closingWhenTheStoreIsLocked();
     void closing_data();
     void closing();
     void lastToCloseWins();
@@ -278,6 +285,136 @@ void tst_Startup::storeReplacesWholeFile()
              (QStringList{"kestu/", "kestu/Tollivander.conf = " + QString::fromLatin1(IniWithPath("d:\\new").toHex()),
                           "kestu/keep = " + QString::fromLatin1(old.toHex())}));
     QCOMPARE(ReadRememberedPath(), QStringLiteral("d:\\new"));
+}
+
+void tst_Startup::storeKeepsEveryName_data()
+{
+    QTest::addColumn<QByteArray>("name");     // the last folder's name on disk
+    QTest::addColumn<QString>("storedText");  // "Path" as the file holds it
+    QTest::addColumn<bool>("exactForm");      // whether "NativePath" is written too
+
+    const QString replacement(QChar::ReplacementCharacter);
+    QTest::newRow("plain") << QByteArray("Fotos 2024") << QStringLiteral("d:\\Fotos\\Fotos 2024") << false;
+    QTest::newRow("unicode") << QStringLiteral("ä€😀").toUtf8() << QStringLiteral("d:\\Fotos\\ä€😀") << false;
+    QTest::newRow("real replacement character")
+        << QByteArray("\xEF\xBF\xBD") << QStringLiteral("d:\\Fotos\\") + replacement << false;
+    QTest::newRow("latin-1") << QByteArray("\xE4") << QStringLiteral("d:\\Fotos\\") + replacement << true;
+    QTest::newRow("latin-1 among unicode")
+        << QByteArray("M\xFCnchen-ä") << QStringLiteral("d:\\Fotos\\M%1nchen-ä").arg(replacement) << true;
+    QTest::newRow("backslash") << QByteArray("a\\b") << QStringLiteral("d:\\Fotos\\a%1b").arg(replacement) << true;
+    QTest::newRow("percent signs and a broken sequence")
+        << QByteArray("100%25\xC3(") << QStringLiteral("d:\\Fotos\\100%25%1(").arg(replacement) << true;
+}
+
+void tst_Startup::storeKeepsEveryName()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, storedText);
+    QFETCH(bool, exactForm);
+
+    ConfigFixture config;
+    const QString path = QStringLiteral("d:\\Fotos\\") + NativeName::Decode(name);
+    StoreRememberedPath(path);
+    QCOMPARE(StoredValue(config), QVariant(storedText));
+    const QSettings stored(config.settingsFile(), QSettings::IniFormat);
+    QCOMPARE(stored.contains(QStringLiteral("NativePath")), exactForm);
+    QCOMPARE(ReadRememberedPath(), path);
+
+    // Storing a plain path afterwards leaves no exact form of the old one.
+    StoreRememberedPath(QStringLiteral("d:\\Fotos"));
+    QCOMPARE(QSettings(config.settingsFile(), QSettings::IniFormat).allKeys(), QStringList{"Path"});
+    QCOMPARE(ReadRememberedPath(), QStringLiteral("d:\\Fotos"));
+}
+
+void tst_Startup::exactFormOnlyBesideItsText()
+{
+    // "Path" written by a program that knows no exact form, over one that did:
+    // the text stored last is the one that counts.
+    ConfigFixture config;
+    StoreRememberedPath(QStringLiteral("d:\\Fotos\\") + NativeName::Decode(QByteArray("\xE4")));
+    QSettings(config.settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("Path"), QStringLiteral("e:\\DCIM"));
+    QCOMPARE(ReadRememberedPath(), QStringLiteral("e:\\DCIM"));
+}
+
+void tst_Startup::closingWithEscapedNames()
+{
+    ConfigFixture config;
+    DriveFixture fx;
+    QVERIFY(fx.makeDir('c', QStringLiteral("Fotos")));
+    const QByteArray latin1 = QFile::encodeName(fx.native('c', QStringLiteral("Fotos"))) + "/\xE4";
+    QVERIFY(::mkdir(latin1.constData(), 0777) == 0);
+    const auto removeIt = qScopeGuard([&] { ::rmdir(latin1.constData()); });  // QDir cannot name it
+    const QString path = QStringLiteral("c:\\Fotos\\") + NativeName::Decode(QByteArray("\xE4"));
+    MessageBoxRecorder boxes;
+
+    {
+        CMainDialog dlg;
+        QVERIFY(dlg.Create());
+        CTreeCtrl* dest = dlg.GetTree(IDC_DEST_TREE);
+        RefreshFolder(dest, FindItemByPath(dest, QStringLiteral("c:")), false);
+        RefreshFolder(dest, FindItemByPath(dest, QStringLiteral("c:\\Fotos")), false);
+        const HTREEITEM item = FindItemByPath(dest, path);
+        QVERIFY(item);
+        QVERIFY(dest->SelectItem(item));
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QVERIFY(!dlg.isVisible());
+    }
+
+    // The next start opens on that very folder, not on its parent.
+    CMainDialog next;
+    QVERIFY(next.Create());
+    QCOMPARE(SelectedPath(next, IDC_DEST_TREE), path);
+    QCOMPARE(CheckedPaths(next, IDC_DEST_TREE), QStringList{path});
+    QCOMPARE(boxes.texts(), QStringList());
+}
+
+void tst_Startup::closingWhenTheStoreIsLocked_data()
+{
+    QTest::addColumn<bool>("lockIsFolder");  // else a lock held by a live program
+
+    QTest::newRow("a folder named like the lock") << true;
+    QTest::newRow("a lock that is never let go") << false;
+}
+
+void tst_Startup::closingWhenTheStoreIsLocked()
+{
+    QFETCH(bool, lockIsFolder);
+
+    ConfigFixture config;
+    DriveFixture fx;
+    QVERIFY(MakeStore(config, StoreKind::File, IniWithPath(QStringLiteral("d:"))));
+    const QString lockPath = config.settingsFile() + QStringLiteral(".lock");
+    QLockFile holder(lockPath);
+    if (lockIsFolder) {
+        QVERIFY(QDir().mkpath(lockPath));
+    } else {
+        QVERIFY(holder.tryLock(0));
+    }
+    MessageBoxRecorder boxes;
+
+    CMainDialog dlg;
+    QVERIFY(dlg.Create());
+    CTreeCtrl* dest = dlg.GetTree(IDC_DEST_TREE);
+    QVERIFY(dest->SelectItem(FindItemByPath(dest, QStringLiteral("e:"))));
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+
+    // Closed all the same, the store as it was and the lock left alone.
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(StoredValue(config), QVariant(QStringLiteral("d:")));
+    QVERIFY(QFileInfo::exists(lockPath));
+    QCOMPARE(boxes.texts(), QStringList());
+
+    // Once the lock is gone, closing stores again.
+    if (lockIsFolder)
+        QVERIFY(QDir(lockPath).removeRecursively());
+    else
+        holder.unlock();
+    CMainDialog next;
+    QVERIFY(next.Create());
+    dest = next.GetTree(IDC_DEST_TREE);
+    QVERIFY(dest->SelectItem(FindItemByPath(dest, QStringLiteral("e:"))));
+    QTest::keyClick(&next, Qt::Key_Escape);
+    QCOMPARE(StoredValue(config), QVariant(QStringLiteral("e:")));
 }
 
 void tst_Startup::closing_data()

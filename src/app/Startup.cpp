@@ -7,51 +7,70 @@
 #include "Resource.h"
 #include "Startup.h"
 #include "copy/FileSystem.h"
+#include "copy/NativeName.h"
+#include "copy/UserSettings.h"
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
 
-#include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
-
-#include <memory>
+#include <QStringList>
 
 namespace {
 
 const QString kDefaultPath = QStringLiteral("c:");
 const QString kPathValue = QStringLiteral("Path");
+const QString kNativePathValue = QStringLiteral("NativePath");
 // Longer stored paths are refused: no item path the program stores is
 // longer.
 constexpr qsizetype kMaxPathLength = 259;
-
-// The user's own store: kestu/Tollivander.conf under XDG_CONFIG_HOME. It is
-// opened by name: made from the organisation and application, QSettings would
-// also parse the system-wide files, and a fault in one of those would show in
-// status() and hide the user's own value.
-// Null when the store is no regular file: opening a folder fails, but opening
-// a pipe or a device would wait for a writer and hang the start-up.
-std::unique_ptr<QSettings> OpenSettings()
-{
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (base.isEmpty())
-        return nullptr;
-    const QString location = base + QStringLiteral("/kestu/Tollivander.conf");
-    const QFileInfo info(location);
-    if (info.exists() && !info.isFile())
-        return nullptr;
-    return std::make_unique<QSettings>(location, QSettings::NativeFormat);
-}
 
 bool IsDriveSpec(const QString& path)
 {
     return path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter() && path.at(0).unicode() < 0x80;
 }
 
+// The path with every byte that travels escaped (a name that is no UTF-8, or
+// holds a backslash) shown as U+FFFD: what the settings file can hold as
+// text. It never names another folder by dropping or splitting a name.
+QString TextForm(const QString& path)
+{
+    QString text = path;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
+// Every name's bytes, percent-encoded, so a backslash inside a name cannot
+// split it; empty when the path holds a character that no name has.
+QString NativeForm(const QString& path)
+{
+    QStringList parts;
+    QByteArray bytes;
+    for (const QString& name : path.split(QLatin1Char('\\'))) {
+        if (!NativeName::Encode(name, &bytes))
+            return QString();
+        parts.append(QString::fromLatin1(bytes.toPercentEncoding()));
+    }
+    return parts.join(QLatin1Char('\\'));
+}
+
+QString FromNativeForm(const QString& stored)
+{
+    QStringList names;
+    for (const QString& part : stored.split(QLatin1Char('\\')))
+        names.append(NativeName::Decode(QByteArray::fromPercentEncoding(part.toLatin1())));
+    return names.join(QLatin1Char('\\'));
+}
+
 }  // namespace
 
 QString ReadRememberedPath()
 {
-    const auto settings = OpenSettings();
+    const auto settings = UserSettings::Open();
     if (!settings || settings->status() != QSettings::NoError)
         return kDefaultPath;
     const QVariant value = settings->value(kPathValue);
@@ -62,18 +81,30 @@ QString ReadRememberedPath()
     const QString path = value.toString();
     if (path.size() > kMaxPathLength || !IsDriveSpec(path))
         return kDefaultPath;
+    // The exact form counts only beside the text it was stored with: an
+    // older program that wrote "Path" alone left it behind.
+    const QVariant exact = settings->value(kNativePathValue);
+    if (exact.userType() == QMetaType::QString) {
+        const QString native = FromNativeForm(exact.toString());
+        if (TextForm(native) == path)
+            return native;
+    }
     return path;
 }
 
 void StoreRememberedPath(const QString& path)
 {
-    // QSettings writes through a temporary file and a lock, so the file is
-    // never left half written and the last instance to close wins.
-    const auto settings = OpenSettings();
-    if (!settings)
-        return;
-    settings->setValue(kPathValue, path);
-    settings->sync();
+    // A path that the file holds as text is stored exactly as it always was;
+    // one with escaped bytes also in an exact form beside it.
+    const QString text = TextForm(path);
+    const QString native = text == path ? QString() : NativeForm(path);
+    UserSettings::Update([&](QSettings& settings) {
+        settings.setValue(kPathValue, text);
+        if (native.isEmpty())
+            settings.remove(kNativePathValue);
+        else
+            settings.setValue(kNativePathValue, native);
+    });
 }
 
 void CMainDialog::InitTrees()
