@@ -1,11 +1,18 @@
-// The drive table: which mounts become drive letters, and the pinned form.
+// The drive table: the mount table read, which mounts become drive letters,
+// the letters remembered from run to run, and the pinned form.
 
+#include "TestSupport.h"
 #include "copy/DriveTable.h"
 
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 Q_DECLARE_METATYPE(QList<MountEntry>)
 Q_DECLARE_METATYPE(QList<Drive>)
+Q_DECLARE_METATYPE(MountEntry)
+Q_DECLARE_METATYPE(Drive)
 
 namespace {
 
@@ -26,6 +33,16 @@ private Q_SLOTS:
     void assignDrives_data();
     void assignDrives();
     void lettersStayWithTheirVolumes();
+    void parseMountInfo();
+    void deviceNames();
+    void volumeKeys_data();
+    void volumeKeys();
+    void lettersAcrossRuns_data();
+    void lettersAcrossRuns();
+    void memoryInTheSettings();
+    void describe_data();
+    void describe();
+    void volumeNamesFromTheMounts();
     void parseDriveSpec_data();
     void parseDriveSpec();
     void pinnedTableIsExact();
@@ -89,17 +106,209 @@ void tst_DriveTable::lettersStayWithTheirVolumes()
     const MountEntry rootMount{"/", "/dev/sda1", "ext4"};
     const MountEntry b{"/media/me/B", "/dev/sdc1", "vfat"};
     const MountEntry a{"/media/me/A", "/dev/sdb1", "vfat"};
+    LetterMemory memory;
 
-    const QList<Drive> first = DriveTable::AssignDrives({rootMount, b}, "me", "/home/me");
+    const QList<Drive> first = DriveTable::AssignDrives({rootMount, b}, "me", "/home/me", &memory);
     QCOMPARE(Describe(first), QStringLiteral("c=/(3) d=/media/me/B(2)"));
 
     // A sorts before B, yet B keeps d: so a path taken earlier still names B.
-    const QList<Drive> second = DriveTable::AssignDrives({rootMount, a, b}, "me", "/home/me", first);
+    const QList<Drive> second = DriveTable::AssignDrives({rootMount, a, b}, "me", "/home/me", &memory);
     QCOMPARE(Describe(second), QStringLiteral("c=/(3) d=/media/me/B(2) e=/media/me/A(2)"));
 
     // B pulled out: d: names no drive rather than another volume.
-    const QList<Drive> third = DriveTable::AssignDrives({rootMount, a}, "me", "/home/me", second);
-    QCOMPARE(Describe(third), QStringLiteral("c=/(3) d=/media/me/B(1) e=/media/me/A(2)"));
+    const QList<Drive> third = DriveTable::AssignDrives({rootMount, a}, "me", "/home/me", &memory);
+    QCOMPARE(Describe(third), QStringLiteral("c=/(3) e=/media/me/A(2)"));
+}
+
+void tst_DriveTable::parseMountInfo()
+{
+    const QByteArray text =
+        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw,errors=remount-ro\n"
+        "25 22 0:21 / /proc rw,nosuid - proc proc rw\n"
+        "61 22 8:17 / /media/me/MY\\040CARD rw,nosuid shared:30 master:2 - vfat /dev/sdb1 rw,fmask=0022\n"
+        "62 22 0:52 /@home /home rw shared:5 - btrfs /dev/mapper/vg-x rw,subvol=/@home\n"
+        "63 22 0:53 / /mnt/no\\134fields rw - tmpfs tmpfs\\040x rw\n"
+        "broken line\n"
+        "64 22 x:1 / /mnt/bad rw - ext4 /dev/sdz1 rw\n"
+        "65 22 8:33 / /mnt/no-dash rw ext4 /dev/sdc1 rw\n"
+        "\n";
+    const QList<MountEntry> mounts = DriveTable::ParseMountInfo(text);
+    QStringList described;
+    for (const MountEntry& m : mounts) {
+        described << QStringLiteral("%1:%2 %3 %4 %5 %6")
+                         .arg(major(m.deviceNumber))
+                         .arg(minor(m.deviceNumber))
+                         .arg(QString::fromUtf8(m.fsRoot), QString::fromUtf8(m.mountPoint),
+                              QString::fromUtf8(m.fsType), QString::fromUtf8(m.device));
+    }
+    QCOMPARE(described, (QStringList{"8:1 / / ext4 /dev/sda1", "0:21 / /proc proc proc",
+                                     "8:17 / /media/me/MY CARD vfat /dev/sdb1",
+                                     "0:52 /@home /home btrfs /dev/mapper/vg-x",
+                                     "0:53 / /mnt/no\\fields tmpfs tmpfs x"}));
+}
+
+void tst_DriveTable::deviceNames()
+{
+    // Links named as udev names them, to device nodes whose numbers are known.
+    QTemporaryDir dir;
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    struct stat null;
+    struct stat zero;
+    QVERIFY(::stat("/dev/null", &null) == 0 && ::stat("/dev/zero", &zero) == 0);
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), dir.filePath(QStringLiteral("MY\\x20CARD"))));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("B\\xc3\\xa4CKUP"))));
+    QVERIFY(QFile::link(QStringLiteral("/nonexistent"), dir.filePath(QStringLiteral("gone"))));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("folder"))));
+
+    const QHash<quint64, QByteArray> names = DriveTable::ReadDeviceNames(dir.path());
+    QCOMPARE(names.size(), 2);
+    QCOMPARE(names.value(null.st_rdev), QByteArray("MY CARD"));
+    QCOMPARE(names.value(zero.st_rdev), QByteArray("B\xc3\xa4" "CKUP"));
+    QVERIFY(DriveTable::ReadDeviceNames(dir.filePath(QStringLiteral("none"))).isEmpty());
+}
+
+void tst_DriveTable::volumeKeys_data()
+{
+    QTest::addColumn<MountEntry>("mount");
+    QTest::addColumn<QByteArray>("key");
+
+    QTest::newRow("uuid first") << MountEntry{"/media/me/CARD", "/dev/sdb1", "vfat", 0, "/", "1234-ABCD", "CARD"}
+                                << QByteArray("UUID=1234-ABCD");
+    QTest::newRow("label without uuid") << MountEntry{"/media/me/CARD", "/dev/sdb1", "vfat", 0, "/", "", "CARD"}
+                                        << QByteArray("LABEL=CARD");
+    QTest::newRow("mount point without either") << MountEntry{"/mnt/ram", "tmpfs", "tmpfs"}
+                                                << QByteArray("PATH=/mnt/ram");
+    QTest::newRow("a folder of the volume on its own")
+        << MountEntry{"/home/me/photos", "/dev/sdb1", "ext4", 0, "/photos", "u-1", ""} << QByteArray("UUID=u-1:/photos");
+}
+
+void tst_DriveTable::volumeKeys()
+{
+    QFETCH(MountEntry, mount);
+    QFETCH(QByteArray, key);
+    QCOMPARE(DriveTable::VolumeKey(mount), key);
+}
+
+void tst_DriveTable::lettersAcrossRuns_data()
+{
+    // Each run: the volumes mounted, by label (under /media/me/<label>), and
+    // the table that results. The memory goes from run to run.
+    QTest::addColumn<QList<QStringList>>("runs");
+    QTest::addColumn<QStringList>("tables");
+
+    QTest::newRow("an unplugged volume keeps its letter")
+        << QList<QStringList>{{"BACKUP1", "BACKUP2", "CARD"}, {"BACKUP2", "CARD"}, {"BACKUP1", "CARD", "NEW"}}
+        << QStringList{"e=BACKUP1 f=BACKUP2 g=CARD", "f=BACKUP2 g=CARD", "e=BACKUP1 g=CARD h=NEW"};
+    QTest::newRow("a new volume takes the first letter never given")
+        << QList<QStringList>{{"A", "B", "C"}, {"C"}, {"D", "C"}}
+        << QStringList{"e=A f=B g=C", "g=C", "g=C h=D"};
+    QTest::newRow("the volume absent longest gives its letter up last of all")
+        << QList<QStringList>{{"V00", "V01", "V02", "V03", "V04", "V05", "V06", "V07", "V08", "V09", "V10", "V11",
+                               "V12", "V13", "V14", "V15", "V16", "V17", "V18", "V19", "V20", "V21"},
+                              {"V01", "V02", "V03", "V04", "V05", "V06", "V07", "V08", "V09", "V10", "V11", "V12",
+                               "V13", "V14", "V15", "V16", "V17", "V18", "V19", "V20", "V21"},
+                              {"V02", "V03", "V04", "V05", "V06", "V07", "V08", "V09", "V10", "V11", "V12", "V13",
+                               "V14", "V15", "V16", "V17", "V18", "V19", "V20", "V21"},
+                              {"N1"},
+                              {"N2"}}
+        << QStringList{"e=V00 f=V01 g=V02 h=V03 i=V04 j=V05 k=V06 l=V07 m=V08 n=V09 o=V10 p=V11 q=V12 r=V13 s=V14 "
+                       "t=V15 u=V16 v=V17 w=V18 x=V19 y=V20 z=V21",
+                       "f=V01 g=V02 h=V03 i=V04 j=V05 k=V06 l=V07 m=V08 n=V09 o=V10 p=V11 q=V12 r=V13 s=V14 "
+                       "t=V15 u=V16 v=V17 w=V18 x=V19 y=V20 z=V21",
+                       "g=V02 h=V03 i=V04 j=V05 k=V06 l=V07 m=V08 n=V09 o=V10 p=V11 q=V12 r=V13 s=V14 "
+                       "t=V15 u=V16 v=V17 w=V18 x=V19 y=V20 z=V21",
+                       "e=N1", "f=N2"};
+    QTest::newRow("all letters mounted: no letter for one more")
+        << QList<QStringList>{{"V00", "V01", "V02", "V03", "V04", "V05", "V06", "V07", "V08", "V09", "V10", "V11",
+                               "V12", "V13", "V14", "V15", "V16", "V17", "V18", "V19", "V20", "V21", "V22"},
+                              {"A0", "V00", "V01", "V02", "V03", "V04", "V05", "V06", "V07", "V08", "V09", "V10",
+                               "V11", "V12", "V13", "V14", "V15", "V16", "V17", "V18", "V19", "V20", "V21", "V22"}}
+        << QStringList{"d=V00 e=V01 f=V02 g=V03 h=V04 i=V05 j=V06 k=V07 l=V08 m=V09 n=V10 o=V11 p=V12 q=V13 "
+                       "r=V14 s=V15 t=V16 u=V17 v=V18 w=V19 x=V20 y=V21 z=V22",
+                       "d=V00 e=V01 f=V02 g=V03 h=V04 i=V05 j=V06 k=V07 l=V08 m=V09 n=V10 o=V11 p=V12 q=V13 "
+                       "r=V14 s=V15 t=V16 u=V17 v=V18 w=V19 x=V20 y=V21 z=V22"};
+}
+
+void tst_DriveTable::lettersAcrossRuns()
+{
+    QFETCH(QList<QStringList>, runs);
+    QFETCH(QStringList, tables);
+
+    // d: is the machine's own second disk, there in every run.
+    const MountEntry rootMount{"/", "/dev/sda1", "ext4", 0, "/", "root-uuid"};
+    const MountEntry data{"/home/me/data", "/dev/sda2", "ext4", 0, "/", "data-uuid"};
+    const bool withData = !tables.first().startsWith(QLatin1String("d="));
+    LetterMemory memory;
+    for (qsizetype run = 0; run < runs.size(); ++run) {
+        QList<MountEntry> mounts{rootMount};
+        if (withData)
+            mounts.append(data);
+        for (const QString& label : runs.at(run)) {
+            const QByteArray name = label.toUtf8();
+            mounts.append({"/media/me/" + name, "/dev/sd-" + name, "vfat", 0, "/", "", name});
+        }
+        QStringList parts;
+        for (const Drive& d : DriveTable::AssignDrives(mounts, "me", "/home/me", &memory)) {
+            if (d.letter == 'c' || (withData && d.letter == 'd'))
+                continue;
+            parts << QString(QLatin1Char(d.letter)) + QLatin1Char('=') + d.volumeName;
+        }
+        QCOMPARE(parts.join(QLatin1Char(' ')), tables.at(run));
+    }
+}
+
+void tst_DriveTable::memoryInTheSettings()
+{
+    ConfigFixture config;
+    QCOMPARE(DriveTable::ReadLetterMemory(), LetterMemory());
+    const LetterMemory memory{{{'e', "UUID=1234-ABCD", 3}, {'f', "LABEL=MY CARD", 2}, {'g', "PATH=/mnt/\xE4/x", 1}}, 3};
+    DriveTable::StoreLetterMemory(memory);
+    QCOMPARE(DriveTable::ReadLetterMemory(), memory);
+
+    // Beside the remembered destination, which keeps its place.
+    QSettings settings(config.settingsFile(), QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("Drives/e/Volume")), QVariant(QStringLiteral("UUID=1234-ABCD")));
+    QCOMPARE(settings.value(QStringLiteral("Drives/Clock")).toULongLong(), 3u);
+
+    // Entries no program of ours writes are passed over.
+    settings.setValue(QStringLiteral("Drives/c/Volume"), QStringLiteral("UUID=x"));
+    settings.setValue(QStringLiteral("Drives/hh/Volume"), QStringLiteral("UUID=y"));
+    settings.setValue(QStringLiteral("Drives/h/Volume"), QStringLiteral("UUID=1234-ABCD"));
+    settings.sync();
+    QCOMPARE(DriveTable::ReadLetterMemory(), memory);
+}
+
+void tst_DriveTable::describe_data()
+{
+    QTest::addColumn<Drive>("drive");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("label") << Drive{'e', "/media/me/CARD", DRIVE_REMOVABLE, 0, "CARD"}
+                           << QStringLiteral("CARD (/media/me/CARD)");
+    QTest::newRow("device") << Drive{'f', "/mnt/data", DRIVE_FIXED, 0, "/dev/sdc1"}
+                            << QStringLiteral("/dev/sdc1 (/mnt/data)");
+    QTest::newRow("pinned") << Drive{'d', "/home/me/card", DRIVE_FIXED} << QStringLiteral("/home/me/card");
+}
+
+void tst_DriveTable::describe()
+{
+    QFETCH(Drive, drive);
+    QFETCH(QString, text);
+    QCOMPARE(DriveTable::Describe(drive), text);
+}
+
+void tst_DriveTable::volumeNamesFromTheMounts()
+{
+    const QList<Drive> drives = DriveTable::AssignDrives(
+        {{"/", "/dev/sda1", "ext4"},
+         {"/media/me/CARD", "/dev/sdb1", "vfat", makedev(8, 17), "/", "1234-ABCD", "CARD"},
+         {"/mnt/data", "/dev/sdc1", "ext4", makedev(8, 33)}},
+        "me", "/home/me");
+    QCOMPARE(drives.size(), 3);
+    QCOMPARE(DriveTable::Describe(drives.at(0)), QStringLiteral("/dev/sda1 (/)"));
+    QCOMPARE(DriveTable::Describe(drives.at(1)), QStringLiteral("CARD (/media/me/CARD)"));
+    QCOMPARE(drives.at(1).device, quint64(makedev(8, 17)));
+    QCOMPARE(DriveTable::Describe(drives.at(2)), QStringLiteral("/dev/sdc1 (/mnt/data)"));
 }
 
 void tst_DriveTable::parseDriveSpec_data()

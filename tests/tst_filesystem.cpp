@@ -80,6 +80,8 @@ private Q_SLOTS:
     void pathsNeverClimb();
     void renameNeverReplaces();
     void foldersAndDrives();
+    void goneVolumeIsNeverWrittenThrough_data();
+    void goneVolumeIsNeverWrittenThrough();
 };
 
 void tst_FileSystem::errorTexts_data()
@@ -570,6 +572,57 @@ void tst_FileSystem::foldersAndDrives()
 
     QCOMPARE(GetDriveTypeW(QStringLiteral("e:\\")), unsigned(DRIVE_FIXED));
     QCOMPARE(GetDriveTypeW(QStringLiteral("q:\\")), unsigned(DRIVE_NO_ROOT_DIR));
+}
+
+void tst_FileSystem::goneVolumeIsNeverWrittenThrough_data()
+{
+    QTest::addColumn<bool>("sameDevice");  // the root still has the device recorded for it
+
+    QTest::newRow("volume in place") << true;
+    QTest::newRow("volume gone") << false;
+}
+
+void tst_FileSystem::goneVolumeIsNeverWrittenThrough()
+{
+    QFETCH(bool, sameDevice);
+
+    // e: recorded with its root's device, as the drive table records a mount;
+    // "gone" records another device, as when the volume was unmounted and the
+    // bare mount-point folder is left on the root file system.
+    DriveFixture fx({'c', 'e'});
+    QVERIFY(fx.makeFile('e', QStringLiteral("DCIM/P1.JPG"), "jpeg"));
+    QVERIFY(fx.makeFile('c', QStringLiteral("kept.txt"), "c"));
+    struct stat root;
+    QVERIFY(::stat(QFile::encodeName(fx.native('e')).constData(), &root) == 0);
+    const quint64 device = sameDevice ? quint64(root.st_dev) : quint64(root.st_dev) + 1;
+    DriveTable::SetDrives({{'c', QFile::encodeName(fx.native('c')), DRIVE_FIXED, device},
+                           {'e', QFile::encodeName(fx.native('e')), DRIVE_REMOVABLE, device}});
+    const QStringList before = fx.list('e', QStringLiteral("DCIM"));
+
+    QCOMPARE(crt::_wmkdir(QStringLiteral("e:\\New Folder")), sameDevice ? 0 : -1);
+    QCOMPARE(fx.exists('e', QStringLiteral("New Folder")), sameDevice);
+    CFile out;
+    CFileException error;
+    QCOMPARE(out.Open(QStringLiteral("e:\\DCIM\\P2.JPG"), CFile::modeCreate | CFile::modeWrite, &error), sameDevice);
+    if (sameDevice) {
+        out.Write("x", 1);
+        out.Close();
+    } else {
+        QCOMPARE(error.GetErrorMessage(), QStringLiteral("e:\\DCIM\\P2.JPG was not found."));
+        QCOMPARE(fx.list('e', QStringLiteral("DCIM")), before);
+        QCOMPARE(Raised([] { CFile::Remove(QStringLiteral("e:\\DCIM\\P1.JPG")); }),
+                 QStringLiteral("2 e:\\DCIM\\P1.JPG was not found."));
+        QCOMPARE(Raised([] { CFile::Rename(QStringLiteral("e:\\DCIM\\P1.JPG"), QStringLiteral("e:\\DCIM\\P3.JPG")); }),
+                 QStringLiteral("2 e:\\DCIM\\P1.JPG was not found."));
+        QVERIFY(fx.exists('e', QStringLiteral("DCIM/P1.JPG")));
+        CFileFind find;
+        QVERIFY(!find.FindFile(QStringLiteral("e:\\DCIM\\*")));
+        CFileStatus status;
+        QVERIFY(!CFile::GetStatus(QStringLiteral("e:\\DCIM"), status));
+    }
+    // c: is the root file system's own: never checked.
+    CFileStatus status;
+    QVERIFY(CFile::GetStatus(QStringLiteral("c:\\kept.txt"), status));
 }
 
 QTEST_GUILESS_MAIN(tst_FileSystem)

@@ -5,6 +5,7 @@
 #include "Resource.h"
 #include "Resources.h"
 #include "copy/FileSystem.h"
+#include "copy/MountWatcher.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QStyle>
 
@@ -153,12 +155,21 @@ bool CMainDialog::OnInitDialog()
 
     setWindowIcon(m_hIcon);  // both the large and the small icon
     InitTrees();
+    m_mountWatcher = new MountWatcher(this);
+    connect(m_mountWatcher, &MountWatcher::mountsChanged, this, &CMainDialog::DrivesChanged);
     m_copyButton->AutoLoad();
     return true;
 }
 
 void CMainDialog::RunHandler(const std::function<void()>& handler)
 {
+    ++m_handlerDepth;
+    const auto done = qScopeGuard([this] {
+        if (--m_handlerDepth == 0 && m_drivesChanged) {
+            m_drivesChanged = false;
+            QMetaObject::invokeMethod(this, &CMainDialog::DrivesChanged, Qt::QueuedConnection);
+        }
+    });
     try {
         handler();
     } catch (const CFileException& error) {

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class MountWatcher;
 class QMenu;
 class QPaintEvent;
 class CCommittedFiles;
@@ -56,6 +57,11 @@ public:
     // the flush: the command ends there. `committed` holds what the command
     // put in place so far; a call without it keeps its own.
     bool CopyFolderFiles(QString sourceFolder, QString destFolder, CCommittedFiles* committed = nullptr);
+
+    // Volumes mounted or unmounted while the window is open: the drive items
+    // of both trees follow the drive table, and a card that came opens in the
+    // source tree when that shows none.
+    void OnDrivesChanged();
 
 protected:
     void accept() override;
@@ -120,6 +126,7 @@ private:
     void ShowSystemMenu(const QPoint& globalPos);
     void DefaultKeyDown();
     void DefaultSysCommand(unsigned nID);
+    void DrivesChanged();
 
     QIcon m_hIcon;
     CImageList m_imageList;
@@ -131,4 +138,7 @@ private:
     bool m_copying = false;            // a copy holds the thread; the window does not close
     QKeyEvent* m_keyEvent = nullptr;   // the key being handled, for the default handling
     QPaintEvent* m_paintEvent = nullptr;
+    MountWatcher* m_mountWatcher = nullptr;
+    int m_handlerDepth = 0;            // handlers running, nested ones included
+    bool m_drivesChanged = false;      // the drive items wait for the running handler
 };

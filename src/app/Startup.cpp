@@ -6,9 +6,11 @@
 #include "RememberedDestination.h"
 #include "Resource.h"
 #include "Startup.h"
+#include "copy/DriveTable.h"
 #include "copy/FileSystem.h"
 #include "copy/NativeName.h"
 #include "copy/UserSettings.h"
+#include "trees/CheckMarks.h"
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
 
@@ -129,19 +131,70 @@ void CMainDialog::InitTrees()
         RefreshFolder(sourceTree, item, sourcePath != kDefaultPath);
 }
 
+namespace {
+
+// The root entry named DCIM of one drive, or the empty string. Only the name
+// counts: a root entry DCIM that is a file is found too.
+QString CameraFolderOn(char letter)
+{
+    QString camera;
+    ForEachEntry(QStringLiteral("%1:\\*").arg(QLatin1Char(letter)), [&](const CFileFind& found) {
+        if (found.GetFileName() != QLatin1String("DCIM"))
+            return true;
+        camera = found.GetFilePath();
+        return false;
+    });
+    return camera;
+}
+
+}  // namespace
+
 QString FindCameraFolder()
 {
-    // Only the name counts: a root entry DCIM that is a file is found too.
     QString camera;
-    for (char letter = 'd'; letter <= 'z' && camera.isEmpty(); ++letter) {
-        ForEachEntry(QStringLiteral("%1:\\*").arg(QLatin1Char(letter)), [&](const CFileFind& found) {
-            if (found.GetFileName() != QLatin1String("DCIM"))
-                return true;
-            camera = found.GetFilePath();
-            return false;
-        });
-    }
+    for (char letter = 'd'; letter <= 'z' && camera.isEmpty(); ++letter)
+        camera = CameraFolderOn(letter);
     return camera;
+}
+
+void CMainDialog::DrivesChanged()
+{
+    // Not in the middle of another handler, which may hold items of the trees
+    // (a copy runs the event loop for its progress window, a menu its own).
+    if (m_handlerDepth > 0) {
+        m_drivesChanged = true;
+        return;
+    }
+    RunHandler([this] { OnDrivesChanged(); });
+}
+
+void CMainDialog::OnDrivesChanged()
+{
+    DriveTable::Refresh();
+    UpdateDriveItems(GetTree(IDC_DEST_TREE));
+    CTreeCtrl* sourceTree = GetTree(IDC_SOURCE_TREE);
+    const QList<HTREEITEM> added = UpdateDriveItems(sourceTree);
+
+    // A card put in while the source tree shows none (and the user has picked
+    // nothing there) opens as at start-up.
+    if (added.isEmpty() || !CollectCheckedItems(sourceTree).isEmpty())
+        return;
+    for (HTREEITEM drive = sourceTree->GetChildItem(TVI_ROOT); drive; drive = sourceTree->GetNextSiblingItem(drive)) {
+        const QString text = sourceTree->GetItemText(drive);
+        if (text.at(0) >= QLatin1Char('d') && FindItemByPath(sourceTree, text + QStringLiteral("\\DCIM")))
+            return;
+    }
+    for (const HTREEITEM drive : added) {
+        const char letter = char(sourceTree->GetItemText(drive).at(0).unicode());
+        if (letter < 'd')
+            continue;
+        const QString camera = CameraFolderOn(letter);
+        if (camera.isEmpty())
+            continue;
+        if (const HTREEITEM item = BuildPathTree(sourceTree, camera))
+            RefreshFolder(sourceTree, item, true);
+        return;
+    }
 }
 
 void CMainDialog::OnCancel()

@@ -1,10 +1,20 @@
 #include "DriveTable.h"
 
+#include "NativeName.h"
+#include "UserSettings.h"
+
 #include <QDir>
-#include <QStorageInfo>
+#include <QFile>
+#include <QSet>
+#include <QSettings>
 #include <QStringList>
 
 #include <algorithm>
+#include <cctype>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace DriveTable {
 namespace {
@@ -46,8 +56,10 @@ bool IsShownVolume(const MountEntry& m, const QByteArray& user, const QByteArray
 
 struct State {
     QList<Drive> drives;
+    LetterMemory memory;
     bool loaded = false;
     bool pinned = false;
+    bool memoryLoaded = false;
 };
 
 State& TheState()
@@ -56,12 +68,71 @@ State& TheState()
     return state;
 }
 
+// Undoes the octal escapes (\040 for a space) of a mountinfo field.
+QByteArray UnescapeOctal(QByteArrayView field)
+{
+    const auto octal = [&](qsizetype at) { return at < field.size() && field[at] >= '0' && field[at] <= '7'; };
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+            out += char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+// Undoes udev's \xNN escapes of a /dev/disk link name.
+QByteArray UnescapeUdev(QByteArrayView name)
+{
+    const auto hex = [&](qsizetype at) { return at < name.size() && std::isxdigit(uchar(name[at])); };
+    QByteArray out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 1 < name.size() && name[i + 1] == 'x' && hex(i + 2) && hex(i + 3)) {
+            out += char(name.sliced(i + 2, 2).toByteArray().toInt(nullptr, 16));
+            i += 3;
+        } else {
+            out += name[i];
+        }
+    }
+    return out;
+}
+
 QList<MountEntry> ReadMounts()
 {
-    QList<MountEntry> mounts;
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
-        mounts.append({QFile::encodeName(volume.rootPath()), volume.device(), volume.fileSystemType()});
+    QFile file(QStringLiteral("/proc/self/mountinfo"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<MountEntry> mounts = ParseMountInfo(file.readAll());
+    const QHash<quint64, QByteArray> uuids = ReadDeviceNames(QStringLiteral("/dev/disk/by-uuid"));
+    const QHash<quint64, QByteArray> labels = ReadDeviceNames(QStringLiteral("/dev/disk/by-label"));
+    for (MountEntry& m : mounts) {
+        // On btrfs the number in the table is not the block device's; its
+        // source names the device.
+        quint64 number = m.deviceNumber;
+        struct stat st;
+        if (!uuids.contains(number) && !labels.contains(number) && m.device.startsWith("/dev/")
+            && ::stat(m.device.constData(), &st) == 0 && S_ISBLK(st.st_mode))
+            number = st.st_rdev;
+        m.uuid = uuids.value(number);
+        m.label = labels.value(number);
+    }
     return mounts;
+}
+
+// The device a mounted root reports for its entries, which is what a path
+// below it is checked against; the table's number where it cannot be read.
+void RecordRootDevices(QList<Drive>& drives)
+{
+    for (Drive& drive : drives) {
+        struct stat st;
+        if (drive.letter != 'c' && ::stat(drive.root.constData(), &st) == 0)
+            drive.device = st.st_dev;
+    }
 }
 
 void Load()
@@ -72,11 +143,29 @@ void Load()
         state.drives = ParseDriveSpec(QString::fromLocal8Bit(spec));
         state.pinned = true;
     } else {
-        state.drives = AssignDrives(ReadMounts(), qgetenv("USER"), QFile::encodeName(QDir::homePath()),
-                                    state.drives);
+        if (!state.memoryLoaded) {
+            state.memory = ReadLetterMemory();
+            state.memoryLoaded = true;
+        }
+        const LetterMemory before = state.memory;
+        state.drives = AssignDrives(ReadMounts(), qgetenv("USER"), QFile::encodeName(QDir::homePath()), &state.memory);
+        RecordRootDevices(state.drives);
+        if (!(state.memory == before))
+            StoreLetterMemory(state.memory);
     }
     state.loaded = true;
 }
+
+Drive MakeDrive(char letter, const MountEntry& m)
+{
+    const QByteArray& name = !m.label.isEmpty() ? m.label : m.device;
+    return {letter, m.mountPoint, TypeOfFileSystem(m.fsType), m.deviceNumber, NativeName::Display(NativeName::Decode(name))};
+}
+
+const QString kDrivesGroup = QStringLiteral("Drives");
+const QString kClockValue = QStringLiteral("Clock");
+const QString kVolumeValue = QStringLiteral("Volume");
+const QString kSeenValue = QStringLiteral("Seen");
 
 }  // namespace
 
@@ -102,10 +191,75 @@ unsigned TypeOfFileSystem(const QByteArray& fsType)
     return DRIVE_FIXED;
 }
 
-QList<Drive> AssignDrives(const QList<MountEntry>& mounts, const QByteArray& user,
-                          const QByteArray& home, const QList<Drive>& previous)
+QList<MountEntry> ParseMountInfo(QByteArrayView text)
 {
+    // "36 35 98:0 /mnt1 /mnt/parent rw,noatime master:1 - ext3 /dev/root rw"
+    QList<MountEntry> mounts;
+    for (const QByteArray& line : text.toByteArray().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (dash < 6 || fields.size() < dash + 3)
+            continue;
+        const QList<QByteArray> numbers = fields.at(2).split(':');
+        bool majorOk = false;
+        bool minorOk = false;
+        const uint major = numbers.size() == 2 ? numbers.at(0).toUInt(&majorOk) : 0;
+        const uint minor = numbers.size() == 2 ? numbers.at(1).toUInt(&minorOk) : 0;
+        if (!majorOk || !minorOk)
+            continue;
+        MountEntry m;
+        m.fsRoot = UnescapeOctal(fields.at(3));
+        m.mountPoint = UnescapeOctal(fields.at(4));
+        m.fsType = fields.at(dash + 1);
+        m.device = UnescapeOctal(fields.at(dash + 2));
+        m.deviceNumber = makedev(major, minor);
+        mounts.append(std::move(m));
+    }
+    return mounts;
+}
+
+QHash<quint64, QByteArray> ReadDeviceNames(const QString& folder)
+{
+    QHash<quint64, QByteArray> names;
+    const QByteArray native = QFile::encodeName(folder);
+    DIR* dir = ::opendir(native.constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray link = native + '/' + entry->d_name;
+        struct stat st;
+        if (entry->d_name[0] != '.' && ::stat(link.constData(), &st) == 0
+            && (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)))
+            names.insert(st.st_rdev, UnescapeUdev(entry->d_name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+QByteArray VolumeKey(const MountEntry& m)
+{
+    QByteArray key;
+    if (!m.uuid.isEmpty())
+        key = "UUID=" + m.uuid;
+    else if (!m.label.isEmpty())
+        key = "LABEL=" + m.label;
+    else
+        return "PATH=" + m.mountPoint;
+    // A bind mount or a btrfs subvolume shows another folder of the same file
+    // system: a volume of its own for the user.
+    if (m.fsRoot != "/")
+        key += ':' + m.fsRoot;
+    return key;
+}
+
+QList<Drive> AssignDrives(const QList<MountEntry>& mounts, const QByteArray& user, const QByteArray& home,
+                          LetterMemory* memory)
+{
+    LetterMemory scratch;
+    LetterMemory& mem = memory ? *memory : scratch;
+
     QList<MountEntry> shown;
+    const MountEntry* rootMount = nullptr;
     for (const MountEntry& m : mounts) {
         // A later mount on the same point hides the earlier one.
         shown.erase(std::remove_if(shown.begin(), shown.end(),
@@ -113,44 +267,83 @@ QList<Drive> AssignDrives(const QList<MountEntry>& mounts, const QByteArray& use
                     shown.end());
         if (IsShownVolume(m, user, home))
             shown.append(m);
+        if (m.mountPoint == "/")
+            rootMount = &m;
     }
     std::sort(shown.begin(), shown.end(),
               [](const MountEntry& a, const MountEntry& b) { return a.mountPoint < b.mountPoint; });
 
+    // The same volume mounted twice is told apart by where.
+    QList<QByteArray> keys;
+    for (const MountEntry& m : std::as_const(shown)) {
+        QByteArray key = VolumeKey(m);
+        if (keys.contains(key))
+            key += '@' + m.mountPoint;
+        keys.append(key);
+    }
+
+    // The clock moves on whenever the set of mounted volumes changes, so the
+    // volume absent longest is the one seen at the oldest clock.
+    QSet<QByteArray> before;
+    for (const VolumeLetter& v : std::as_const(mem.letters)) {
+        if (mem.clock != 0 && v.seen == mem.clock)
+            before.insert(v.volume);
+    }
+    if (QSet<QByteArray>(keys.begin(), keys.end()) != before)
+        ++mem.clock;
+
     QList<Drive> drives;
-    drives.append({'c', "/", DRIVE_FIXED});
-    auto taken = [&](char letter) {
-        return std::any_of(drives.begin(), drives.end(), [&](const Drive& d) { return d.letter == letter; });
+    Drive root{'c', "/", DRIVE_FIXED};
+    if (rootMount)
+        root = MakeDrive('c', *rootMount);
+    root.root = "/";
+    root.type = DRIVE_FIXED;
+    drives.append(root);
+
+    auto entryOf = [&](const QByteArray& key) -> VolumeLetter* {
+        const auto it = std::find_if(mem.letters.begin(), mem.letters.end(),
+                                     [&](const VolumeLetter& v) { return v.volume == key; });
+        return it == mem.letters.end() ? nullptr : &*it;
     };
-    // Letters given before keep their volume; a volume that went away keeps
-    // its letter unused, so that an old item path fails instead of reaching
-    // another disk.
-    QList<MountEntry> fresh;
-    for (const Drive& old : previous) {
-        if (old.letter == 'c')
-            continue;
-        const auto it = std::find_if(shown.begin(), shown.end(),
-                                     [&](const MountEntry& m) { return m.mountPoint == old.root; });
-        if (it != shown.end())
-            drives.append({old.letter, old.root, TypeOfFileSystem(it->fsType)});
-        else
-            drives.append({old.letter, old.root, DRIVE_NO_ROOT_DIR});
+    auto given = [&](char letter) {
+        return std::any_of(mem.letters.cbegin(), mem.letters.cend(),
+                           [&](const VolumeLetter& v) { return v.letter == letter; });
+    };
+    QList<qsizetype> fresh;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (VolumeLetter* known = entryOf(keys.at(i))) {
+            known->seen = mem.clock;
+            drives.append(MakeDrive(known->letter, shown.at(i)));
+        } else {
+            fresh.append(i);
+        }
     }
-    for (const MountEntry& m : shown) {
-        const bool known = std::any_of(drives.begin(), drives.end(),
-                                       [&](const Drive& d) { return d.root == m.mountPoint; });
-        if (!known)
-            fresh.append(m);
-    }
-    char letter = 'd';
-    for (const MountEntry& m : fresh) {
-        while (letter <= 'z' && taken(letter))
+    // The letters of absent volumes stay reserved, so that an old item path
+    // fails instead of reaching another disk, until no letter is left.
+    for (const qsizetype i : std::as_const(fresh)) {
+        char letter = 'd';
+        while (letter <= 'z' && given(letter))
             ++letter;
-        if (letter > 'z')
-            break;
-        drives.append({letter, m.mountPoint, TypeOfFileSystem(m.fsType)});
+        if (letter > 'z') {
+            const auto oldest = std::min_element(
+                mem.letters.begin(), mem.letters.end(), [&](const VolumeLetter& a, const VolumeLetter& b) {
+                    const bool aAbsent = a.seen != mem.clock;
+                    const bool bAbsent = b.seen != mem.clock;
+                    if (aAbsent != bAbsent)
+                        return aAbsent;
+                    return a.seen != b.seen ? a.seen < b.seen : a.letter < b.letter;
+                });
+            if (oldest == mem.letters.end() || oldest->seen == mem.clock)
+                break;  // d: to z: all mounted
+            letter = oldest->letter;
+            mem.letters.erase(oldest);
+        }
+        mem.letters.append({letter, keys.at(i), mem.clock});
+        drives.append(MakeDrive(letter, shown.at(i)));
     }
     std::sort(drives.begin(), drives.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+    std::sort(mem.letters.begin(), mem.letters.end(),
+              [](const VolumeLetter& a, const VolumeLetter& b) { return a.letter < b.letter; });
     return drives;
 }
 
@@ -175,6 +368,49 @@ QList<Drive> ParseDriveSpec(const QString& spec)
     }
     std::sort(drives.begin(), drives.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
     return drives;
+}
+
+LetterMemory ReadLetterMemory()
+{
+    LetterMemory memory;
+    const auto settings = UserSettings::Open();
+    if (!settings || settings->status() != QSettings::NoError)
+        return memory;
+    settings->beginGroup(kDrivesGroup);
+    memory.clock = settings->value(kClockValue).toULongLong();
+    QSet<QByteArray> volumes;
+    for (const QString& group : settings->childGroups()) {
+        const QVariant volume = settings->value(group + QLatin1Char('/') + kVolumeValue);
+        const char letter = group.size() == 1 ? char(group.at(0).unicode()) : 0;
+        if (letter < 'd' || letter > 'z' || volume.userType() != QMetaType::QString)
+            continue;
+        VolumeLetter entry{letter, QByteArray::fromPercentEncoding(volume.toString().toLatin1()),
+                           settings->value(group + QLatin1Char('/') + kSeenValue).toULongLong()};
+        if (entry.volume.isEmpty() || volumes.contains(entry.volume))
+            continue;
+        volumes.insert(entry.volume);
+        memory.letters.append(entry);
+    }
+    std::sort(memory.letters.begin(), memory.letters.end(),
+              [](const VolumeLetter& a, const VolumeLetter& b) { return a.letter < b.letter; });
+    return memory;
+}
+
+void StoreLetterMemory(const LetterMemory& memory)
+{
+    // Not being able to store only means that the letters may differ next time.
+    UserSettings::Update([&](QSettings& settings) {
+        settings.remove(kDrivesGroup);
+        settings.beginGroup(kDrivesGroup);
+        settings.setValue(kClockValue, memory.clock);
+        for (const VolumeLetter& v : memory.letters) {
+            const QString group(QLatin1Char(v.letter));
+            settings.setValue(group + QLatin1Char('/') + kVolumeValue,
+                              QString::fromLatin1(v.volume.toPercentEncoding("/=:@")));
+            settings.setValue(group + QLatin1Char('/') + kSeenValue, v.seen);
+        }
+        settings.endGroup();
+    });
 }
 
 const QList<Drive>& Drives()
@@ -214,6 +450,14 @@ const Drive* Find(QChar letter)
             return d.type == DRIVE_NO_ROOT_DIR ? nullptr : &d;
     }
     return nullptr;
+}
+
+QString Describe(const Drive& drive)
+{
+    const QString root = NativeName::Display(NativeName::Decode(drive.root));
+    if (drive.volumeName.isEmpty())
+        return root;
+    return QStringLiteral("%1 (%2)").arg(drive.volumeName, root);
 }
 
 }  // namespace DriveTable

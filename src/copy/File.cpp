@@ -290,6 +290,18 @@ CFile::~CFile()
     Abort();
 }
 
+namespace {
+
+// A path that Locate refused: malformed, or on a volume that is gone.
+[[noreturn]] void ThrowUnlocated(const QString& path)
+{
+    if (errno == ENOENT)
+        CFileException::ThrowOsError(ENOENT, path);
+    throw CFileException(CFileException::badPath, EINVAL, path);
+}
+
+}  // namespace
+
 bool CFile::Open(const QString& path, unsigned flags, CFileException* error, CFolderCache* folders,
                  CCommittedFiles* committed)
 {
@@ -303,6 +315,9 @@ bool CFile::Open(const QString& path, unsigned flags, CFileException* error, CFo
         m_path = path;
         err = (flags & modeWrite) ? d->OpenForWriting(std::move(loc), folders) : d->OpenForReading(loc);
         cause = CFileException::OsErrorToCause(err);
+    } else if (errno == ENOENT) {
+        err = ENOENT;
+        cause = CFileException::fileNotFound;
     }
     if (err == 0)
         return true;
@@ -474,7 +489,7 @@ void CFile::Remove(const QString& path)
 {
     Location loc;
     if (!Locate(path, &loc))
-        throw CFileException(CFileException::badPath, EINVAL, path);
+        ThrowUnlocated(path);
     if (!loc.HasLeaf())
         CFileException::ThrowOsError(EACCES, path);
     Fd dir(OpenFolder(loc.Parent()));
@@ -496,7 +511,7 @@ void CFile::Rename(const QString& oldPath, const QString& newPath)
     Location from;
     Location to;
     if (!Locate(oldPath, &from) || !Locate(newPath, &to))
-        throw CFileException(CFileException::badPath, EINVAL, oldPath);
+        ThrowUnlocated(oldPath);
     if (!from.HasLeaf() || !to.HasLeaf())
         CFileException::ThrowOsError(EACCES, oldPath);
     Fd fromDir(OpenFolder(from.Parent()));

@@ -22,8 +22,8 @@ unsigned GetDriveTypeW(const QString& root);
 
 namespace Fs {
 
-// The native path of an item path; false when the drive is unknown or a
-// component does not name a single entry.
+// The native path of an item path; false, with errno set, when Locate
+// refuses it.
 bool ToNativePath(const QString& itemPath, QByteArray* native);
 
 // Puts everything written below the folder's file system on stable storage.

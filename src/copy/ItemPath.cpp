@@ -4,25 +4,43 @@
 #include "FileSystem.h"
 #include "NativeName.h"
 
+#include <cerrno>
 #include <cstring>
+
+#include <sys/stat.h>
 
 bool Locate(const QString& itemPath, Location* loc)
 {
     loc->parentEnd = -1;
     loc->leafStart = -1;
     const qsizetype size = itemPath.size();
-    if (size < 2 || itemPath.at(1) != QLatin1Char(':'))
+    if (size < 2 || itemPath.at(1) != QLatin1Char(':')) {
+        errno = EINVAL;
         return false;
+    }
     const Drive* drive = DriveTable::Find(itemPath.at(0));
-    if (!drive || drive->root.isEmpty())
+    if (!drive || drive->root.isEmpty()) {
+        errno = EINVAL;
         return false;
+    }
+    // A volume unmounted leaves its mount point behind, a folder of another
+    // file system: a letter reaches no further than its own volume. One
+    // status lookup of the root, cheap beside the open that follows.
+    struct stat st;
+    if (drive->letter != 'c' && drive->device != 0
+        && (::stat(drive->root.constData(), &st) != 0 || quint64(st.st_dev) != drive->device)) {
+        errno = ENOENT;
+        return false;
+    }
     const QByteArray& root = drive->root;
     if (size == 2 || (size == 3 && itemPath.at(2) == QLatin1Char('\\'))) {
         loc->native = root;
         return true;
     }
-    if (itemPath.at(2) != QLatin1Char('\\'))
+    if (itemPath.at(2) != QLatin1Char('\\')) {
+        errno = EINVAL;
         return false;
+    }
 
     // Written in place into room for the longest encoding, then cut to size.
     QByteArray native(root.size() + 3 * size, Qt::Uninitialized);
@@ -38,8 +56,10 @@ bool Locate(const QString& itemPath, Location* loc)
         // Each component names exactly one entry of its folder; encoded where
         // it stands, without a copy.
         const QString component = QString::fromRawData(text + begin, end - begin);
-        if (!NativeName::IsSingleName(component) || !NativeName::Encode(component, &name))
+        if (!NativeName::IsSingleName(component) || !NativeName::Encode(component, &name)) {
+            errno = EINVAL;
             return false;
+        }
         loc->parentEnd = written;
         if (out[written - 1] != '/')
             out[written++] = '/';

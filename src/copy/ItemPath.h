@@ -22,6 +22,7 @@ struct Location {
     const char* Leaf() const { return native.constData() + leafStart; }
 };
 
-// False when the drive is unknown or a component does not name a single
-// entry.
+// False, with errno set, when the drive is unknown or a component does not
+// name a single entry (EINVAL), or when the drive's volume is no longer
+// mounted at its root (ENOENT: the path does not exist).
 bool Locate(const QString& itemPath, Location* loc);

@@ -15,20 +15,16 @@ namespace crt {
 int _wmkdir(const QString& path)
 {
     QByteArray native;
-    if (!Fs::ToNativePath(path, &native)) {
-        errno = EINVAL;
+    if (!Fs::ToNativePath(path, &native))
         return -1;
-    }
     return ::mkdir(native.constData(), 0777);
 }
 
 int _wrmdir(const QString& path)
 {
     QByteArray native;
-    if (!Fs::ToNativePath(path, &native)) {
-        errno = EINVAL;
+    if (!Fs::ToNativePath(path, &native))
         return -1;
-    }
     if (path.size() <= 3) {  // a drive root stays
         errno = EBUSY;
         return -1;

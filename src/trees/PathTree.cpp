@@ -5,6 +5,31 @@
 
 #include <QStringList>
 
+namespace {
+
+// The drives a tree lists, by their type alone, whether or not a medium is in.
+bool IsListedDrive(char letter)
+{
+    const unsigned type = GetDriveTypeW(QStringLiteral("%1:\\").arg(QLatin1Char(letter)));
+    return type != DRIVE_NO_ROOT_DIR && type <= DRIVE_RAMDISK;
+}
+
+// Which volume the drive is: the two-character text alone does not say.
+QString DriveTip(char letter)
+{
+    const Drive* drive = DriveTable::Find(QLatin1Char(letter));
+    return drive ? DriveTable::Describe(*drive) : QString();
+}
+
+HTREEITEM InsertDriveItem(CTreeCtrl* tree, char letter, int image, HTREEITEM after)
+{
+    const HTREEITEM item = tree->InsertItem(QStringLiteral("%1:").arg(QLatin1Char(letter)), image, image, TVI_ROOT, after);
+    tree->SetItemTip(item, DriveTip(letter));
+    return item;
+}
+
+}  // namespace
+
 QString GetItemPath(CTreeCtrl* tree, HTREEITEM item)
 {
     QString path = tree->GetItemText(item);
@@ -50,14 +75,12 @@ HTREEITEM BuildPathTree(CTreeCtrl* tree, QString path)
             accumulated = component;
             DriveTable::Refresh();
             for (char letter = 'a'; letter <= 'z'; ++letter) {
-                const QString root = QStringLiteral("%1:\\").arg(QLatin1Char(letter));
-                const unsigned type = GetDriveTypeW(root);
-                if (type == DRIVE_NO_ROOT_DIR || type > DRIVE_RAMDISK)
+                if (!IsListedDrive(letter))
                     continue;
                 const bool matches = !component.isEmpty()
                     && component.at(0).toUpper() == QChar(QLatin1Char(letter)).toUpper();
-                const int image = matches ? IMAGE_FOLDER_OPEN : IMAGE_FOLDER_CLOSED;
-                const HTREEITEM item = tree->InsertItem(root.left(2), image, image, TVI_ROOT, TVI_LAST);
+                const HTREEITEM item = InsertDriveItem(tree, letter, matches ? IMAGE_FOLDER_OPEN : IMAGE_FOLDER_CLOSED,
+                                                       TVI_LAST);
                 if (matches)
                     match = item;
             }
@@ -85,4 +108,31 @@ HTREEITEM BuildPathTree(CTreeCtrl* tree, QString path)
     if (deepest)
         tree->SetItemImage(deepest, IMAGE_FOLDER_CLOSED, IMAGE_FOLDER_CLOSED);
     return deepest;
+}
+
+QList<HTREEITEM> UpdateDriveItems(CTreeCtrl* tree)
+{
+    QHash<QChar, HTREEITEM> items;
+    for (HTREEITEM item = tree->GetChildItem(TVI_ROOT); item; item = tree->GetNextSiblingItem(item))
+        items.insert(tree->GetItemText(item).at(0), item);
+
+    QList<HTREEITEM> added;
+    HTREEITEM previous = TVI_FIRST;
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        HTREEITEM item = items.value(QLatin1Char(letter));
+        const bool listed = IsListedDrive(letter);
+        // A letter now naming another volume is a drive gone and one come.
+        if (item && (!listed || tree->GetItemTip(item) != DriveTip(letter))) {
+            tree->DeleteItem(item);
+            item = nullptr;
+        }
+        if (!listed)
+            continue;
+        if (!item) {
+            item = InsertDriveItem(tree, letter, IMAGE_FOLDER_CLOSED, previous);
+            added.append(item);
+        }
+        previous = item;
+    }
+    return added;
 }

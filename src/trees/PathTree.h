@@ -5,6 +5,7 @@
 
 #include "trees/TreeCtrl.h"
 
+#include <QList>
 #include <QString>
 
 // The texts from the drive item down to the item, joined by backslashes.
@@ -15,3 +16,7 @@ HTREEITEM FindItemByPath(CTreeCtrl* tree, const QString& path);
 // Replaces the tree's items with the drives and, along the path, each
 // folder's sub-folders; the deepest item reached, or null.
 HTREEITEM BuildPathTree(CTreeCtrl* tree, QString path);
+// Brings the tree's drive items in line with the drive table: a drive that
+// went leaves with everything under it, one that came joins at its letter's
+// place. The new drive items.
+QList<HTREEITEM> UpdateDriveItems(CTreeCtrl* tree);

@@ -191,7 +191,7 @@ CTreeCtrl::~CTreeCtrl() = default;
 
 TreeItem* CTreeCtrl::Lookup(HTREEITEM item) const
 {
-    if (!item || item == TVI_ROOT || item == TVI_LAST)
+    if (!item || item == TVI_ROOT || item == TVI_LAST || item == TVI_FIRST)
         return nullptr;
     const quint64 slot = item.id() & 0xFFFFFFFFu;
     if (slot >= quint64(m_slots.size()))
@@ -255,13 +255,21 @@ TreeItem* CTreeCtrl::NewItem(const QString& text, int image, int selectedImage, 
 HTREEITEM CTreeCtrl::InsertItem(const QString& text, int image, int selectedImage, HTREEITEM parent,
                                 HTREEITEM after)
 {
-    Q_UNUSED(after);  // the program only ever appends
     QTreeWidgetItem* parentItem = ParentFor(parent);
     if (!parentItem)
         return nullptr;
+    int index = parentItem->childCount();
+    if (after == TVI_FIRST) {
+        index = 0;
+    } else if (const TreeItem* sibling = Lookup(after)) {
+        const int at = parentItem->indexOfChild(const_cast<TreeItem*>(sibling));
+        if (at >= 0)
+            index = at + 1;
+    }
     TreeItem* item = NewItem(text, image, selectedImage, false, ChildDepth(parentItem));
-    item->m_row = parentItem->childCount();
-    parentItem->addChild(item);
+    parentItem->insertChild(index, item);
+    for (int i = index, n = parentItem->childCount(); i < n; ++i)
+        static_cast<TreeItem*>(parentItem->child(i))->m_row = i;
     return HTREEITEM(item->m_id);
 }
 
@@ -479,6 +487,22 @@ QString CTreeCtrl::GetItemText(HTREEITEM item) const
 {
     const TreeItem* treeItem = Lookup(item);
     return treeItem ? treeItem->text(0) : QString();
+}
+
+bool CTreeCtrl::SetItemTip(HTREEITEM item, const QString& tip)
+{
+    TreeItem* treeItem = Lookup(item);
+    if (!treeItem)
+        return false;
+    treeItem->setToolTip(0, tip);
+    treeItem->setData(0, Qt::AccessibleDescriptionRole, tip);
+    return true;
+}
+
+QString CTreeCtrl::GetItemTip(HTREEITEM item) const
+{
+    const TreeItem* treeItem = Lookup(item);
+    return treeItem ? treeItem->toolTip(0) : QString();
 }
 
 bool CTreeCtrl::GetCheck(HTREEITEM item) const

@@ -38,6 +38,7 @@ private:
 
 inline constexpr HTREEITEM TVI_ROOT{~quint64(0)};
 inline constexpr HTREEITEM TVI_LAST{~quint64(0) - 1};
+inline constexpr HTREEITEM TVI_FIRST{~quint64(0) - 2};
 
 enum TreeImage : int {
     IMAGE_FOLDER_CLOSED = 0,
@@ -137,6 +138,7 @@ public:
 
     int GetDlgCtrlID() const { return m_controlId; }
 
+    // `after`: TVI_LAST, TVI_FIRST or a child of `parent`.
     HTREEITEM InsertItem(const QString& text, int image, int selectedImage, HTREEITEM parent = TVI_ROOT,
                          HTREEITEM after = TVI_LAST);
     // Text only: the item shows image 0.
@@ -165,6 +167,9 @@ public:
     bool SetItemImage(HTREEITEM item, int image, int selectedImage);
     bool GetItemImage(HTREEITEM item, int& image, int& selectedImage) const;
     QString GetItemText(HTREEITEM item) const;
+    // The item's tooltip, which is also its accessible description.
+    bool SetItemTip(HTREEITEM item, const QString& tip);
+    QString GetItemTip(HTREEITEM item) const;
     bool GetCheck(HTREEITEM item) const;
     bool SetCheck(HTREEITEM item, bool check = true);
 
