@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <fcntl.h>
@@ -125,6 +126,15 @@ bool WriteRaw(const QByteArray& path, const QByteArray& content)
         return false;
     const bool ok = ::write(fd, content.constData(), size_t(content.size())) == content.size();
     return ::close(fd) == 0 && ok;
+}
+
+QTreeWidgetItem* TreeProbe::Row(CTreeCtrl* tree, HTREEITEM item)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if ((*it)->data(0, CTreeCtrl::HandleRole).value<quint64>() == item.id())
+            return *it;
+    }
+    return nullptr;
 }
 
 MessageBoxRecorder::MessageBoxRecorder()

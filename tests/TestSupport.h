@@ -96,6 +96,8 @@ QList<HTREEITEM> Children(CTreeCtrl* tree, HTREEITEM item);
 // Every item below `from`, in pre-order, collapsed parts included.
 QList<HTREEITEM> AllItems(CTreeCtrl* tree, HTREEITEM from = TVI_ROOT);
 QStringList Texts(CTreeCtrl* tree, const QList<HTREEITEM>& items);
+// The Qt item that stands for a handle, found through the model.
+QTreeWidgetItem* Row(CTreeCtrl* tree, HTREEITEM item);
 // The item's image, or -1 when its selected image differs.
 int Image(CTreeCtrl* tree, HTREEITEM item);
 

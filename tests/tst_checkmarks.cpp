@@ -72,7 +72,7 @@ void Fill(CTreeCtrl* tree, const QStringList& lines)
 // style lays the item out.
 QPoint PointOn(CTreeCtrl* tree, HTREEITEM item, Part part)
 {
-    const QModelIndex index = tree->indexFromItem(tree->ItemFromHandle(item));
+    const QModelIndex index = tree->indexFromItem(TreeProbe::Row(tree, item));
     const QRect cell = tree->visualRect(index);
     QStyleOptionViewItem option;
     option.initFrom(tree);
@@ -147,9 +147,9 @@ private:
 void tst_CheckMarks::initTestCase()
 {
     QVERIFY2(m_drives.isValid(), qPrintable(m_drives.errorString()));
-    QVERIFY(m_images.Create(QStringLiteral(":/bitmaps/tree_images.png"), 16, 3, Qt::white));
+    QVERIFY(m_images.Create(QStringLiteral(":/bitmaps/tree_images.png"), 16, Qt::white));
     for (int id : {IDC_SOURCE_TREE, IDC_DEST_TREE})
-        Tree(id)->SetImageList(&m_images, TVSIL_NORMAL);
+        Tree(id)->SetImageList(&m_images);
     m_dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&m_dialog));
 }

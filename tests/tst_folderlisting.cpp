@@ -53,7 +53,7 @@ QString Snapshot(CTreeCtrl* tree, HTREEITEM from = TVI_ROOT, int depth = 0)
 // sideways.
 bool VerticallyVisible(CTreeCtrl* tree, HTREEITEM item)
 {
-    const QRect rect = tree->visualItemRect(tree->ItemFromHandle(item));
+    const QRect rect = tree->visualItemRect(TreeProbe::Row(tree, item));
     return rect.isValid() && rect.top() >= 0 && rect.bottom() < tree->viewport()->height();
 }
 
@@ -356,7 +356,7 @@ void tst_FolderListing::awkwardNames()
     QVERIFY(delegate);
     QStringList shown;
     for (HTREEITEM child : Children(m_tree, item))
-        shown.append(delegate->displayText(m_tree->ItemFromHandle(child)->data(0, Qt::DisplayRole), QLocale()));
+        shown.append(delegate->displayText(TreeProbe::Row(m_tree, child)->data(0, Qt::DisplayRole), QLocale()));
     shown.sort();
     QStringList expectedShown = {"with space.jpg", "été.jpg", ".dot", "a\\b", "caf\uFFFD", "caf\uFFFD", "日本", "a",
                                  "x\\y"};

@@ -72,7 +72,7 @@ QStringList Children(CTreeCtrl* tree, HTREEITEM parent)
 // Shown on screen: every ancestor expanded and the row inside the viewport.
 bool IsShown(CTreeCtrl* tree, HTREEITEM item)
 {
-    QTreeWidgetItem* row = tree->ItemFromHandle(item);
+    QTreeWidgetItem* row = TreeProbe::Row(tree, item);
     if (!row)
         return false;
     for (QTreeWidgetItem* parent = row->parent(); parent; parent = parent->parent()) {

@@ -21,8 +21,8 @@ struct ShownTree {
 
     ShownTree()
     {
-        images.Create(QStringLiteral(":/bitmaps/tree_images.png"), 16, 0, Qt::white);
-        tree.SetImageList(&images, TVSIL_NORMAL);
+        images.Create(QStringLiteral(":/bitmaps/tree_images.png"), 16, Qt::white);
+        tree.SetImageList(&images);
         tree.resize(300, 300);
         QObject::connect(&tree, &CTreeCtrl::notification, &tree, [this](NMHDR* header, LRESULT* result) {
             QString entry;
@@ -55,7 +55,7 @@ struct ShownTree {
     {
         QStyleOptionViewItem option;
         option.initFrom(&tree);
-        const QModelIndex index = tree.indexFromItem(tree.ItemFromHandle(item));
+        const QModelIndex index = tree.indexFromItem(TreeProbe::Row(&tree, item));
         option.rect = tree.visualRect(index);
         option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration
                         | QStyleOptionViewItem::HasDisplay;
@@ -99,7 +99,7 @@ void tst_TreeCtrl::handles()
     const HTREEITEM a = tree.InsertItem(QStringLiteral("a"), 0, 0);
     const HTREEITEM b = tree.InsertItem(QStringLiteral("b"), IMAGE_FILE, IMAGE_FILE);
     const HTREEITEM a1 = tree.InsertItem(QStringLiteral("a1"), a);
-    const HTREEITEM a2 = tree.InsertItem(QStringLiteral("a2"), 1, 1, a, TVI_LAST);
+    const HTREEITEM a2 = tree.InsertItem(QStringLiteral("a2"), 1, 1, a);
 
     QCOMPARE(tree.GetNextItem(nullptr, TVGN_ROOT), a);
     QCOMPARE(tree.GetNextItem(a, TVGN_NEXT), b);
@@ -143,8 +143,8 @@ void tst_TreeCtrl::checkBoxesStandAlone()
     QVERIFY(!tree.GetCheck(parent));  // no propagation up
     QVERIFY(tree.SetCheck(parent, true));
     QVERIFY(!tree.GetCheck(other));   // nor down
-    QCOMPARE(tree.ItemFromHandle(parent)->checkState(0), Qt::Checked);
-    QVERIFY(!(tree.ItemFromHandle(parent)->flags() & Qt::ItemIsAutoTristate));
+    QCOMPARE(TreeProbe::Row(&tree, parent)->checkState(0), Qt::Checked);
+    QVERIFY(!(TreeProbe::Row(&tree, parent)->flags() & Qt::ItemIsAutoTristate));
 }
 
 void tst_TreeCtrl::hitTest_data()
@@ -172,7 +172,7 @@ void tst_TreeCtrl::hitTest()
 
     QRect label;
     QVERIFY(t.tree.GetItemRect(item, &label, true));
-    const QRect cell = t.tree.visualRect(t.tree.indexFromItem(t.tree.ItemFromHandle(item)));
+    const QRect cell = t.tree.visualRect(t.tree.indexFromItem(TreeProbe::Row(&t.tree, item)));
     const QPoint points[] = {
         t.Rect(item, QStyle::SE_ItemViewItemCheckIndicator).center(),
         t.Rect(item, QStyle::SE_ItemViewItemDecoration).center(),
@@ -245,7 +245,7 @@ void tst_TreeCtrl::expandingOnlyFromTheUser()
     QVERIFY(t.tree.Expand(a, TVE_COLLAPSE));
     QCOMPARE(t.log, QStringList());  // the program's own expansions say nothing
 
-    const QRect cell = t.tree.visualRect(t.tree.indexFromItem(t.tree.ItemFromHandle(a)));
+    const QRect cell = t.tree.visualRect(t.tree.indexFromItem(TreeProbe::Row(&t.tree, a)));
     const QPoint button(cell.left() - t.tree.indentation() / 2, cell.center().y());
     QTest::mouseClick(t.tree.viewport(), Qt::LeftButton, {}, button);
     QVERIFY(t.tree.IsExpanded(a));
@@ -365,7 +365,7 @@ struct PicturesTree : ShownTree {
 
     QPoint Button(HTREEITEM item)
     {
-        const QRect cell = tree.visualRect(tree.indexFromItem(tree.ItemFromHandle(item)));
+        const QRect cell = tree.visualRect(tree.indexFromItem(TreeProbe::Row(&tree, item)));
         return QPoint(cell.left() - tree.indentation() / 2, cell.center().y());
     }
 };
@@ -415,15 +415,15 @@ void tst_TreeCtrl::collapseMovesCaret()
     // The caret stays on a visible item: the collapsed one, as a user's
     // selection change would leave it.
     QCOMPARE(t.tree.GetSelectedItem(), expected);
-    QCOMPARE(t.tree.currentItem(), t.tree.ItemFromHandle(expected));
+    QCOMPARE(t.tree.currentItem(), TreeProbe::Row(&t.tree, expected));
     QVERIFY(!selectionChanges.isEmpty());
     QVERIFY(!currentChanges.isEmpty());
-    QCOMPARE(currentChanges.last().at(0).value<QTreeWidgetItem*>(), t.tree.ItemFromHandle(expected));
+    QCOMPARE(currentChanges.last().at(0).value<QTreeWidgetItem*>(), TreeProbe::Row(&t.tree, expected));
     // The expansion handler still sees the selection the collapse found.
     QCOMPARE(seenAtNotification, selectedAtNotification.isEmpty() ? QStringList() : QStringList{selectedAtNotification});
     QRect label;
     QVERIFY(t.tree.GetItemRect(expected, &label, true));
-    QVERIFY(!t.tree.ItemFromHandle(t.old)->isSelected());
+    QVERIFY(!TreeProbe::Row(&t.tree, t.old)->isSelected());
 }
 
 void tst_TreeCtrl::clickOnNoItemKeepsSelection_data()
@@ -455,7 +455,7 @@ void tst_TreeCtrl::clickOnNoItemKeepsSelection()
     QRect music;
     QVERIFY(t.tree.GetItemRect(t.pictures, &pictures, true));
     QVERIFY(t.tree.GetItemRect(t.tree.GetNextSiblingItem(t.pictures), &music, true));
-    const QRect oldCell = t.tree.visualRect(t.tree.indexFromItem(t.tree.ItemFromHandle(t.old)));
+    const QRect oldCell = t.tree.visualRect(t.tree.indexFromItem(TreeProbe::Row(&t.tree, t.old)));
     QPoint point;
     Qt::KeyboardModifiers modifiers;
     if (where == QLatin1String("below")) {
@@ -478,7 +478,7 @@ void tst_TreeCtrl::clickOnNoItemKeepsSelection()
         QTest::mouseClick(t.tree.viewport(), Qt::LeftButton, modifiers, point);
     QVERIFY(t.log.contains(QStringLiteral("click")) || t.log.contains(QStringLiteral("dblclk")));
     QCOMPARE(t.tree.GetSelectedItem(), t.pictures);
-    QCOMPARE(t.tree.currentItem(), t.tree.ItemFromHandle(t.pictures));
+    QCOMPARE(t.tree.currentItem(), TreeProbe::Row(&t.tree, t.pictures));
     QVERIFY(t.tree.IsExpanded(t.pictures));
 
     // Ctrl+Space, the keyboard's way to deselect, keeps it too.

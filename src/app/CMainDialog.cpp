@@ -143,7 +143,7 @@ bool CMainDialog::Create()
 
 bool CMainDialog::OnInitDialog()
 {
-    m_imageList.Create(QStringLiteral(":/bitmaps/tree_images.png"), 16, 3, QColor(255, 255, 255));
+    m_imageList.Create(QStringLiteral(":/bitmaps/tree_images.png"), 16, QColor(255, 255, 255));
 
     if (QMenu* systemMenu = GetSystemMenu(false)) {
         const QString about = LoadResourceString(IDS_ABOUTBOX);

@@ -114,7 +114,7 @@ void CMainDialog::InitTrees()
     const QString remembered = ReadRememberedPath();
 
     CTreeCtrl* destTree = GetTree(IDC_DEST_TREE);
-    destTree->SetImageList(&m_imageList, TVSIL_NORMAL);
+    destTree->SetImageList(&m_imageList);
     if (const HTREEITEM item = BuildPathTree(destTree, remembered)) {
         destTree->Expand(item, TVE_EXPAND);
         destTree->EnsureVisible(item);
@@ -126,7 +126,7 @@ void CMainDialog::InitTrees()
     const QString sourcePath = camera.isEmpty() ? kDefaultPath : camera;
 
     CTreeCtrl* sourceTree = GetTree(IDC_SOURCE_TREE);
-    sourceTree->SetImageList(&m_imageList, TVSIL_NORMAL);
+    sourceTree->SetImageList(&m_imageList);
     if (const HTREEITEM item = BuildPathTree(sourceTree, sourcePath))
         RefreshFolder(sourceTree, item, sourcePath != kDefaultPath);
 }

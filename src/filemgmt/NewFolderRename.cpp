@@ -40,7 +40,7 @@ void CMainDialog::OnItemNewFolder()
     for (int n = 2; crt::_wmkdir(parentPath + name) != 0 && errno == EEXIST; ++n)
         name = QStringLiteral("%1 (%2)").arg(kNewFolder).arg(n);
 
-    const HTREEITEM item = tree->InsertItem(name, folder, TVI_LAST);
+    const HTREEITEM item = tree->InsertItem(name, folder);
     tree->Expand(folder, TVE_EXPAND);
     tree->EnsureVisible(folder);
     tree->EditLabel(item);

@@ -90,9 +90,9 @@ HTREEITEM BuildPathTree(CTreeCtrl* tree, QString path)
                     return;
                 const QString name = found.GetFileName();
                 if (!match && name == component)
-                    match = tree->InsertItem(component, IMAGE_FOLDER_OPEN, IMAGE_FOLDER_OPEN, parent, TVI_LAST);
+                    match = tree->InsertItem(component, IMAGE_FOLDER_OPEN, IMAGE_FOLDER_OPEN, parent);
                 else
-                    tree->InsertItem(name, IMAGE_FOLDER_CLOSED, IMAGE_FOLDER_CLOSED, parent, TVI_LAST);
+                    tree->InsertItem(name, IMAGE_FOLDER_CLOSED, IMAGE_FOLDER_CLOSED, parent);
             });
             if (match)
                 accumulated += QLatin1Char('\\') + component;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
 #include <QtMath>
@@ -19,39 +20,10 @@
 
 namespace {
 
-QPoint g_messagePos;
-bool g_haveMessagePos = false;
-
-// Records the position of the mouse event being handled for as long as its
+// The position of the mouse event being handled, for as long as its
 // notification runs.
-class MessagePosScope {
-public:
-    explicit MessagePosScope(const QPoint& globalPos)
-        : m_savedPos(g_messagePos), m_savedHave(g_haveMessagePos)
-    {
-        g_messagePos = globalPos;
-        g_haveMessagePos = true;
-    }
-    ~MessagePosScope()
-    {
-        g_messagePos = m_savedPos;
-        g_haveMessagePos = m_savedHave;
-    }
+std::optional<QPoint> g_messagePos;
 
-private:
-    QPoint m_savedPos;
-    bool m_savedHave;
-};
-
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag, bool value) : m_flag(flag), m_saved(flag) { m_flag = value; }
-    ~FlagScope() { m_flag = m_saved; }
-
-private:
-    bool& m_flag;
-    bool m_saved;
-};
 
 }  // namespace
 
@@ -71,6 +43,8 @@ public:
             return QVariant::fromValue(m_checked ? Qt::Checked : Qt::Unchecked);
         if (column == 0 && role == Qt::DecorationRole)
             return m_icon.isNull() ? QVariant() : QVariant(m_icon);
+        if (role == CTreeCtrl::HandleRole)
+            return QVariant::fromValue(m_id);
         return QTreeWidgetItem::data(column, role);
     }
 
@@ -151,7 +125,7 @@ private:
 
 // ---------------------------------------------------------------------------
 
-bool CImageList::Create(const QString& bitmap, int cx, int, const QColor& maskColor)
+bool CImageList::Create(const QString& bitmap, int cx, const QColor& maskColor)
 {
     m_icons.clear();
     QPixmap strip(bitmap);
@@ -252,8 +226,7 @@ TreeItem* CTreeCtrl::NewItem(const QString& text, int image, int selectedImage, 
     return item;
 }
 
-HTREEITEM CTreeCtrl::InsertItem(const QString& text, int image, int selectedImage, HTREEITEM parent,
-                                HTREEITEM after)
+HTREEITEM CTreeCtrl::InsertItem(const QString& text, int image, int selectedImage, HTREEITEM parent)
 {
     QTreeWidgetItem* parentItem = ParentFor(parent);
     if (!parentItem)
@@ -291,13 +264,13 @@ HTREEITEM CTreeCtrl::InsertItems(HTREEITEM parent, const QList<TreeNewItem>& ite
     return HandleFromItem(created.last());
 }
 
-HTREEITEM CTreeCtrl::InsertItem(const QString& text, HTREEITEM parent, HTREEITEM after)
+HTREEITEM CTreeCtrl::InsertItem(const QString& text, HTREEITEM parent)
 {
-    return InsertItem(text, 0, 0, parent, after);
+    return InsertItem(text, 0, 0, parent);
 }
 
 // The slot's next generation makes every handle of the old item stale. A slot
-// whose generation would reach the one of TVI_ROOT and TVI_LAST is retired.
+// whose generation would reach the one of TVI_ROOT is retired.
 void CTreeCtrl::ReleaseSlot(quint64 id)
 {
     const quint32 slot = quint32(id & 0xFFFFFFFFu);
@@ -430,8 +403,8 @@ bool CTreeCtrl::Expand(HTREEITEM item, unsigned code)
     TreeItem* treeItem = Lookup(item);
     if (!treeItem)
         return false;
-    // As in the native control, an item without children has nothing to
-    // expand and does not remember an expansion either.
+    // An item without children has nothing to expand and does not remember
+    // an expansion either.
     if (code & TVE_COLLAPSE) {
         treeItem->setExpanded(false);
         return true;
@@ -721,7 +694,7 @@ bool CTreeCtrl::EditLabel(HTREEITEM item)
     return state() == QAbstractItemView::EditingState;
 }
 
-void CTreeCtrl::SetImageList(CImageList* imageList, int)
+void CTreeCtrl::SetImageList(CImageList* imageList)
 {
     m_imageList = imageList;
     for (const Slot& entry : std::as_const(m_slots)) {
@@ -732,7 +705,7 @@ void CTreeCtrl::SetImageList(CImageList* imageList, int)
 
 QPoint CTreeCtrl::GetMessagePos()
 {
-    return g_haveMessagePos ? g_messagePos : QCursor::pos();
+    return g_messagePos.value_or(QCursor::pos());
 }
 
 // --- notifications ---------------------------------------------------------
@@ -742,7 +715,7 @@ LRESULT CTreeCtrl::Send(NMHDR* header)
     header->idFrom = m_controlId;
     LRESULT result = 0;
     // Expansions made by a handler are the program's, not the user's.
-    FlagScope programScope(m_userExpansion, false);
+    const QScopedValueRollback<bool> programScope(m_userExpansion, false);
     Q_EMIT notification(header, &result);
     return result;
 }
@@ -823,7 +796,7 @@ void CTreeCtrl::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    FlagScope userScope(m_userExpansion, true);
+    const QScopedValueRollback<bool> userScope(m_userExpansion, true);
     QTreeWidget::mousePressEvent(event);
 }
 
@@ -831,21 +804,21 @@ void CTreeCtrl::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
         // Sent before the control toggles a clicked check box.
-        MessagePosScope pos(event->globalPosition().toPoint());
+        const QScopedValueRollback<std::optional<QPoint>> pos(g_messagePos, event->globalPosition().toPoint());
         SendSimple(NM_CLICK);
         if (std::exchange(m_clickHitsNoItem, false)) {
             event->accept();
             return;
         }
     }
-    FlagScope userScope(m_userExpansion, true);
+    const QScopedValueRollback<bool> userScope(m_userExpansion, true);
     QTreeWidget::mouseReleaseEvent(event);
 }
 
 void CTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
-        MessagePosScope pos(event->globalPosition().toPoint());
+        const QScopedValueRollback<std::optional<QPoint>> pos(g_messagePos, event->globalPosition().toPoint());
         m_clickHitsNoItem = HitsNoItem(event);
         SendSimple(NM_DBLCLK);
         if (m_clickHitsNoItem) {
@@ -853,7 +826,7 @@ void CTreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
             return;
         }
     }
-    FlagScope userScope(m_userExpansion, true);
+    const QScopedValueRollback<bool> userScope(m_userExpansion, true);
     QTreeWidget::mouseDoubleClickEvent(event);
 }
 
@@ -874,13 +847,13 @@ void CTreeCtrl::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    FlagScope userScope(m_userExpansion, true);
+    const QScopedValueRollback<bool> userScope(m_userExpansion, true);
     QTreeWidget::keyPressEvent(event);
 }
 
 void CTreeCtrl::contextMenuEvent(QContextMenuEvent* event)
 {
-    MessagePosScope pos(event->globalPos());
+    const QScopedValueRollback<std::optional<QPoint>> pos(g_messagePos, event->globalPos());
     SendSimple(NM_RCLICK);
     event->accept();
 }

@@ -69,8 +69,6 @@ enum : unsigned {
     TVHT_ONITEMSTATEICON = 0x40,
 };
 
-enum { TVSIL_NORMAL = 0 };
-
 enum : unsigned { VK_DELETE = 0x2E };
 
 // Notifications, as the main window's message table receives them.
@@ -110,9 +108,8 @@ class CImageList {
 public:
     // Cuts a horizontal strip into images cx pixels wide; maskColor is
     // transparent.
-    bool Create(const QString& bitmap, int cx, int grow, const QColor& maskColor);
+    bool Create(const QString& bitmap, int cx, const QColor& maskColor);
     void DeleteImageList() { m_icons.clear(); }
-    int GetImageCount() const { return int(m_icons.size()); }
     QIcon Icon(int index) const { return m_icons.value(index); }
 
 private:
@@ -136,13 +133,12 @@ public:
     CTreeCtrl(int controlId, QWidget* parent = nullptr);
     ~CTreeCtrl() override;
 
-    int GetDlgCtrlID() const { return m_controlId; }
 
     // `after`: TVI_LAST, TVI_FIRST or a child of `parent`.
     HTREEITEM InsertItem(const QString& text, int image, int selectedImage, HTREEITEM parent = TVI_ROOT,
                          HTREEITEM after = TVI_LAST);
     // Text only: the item shows image 0.
-    HTREEITEM InsertItem(const QString& text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
+    HTREEITEM InsertItem(const QString& text, HTREEITEM parent = TVI_ROOT);
     // Appends the items as the last children of parent, the same tree as
     // inserting and checking them one by one, but joined in one step: no
     // change notification and no layout per item. The last new item, or null.
@@ -182,10 +178,11 @@ public:
     // Starts an in-place edit of the label; false when none could start.
     bool EditLabel(HTREEITEM item);
 
-    void SetImageList(CImageList* imageList, int which);
+    void SetImageList(CImageList* imageList);
 
-    QTreeWidgetItem* ItemFromHandle(HTREEITEM item) const;
-    HTREEITEM HandleFromItem(const QTreeWidgetItem* item) const;
+    // The item data role that answers an item's handle, for those that read
+    // the tree through Qt's model.
+    static constexpr int HandleRole = Qt::UserRole;
 
     // Screen position of the mouse event being handled, as the notification
     // handlers read "the current message's position".
@@ -214,6 +211,8 @@ private:
     friend class TreeItemDelegate;
     friend class TreeItem;
 
+    QTreeWidgetItem* ItemFromHandle(HTREEITEM item) const;
+    HTREEITEM HandleFromItem(const QTreeWidgetItem* item) const;
     LRESULT Send(NMHDR* header);
     void SendSimple(int code);
     void OnExpansion(QTreeWidgetItem* item, bool expanded);
