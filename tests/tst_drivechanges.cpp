@@ -105,7 +105,7 @@ void tst_DriveChanges::driveItemsFollowTheTable()
     const Drive* g = DriveTable::Find(QLatin1Char('g'));
     QVERIFY(g);
     QCOMPARE(dest->GetItemTip(FindItemByPath(dest, QStringLiteral("g:"))), DriveTable::Describe(*g));
-    QCOMPARE(dest->ItemFromHandle(FindItemByPath(dest, QStringLiteral("g:")))->data(0, Qt::AccessibleDescriptionRole),
+    QCOMPARE(TreeProbe::Row(dest, FindItemByPath(dest, QStringLiteral("g:")))->data(0, Qt::AccessibleDescriptionRole),
              QVariant(DriveTable::Describe(*g)));
 
     // A letter that now names another volume is a drive gone and one come:

@@ -226,7 +226,8 @@ TreeItem* CTreeCtrl::NewItem(const QString& text, int image, int selectedImage, 
     return item;
 }
 
-HTREEITEM CTreeCtrl::InsertItem(const QString& text, int image, int selectedImage, HTREEITEM parent)
+HTREEITEM CTreeCtrl::InsertItem(const QString& text, int image, int selectedImage, HTREEITEM parent,
+                                HTREEITEM after)
 {
     QTreeWidgetItem* parentItem = ParentFor(parent);
     if (!parentItem)

@@ -133,7 +133,6 @@ public:
     CTreeCtrl(int controlId, QWidget* parent = nullptr);
     ~CTreeCtrl() override;
 
-
     // `after`: TVI_LAST, TVI_FIRST or a child of `parent`.
     HTREEITEM InsertItem(const QString& text, int image, int selectedImage, HTREEITEM parent = TVI_ROOT,
                          HTREEITEM after = TVI_LAST);
