@@ -144,19 +144,33 @@ int main(int argc, char** argv)
         });
         QStringList sorted;
         const double searchMs = Time([] {}, [&] { sorted = Enumerate(path); });
-        const double insertMs = Time([&] { floorTree.clear(); }, [&] {
-            auto* parent = new QTreeWidgetItem(QStringList(name));
-            floorTree.addTopLevelItem(parent);
-            parent->setExpanded(true);
+        auto insertNames = [&](QTreeWidgetItem* parent) {
             QList<QTreeWidgetItem*> items;
             items.reserve(names.size());
             for (const QString& entry : std::as_const(names))
                 items.append(new QTreeWidgetItem(QStringList(entry)));
             parent->addChildren(items);
+        };
+        auto listFloor = [&] {
+            floorTree.clear();
+            auto* parent = new QTreeWidgetItem(QStringList(name));
+            floorTree.addTopLevelItem(parent);
+            parent->setExpanded(true);
+            insertNames(parent);
+        };
+        const double insertMs = Time([&] { floorTree.clear(); }, listFloor);
+        // A folder listed again replaces every child it showed: its floor
+        // throws the old items away too.
+        const double replaceMs = Time(listFloor, [&] {
+            QTreeWidgetItem* parent = floorTree.topLevelItem(0);
+            qDeleteAll(parent->takeChildren());
+            insertNames(parent);
         });
         const double floorMs = enumerateMs + insertMs;
-        std::printf("%8d  floor: readdir %.1f ms + bulk insertion %.1f ms; the search in name order: %.1f ms\n",
-                    count, enumerateMs, insertMs, searchMs);
+        const double againFloorMs = enumerateMs + replaceMs;
+        std::printf("%8d  floor: readdir %.1f ms + bulk insertion %.1f ms (replacing the old items %.1f ms); "
+                    "the search in name order: %.1f ms\n",
+                    count, enumerateMs, insertMs, replaceMs, searchMs);
         if (names.size() != count || sorted.size() != count) {
             std::fprintf(stderr, "listed %lld of %d entries\n", qlonglong(names.size()), count);
             return 1;
@@ -164,8 +178,8 @@ int main(int argc, char** argv)
 
         HTREEITEM item;
         auto fresh = [&] { item = BuildPathTree(tree, path); };
-        auto report = [&](const char* label, double ms) {
-            std::printf("%8d  %-22s %10.1f %10.1f %7.2f %12ld\n", count, label, ms, floorMs, ms / floorMs,
+        auto report = [&](const char* label, double ms, double floor) {
+            std::printf("%8d  %-22s %10.1f %10.1f %7.2f %12ld\n", count, label, ms, floor, ms / floor,
                         PeakMemoryKiB());
             std::fflush(stdout);
         };
@@ -179,10 +193,10 @@ int main(int argc, char** argv)
             return children == count;
         };
 
-        report("autoCheck", Time(fresh, [&] { RefreshFolder(tree, item, true); }));
+        report("autoCheck", Time(fresh, [&] { RefreshFolder(tree, item, true); }), floorMs);
         if (!checkListed(true) || !tree->IsExpanded(item))
             return 1;
-        report("plain", Time(fresh, [&] { RefreshFolder(tree, item, false); }));
+        report("plain", Time(fresh, [&] { RefreshFolder(tree, item, false); }), floorMs);
         if (!checkListed(false))
             return 1;
         const double again = Time(
@@ -193,7 +207,7 @@ int main(int argc, char** argv)
                     tree->SetCheck(child, true);
             },
             [&] { RefreshFolder(tree, item, false); });
-        report("again, all checked", again);
+        report("again, all checked", again, againFloorMs);
         if (!checkListed(true))
             return 1;
         // As after a copy: the folder is open and shows every entry.
@@ -203,7 +217,7 @@ int main(int argc, char** argv)
                 RefreshFolder(tree, item, true);
             },
             [&] { RefreshFolder(tree, item, false); });
-        report("again, expanded", expanded);
+        report("again, expanded", expanded, againFloorMs);
         if (!checkListed(true) || !tree->IsExpanded(item))
             return 1;
         tree->DeleteItem(TVI_ROOT);
