@@ -78,11 +78,28 @@ struct CFileFind::Impl {
     };
 
     struct Listed {
+        quint64 head[2];  // the key's first eight code units, in order as numbers
         QString name;
         QString key;
         bool isDir;
         bool temporary;
     };
+
+    // Most comparisons end within the first eight code units; with them packed
+    // into two numbers they end without reading either string.
+    static void PackHead(const QString& key, quint64 head[2])
+    {
+        const char16_t* units = reinterpret_cast<const char16_t*>(key.constData());
+        const qsizetype size = key.size();
+        for (int word = 0; word < 2; ++word) {
+            quint64 packed = 0;
+            for (int i = 0; i < 4; ++i) {
+                const qsizetype at = word * 4 + i;
+                packed = (packed << 16) | (at < size ? units[at] : 0);
+            }
+            head[word] = packed;
+        }
+    }
 
     DIR* dir = nullptr;  // kept open to ask about a temporary's writer
     QString folder;      // item path of the listed folder
@@ -126,11 +143,19 @@ struct CFileFind::Impl {
             }
             QString name = NativeName::Decode(e->d_name, qsizetype(std::strlen(e->d_name)));
             QString key = UpperKey(name);
-            listed.push_back({std::move(name), std::move(key), isDir, TemporaryFiles::IsTemporaryName(e->d_name)});
+            Listed entry{{0, 0}, std::move(name), std::move(key), isDir, TemporaryFiles::IsTemporaryName(e->d_name)};
+            PackHead(entry.key, entry.head);
+            listed.push_back(std::move(entry));
         }
         // Names that differ only in case, which NTFS would not hold side by
         // side, keep one order by their own code units.
+        // A name holds no zero code unit, so a key that ends within the head
+        // comes first, as a shorter key does.
         std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+            if (a.head[0] != b.head[0])
+                return a.head[0] < b.head[0];
+            if (a.head[1] != b.head[1])
+                return a.head[1] < b.head[1];
             const int byKey = CompareUnits(a.key, b.key);
             return byKey != 0 ? byKey < 0 : CompareUnits(a.name, b.name) < 0;
         });
