@@ -125,16 +125,30 @@ struct CFile::Impl {
     int Commit();
 };
 
+namespace {
+
+// An existing regular file, opened for reading without waiting in case the
+// entry is a pipe; 0 or the errno of the failure.
+int OpenRegularFile(const Location& loc, Fd* file, struct stat* st)
+{
+    file->reset(::open(loc.native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file->get() < 0)
+        return errno;
+    if (::fstat(file->get(), st) != 0)
+        return errno;
+    if (!S_ISREG(st->st_mode))  // a folder, a pipe or a device is no file to copy
+        return EACCES;
+    return 0;
+}
+
+}  // namespace
+
 int CFile::Impl::OpenForReading(const Location& loc)
 {
-    Fd file(::open(loc.native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0)
-        return errno;
+    Fd file;
     struct stat st;
-    if (::fstat(file.get(), &st) != 0)
-        return errno;
-    if (!S_ISREG(st.st_mode))  // a folder, a pipe or a device is no file to copy
-        return EACCES;
+    if (const int err = OpenRegularFile(loc, &file, &st))
+        return err;
     const ShareTable::OpenFile* open = ShareTable::Find(KeyOf(st));
     if (open && open->writers > 0)
         return EBUSY;
@@ -424,14 +438,10 @@ int CFile::ReadBack(const QString& path, CContentHash& hash)
     Location loc;
     if (!Locate(path, &loc))
         return ENOENT;
-    Fd file(::open(loc.native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0)
-        return errno;
+    Fd file;
     struct stat st;
-    if (::fstat(file.get(), &st) != 0)
-        return errno;
-    if (!S_ISREG(st.st_mode))
-        return EINVAL;
+    if (const int err = OpenRegularFile(loc, &file, &st))
+        return err;
     ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_DONTNEED);
     // Direct reads bypass the cache altogether, and in large pieces they are
     // several times faster than reads through it; where the file system
