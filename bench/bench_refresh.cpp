@@ -5,6 +5,7 @@
 //
 //   bench_refresh [count...]     (default 1000 20000 100000)
 
+#include "BenchSupport.h"
 #include "app/CMainDialog.h"
 #include "app/Resource.h"
 #include "copy/DriveTable.h"
@@ -30,8 +31,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int kRuns = 5;
 
 long PeakMemoryKiB()
 {
@@ -61,23 +60,6 @@ bool FillFolder(const QByteArray& folder, int count)
     return true;
 }
 
-// Best of a few runs of the step, each with its pending layout and painting
-// done, in milliseconds.
-double Time(const std::function<void()>& prepare, const std::function<void()>& step)
-{
-    double best = 1e300;
-    for (int run = 0; run < kRuns; ++run) {
-        prepare();
-        QCoreApplication::processEvents();
-        QElapsedTimer timer;
-        timer.start();
-        step();
-        QCoreApplication::processEvents();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
 QStringList Enumerate(const QString& path)
 {
     QStringList names;
@@ -88,19 +70,6 @@ QStringList Enumerate(const QString& path)
     return names;
 }
 
-QStringList ReadUnsorted(const QByteArray& folder)
-{
-    QStringList names;
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir)
-        return names;
-    while (const dirent* e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.append(NativeName::Decode(e->d_name, qsizetype(std::strlen(e->d_name))));
-    }
-    ::closedir(dir);
-    return names;
-}
 
 }  // namespace
 

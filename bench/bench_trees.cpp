@@ -5,6 +5,7 @@
 //
 //   bench_trees [count] [card entries]     (default 100000 20000)
 
+#include "BenchSupport.h"
 #include "app/CMainDialog.h"
 #include "app/Resource.h"
 #include "trees/CheckMarks.h"
@@ -36,23 +37,6 @@ namespace {
 
 constexpr int kRuns = 5;
 
-// Best of a few runs of the step, each with its pending layout and painting
-// done, in milliseconds.
-double Time(const std::function<void()>& prepare, const std::function<void()>& step)
-{
-    double best = 1e300;
-    for (int run = 0; run < kRuns; ++run) {
-        prepare();
-        QCoreApplication::processEvents();
-        QElapsedTimer timer;
-        timer.start();
-        step();
-        QCoreApplication::processEvents();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
 bool FillFolder(const QByteArray& folder, int count)
 {
     if (::mkdir(folder.constData(), 0777) != 0)
@@ -65,21 +49,6 @@ bool FillFolder(const QByteArray& folder, int count)
         ::close(fd);
     }
     return true;
-}
-
-// The folder's names as the operating system gives them, unsorted.
-QStringList ReadNames(const QByteArray& folder)
-{
-    QStringList names;
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir)
-        return names;
-    while (const dirent* e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-            names.append(NativeName::Decode(e->d_name, qsizetype(std::strlen(e->d_name))));
-    }
-    ::closedir(dir);
-    return names;
 }
 
 QList<HTREEITEM> TreeChildren(CTreeCtrl* tree, HTREEITEM item)
@@ -202,7 +171,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot make the folder of %d entries\n", count);
         return 1;
     }
-    const QStringList names = ReadNames(QFile::encodeName(dir.path() + QStringLiteral("/DCIM")));
+    const QStringList names = ReadUnsorted(QFile::encodeName(dir.path() + QStringLiteral("/DCIM")));
 
     std::printf("%8s  %-28s %10s %10s %7s\n", "items", "case", "ms", "floor ms", "ratio");
     {
@@ -253,7 +222,7 @@ int main(int argc, char** argv)
         // A refresh after a copy: every entry checked before and after.
         const double refreshMs = Time([] {}, [&] { RefreshFolder(tree, folder, false); });
         const double refreshFloor = Time([] {}, [&] {
-            const QStringList listed = ReadNames(QFile::encodeName(dir.path() + QStringLiteral("/DCIM")));
+            const QStringList listed = ReadUnsorted(QFile::encodeName(dir.path() + QStringLiteral("/DCIM")));
             qDeleteAll(bareFolder->takeChildren());
             QList<QTreeWidgetItem*> items;
             items.reserve(listed.size());
