@@ -75,6 +75,7 @@ private Q_SLOTS:
     void leftoverTemporaries();
     void searchInNameOrder_data();
     void searchInNameOrder();
+    void searchOrderMatchesPlainComparison();
     void namesRoundTrip();
     void pathsNeverClimb_data();
     void pathsNeverClimb();
@@ -435,6 +436,21 @@ void tst_FileSystem::searchInNameOrder_data()
     QTest::newRow("names apart only in case: one order")
         << QList<QByteArray>{"x.jpg", "X.JPG", "X.jpg"}
         << "e:\\DCIM" << QStringList{".", "..", "X.JPG", "X.jpg", "x.jpg"};
+    // Past the first eight code units too, and apart only in case there.
+    QTest::newRow("long names apart late")
+        << QList<QByteArray>{"IMG_20240101_120000.JPG", "img_20240101_115959.jpg", "IMG_20240101_12000.JPG",
+                             "IMG_20240101_120000.jpg"}
+        << "e:\\DCIM"
+        << QStringList{".", "..", "img_20240101_115959.jpg", "IMG_20240101_12000.JPG", "IMG_20240101_120000.JPG",
+                       "IMG_20240101_120000.jpg"};
+    // Fewer code units than bytes, and a byte that is no UTF-8.
+    QTest::newRow("long names of several bytes per character")
+        << QList<QByteArray>{"\xc3\xa9t\xc3\xa9_2024_photo_b.jpg" /* été */, "\xc3\x89T\xc3\x89_2024_PHOTO_A.JPG",
+                             "\xc3\xa9t\xc3\xa9_2024_photo_a.jpg", "bad\xff_name_long_enough"}
+        << "e:\\DCIM"
+        << QStringList{".", "..", QStringLiteral("bad") + QChar(0xDCFF) + QStringLiteral("_name_long_enough"),
+                       "\u00c9T\u00c9_2024_PHOTO_A.JPG", "\u00e9t\u00e9_2024_photo_a.jpg",
+                       "\u00e9t\u00e9_2024_photo_b.jpg"};
     QTest::newRow("drive root: no dots") << QList<QByteArray>{"b", "DCIM", "a"} << "e:" << QStringList{"a", "b", "DCIM"};
 }
 
@@ -464,9 +480,53 @@ void tst_FileSystem::searchInNameOrder()
         listed << entry.GetFileName();
         error = entry.GetError();
     });
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    for (const QByteArray& name : names)
+        ::remove((native + '/' + name).constData());
     QVERIFY(found);
     QCOMPARE(listed, expected);
     QCOMPARE(error, 0);
+}
+
+// Many names alike for their first eight units or more, against the order
+// spelled out plainly: upper-cased names, then the names themselves.
+void tst_FileSystem::searchOrderMatchesPlainComparison()
+{
+    DriveFixture fx;
+    const QByteArray native = Native(fx, 'e', "DCIM");
+    QVERIFY(::mkdir(native.constData(), 0755) == 0);
+    const QStringList pieces{"a", "A", "b", "B", "0", "_", ".", "\u00e9", "\u00c9", "IMG_", "img_"};
+    QRandomGenerator random(1234);
+    QSet<QString> names;
+    while (names.size() < 400) {
+        QString name = random.bounded(2) ? QStringLiteral("IMG_2024") : QStringLiteral("img_2024");
+        for (int n = random.bounded(8); n > 0; --n)
+            name += pieces.at(random.bounded(pieces.size()));
+        names.insert(name);
+    }
+    for (const QString& name : std::as_const(names)) {
+        const int fd = ::open((native + '/' + name.toUtf8()).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+
+    auto upper = [](const QString& name) {
+        std::u16string key;
+        for (const QChar c : name)
+            key += c.toUpper().unicode();
+        return key;
+    };
+    QStringList expected(names.cbegin(), names.cend());
+    std::sort(expected.begin(), expected.end(), [&](const QString& a, const QString& b) {
+        const std::u16string ka = upper(a), kb = upper(b);
+        return ka != kb ? ka < kb : a.toStdU16String() < b.toStdU16String();
+    });
+    QStringList listed;
+    ForEachEntry(QStringLiteral("e:\\DCIM\\*"), [&](const CFileFind& entry) {
+        if (!entry.IsDots())
+            listed << entry.GetFileName();
+    });
+    QCOMPARE(listed, expected);
 }
 
 void tst_FileSystem::namesRoundTrip()

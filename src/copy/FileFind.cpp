@@ -23,45 +23,15 @@ CFileFind::FaultHook& TheFaultHook()
 
 // A name as NTFS compares it: every UTF-16 code unit on its own mapped to its
 // simple upper case. A surrogate stays itself, so characters beyond the
-// basic plane keep their case, as on those disks. The usual camera name
-// needs no copy.
-QString UpperKey(const QString& name)
+// basic plane keep their case, as on those disks.
+char16_t UpperUnit(char16_t unit)
 {
-    const char16_t* units = reinterpret_cast<const char16_t*>(name.constData());
-    const qsizetype size = name.size();
-    qsizetype i = 0;
-    while (i < size && units[i] < 0x80 && !(units[i] >= u'a' && units[i] <= u'z'))
-        ++i;
-    if (i == size)
-        return name;
-    QString key = name;
-    char16_t* out = reinterpret_cast<char16_t*>(key.data());
-    for (; i < size; ++i) {
-        const char16_t unit = out[i];
-        if (unit < 0x80) {
-            if (unit >= u'a' && unit <= u'z')
-                out[i] = char16_t(unit - (u'a' - u'A'));
-        } else if (!QChar::isSurrogate(unit)) {
-            const char32_t upper = QChar::toUpper(char32_t(unit));
-            if (upper <= 0xFFFF)
-                out[i] = char16_t(upper);
-        }
-    }
-    return key;
-}
-
-// Code unit by code unit; inline, as the sort of a big folder is made of
-// little else.
-int CompareUnits(const QString& a, const QString& b)
-{
-    const char16_t* p = reinterpret_cast<const char16_t*>(a.constData());
-    const char16_t* q = reinterpret_cast<const char16_t*>(b.constData());
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] != q[i])
-            return p[i] < q[i] ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    if (unit < 0x80)
+        return unit >= u'a' && unit <= u'z' ? char16_t(unit - (u'a' - u'A')) : unit;
+    if (QChar::isSurrogate(unit))
+        return unit;
+    const char32_t upper = QChar::toUpper(char32_t(unit));
+    return upper <= 0xFFFF ? char16_t(upper) : unit;
 }
 
 }  // namespace
@@ -77,27 +47,57 @@ struct CFileFind::Impl {
         bool temporary = false;  // named as the program names its temporaries
     };
 
+    // An entry's sort key is its name upper-cased, a zero unit, then the name
+    // itself: names that differ only in case, which NTFS would not hold side
+    // by side, so keep one order by their own code units. A name holds no
+    // zero unit, so one comparison of the keys decides, and no key is the
+    // start of another.
     struct Listed {
         quint64 head[2];  // the key's first eight code units, in order as numbers
-        QString name;
-        QString key;
+        size_t at;        // where the key starts in `units`
+        quint32 size;     // the name's length in code units
         bool isDir;
         bool temporary;
     };
 
+    const char16_t* Key(const Listed& entry) const { return units.data() + entry.at; }
+    static qsizetype KeySize(const Listed& entry) { return 2 * qsizetype(entry.size) + 1; }
+
     // Most comparisons end within the first eight code units; with them packed
-    // into two numbers they end without reading either string.
-    static void PackHead(const QString& key, quint64 head[2])
+    // into two numbers they end without reading the keys. Past them the keys
+    // are compared four units at a time.
+    bool Less(const Listed& a, const Listed& b) const
     {
-        const char16_t* units = reinterpret_cast<const char16_t*>(key.constData());
-        const qsizetype size = key.size();
+        if (a.head[0] != b.head[0])
+            return a.head[0] < b.head[0];
+        if (a.head[1] != b.head[1])
+            return a.head[1] < b.head[1];
+        const char16_t* p = Key(a);
+        const char16_t* q = Key(b);
+        const qsizetype n = std::min(KeySize(a), KeySize(b));
+        qsizetype i = 8;
+        for (; i + 4 <= n; i += 4) {
+            if (std::memcmp(p + i, q + i, 4 * sizeof(char16_t)) != 0)
+                break;
+        }
+        for (; i < n; ++i) {
+            if (p[i] != q[i])
+                return p[i] < q[i];
+        }
+        return KeySize(a) < KeySize(b);
+    }
+
+    void PackHead(Listed& entry) const
+    {
+        const char16_t* key = Key(entry);
+        const qsizetype size = KeySize(entry);
         for (int word = 0; word < 2; ++word) {
             quint64 packed = 0;
             for (int i = 0; i < 4; ++i) {
                 const qsizetype at = word * 4 + i;
-                packed = (packed << 16) | (at < size ? units[at] : 0);
+                packed = (packed << 16) | (at < size ? key[at] : 0);
             }
-            head[word] = packed;
+            entry.head[word] = packed;
         }
     }
 
@@ -105,6 +105,7 @@ struct CFileFind::Impl {
     QString folder;      // item path of the listed folder
     int dotsPending = 0;
     std::vector<Listed> listed;
+    std::vector<char16_t> units;  // every entry's sort key, one after another
     size_t nextListed = 0;
     Entry current;
     Entry next;
@@ -141,24 +142,27 @@ struct CFileFind::Impl {
                 struct stat st;
                 isDir = ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
             }
-            QString name = NativeName::Decode(e->d_name, qsizetype(std::strlen(e->d_name)));
-            QString key = UpperKey(name);
-            Listed entry{{0, 0}, std::move(name), std::move(key), isDir, TemporaryFiles::IsTemporaryName(e->d_name)};
-            PackHead(entry.key, entry.head);
-            listed.push_back(std::move(entry));
+            // Decoded straight into place behind room for its upper-cased
+            // copy: one allocation for the whole folder, not two per name.
+            const size_t length = std::strlen(e->d_name);
+            const size_t at = units.size();
+            units.resize(at + 2 * length + 1);
+            char16_t* key = units.data() + at;
+            char16_t* name = key + length + 1;
+            const qsizetype size = NativeName::DecodeInto(e->d_name, qsizetype(length), name);
+            if (size_t(size) < length) {
+                std::memmove(key + size + 1, name, size * sizeof(char16_t));
+                name = key + size + 1;
+            }
+            for (qsizetype i = 0; i < size; ++i)
+                key[i] = UpperUnit(name[i]);
+            key[size] = 0;
+            units.resize(at + 2 * size + 1);
+            Listed entry{{0, 0}, at, quint32(size), isDir, TemporaryFiles::IsTemporaryName(e->d_name)};
+            PackHead(entry);
+            listed.push_back(entry);
         }
-        // Names that differ only in case, which NTFS would not hold side by
-        // side, keep one order by their own code units.
-        // A name holds no zero code unit, so a key that ends within the head
-        // comes first, as a shorter key does.
-        std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
-            if (a.head[0] != b.head[0])
-                return a.head[0] < b.head[0];
-            if (a.head[1] != b.head[1])
-                return a.head[1] < b.head[1];
-            const int byKey = CompareUnits(a.key, b.key);
-            return byKey != 0 ? byKey < 0 : CompareUnits(a.name, b.name) < 0;
-        });
+        std::sort(listed.begin(), listed.end(), [this](const Listed& a, const Listed& b) { return Less(a, b); });
     }
 
     Entry Fetch()
@@ -170,8 +174,9 @@ struct CFileFind::Impl {
         }
         if (nextListed == listed.size())
             return {};
-        Listed& entry = listed[nextListed++];
-        return {std::move(entry.name), entry.isDir, true, entry.temporary};
+        const Listed& entry = listed[nextListed++];
+        const char16_t* name = Key(entry) + entry.size + 1;
+        return {QString(reinterpret_cast<const QChar*>(name), entry.size), entry.isDir, true, entry.temporary};
     }
 };
 

@@ -41,14 +41,8 @@ int ValidSequence(const unsigned char* p, const unsigned char* end, char32_t* cp
 
 }  // namespace
 
-QString Decode(const char* bytes, qsizetype size)
+qsizetype DecodeInto(const char* bytes, qsizetype size, char16_t* out)
 {
-    if (size <= 0)
-        return QString();
-    // A name never takes more UTF-16 units than it has bytes, so one
-    // allocation holds it.
-    QString result(size, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(result.data());
     char16_t* const start = out;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     const auto* end = p + size;
@@ -73,7 +67,17 @@ QString Decode(const char* bytes, qsizetype size)
             ++p;
         }
     }
-    result.truncate(out - start);
+    return out - start;
+}
+
+QString Decode(const char* bytes, qsizetype size)
+{
+    if (size <= 0)
+        return QString();
+    // A name never takes more UTF-16 units than it has bytes, so one
+    // allocation holds it.
+    QString result(size, Qt::Uninitialized);
+    result.truncate(DecodeInto(bytes, size, reinterpret_cast<char16_t*>(result.data())));
     return result;
 }
 

@@ -11,6 +11,8 @@
 namespace NativeName {
 
 QString Decode(const char* bytes, qsizetype size);
+// Decodes into a buffer of at least `size` units; returns the units written.
+qsizetype DecodeInto(const char* bytes, qsizetype size, char16_t* out);
 inline QString Decode(const QByteArray& bytes) { return Decode(bytes.constData(), bytes.size()); }
 
 // False when the text holds a lone surrogate that no name decodes to.
