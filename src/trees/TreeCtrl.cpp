@@ -32,10 +32,12 @@ std::optional<QPoint> g_messagePos;
 // of a hundred thousand entries is listed or thrown away.
 class TreeItem : public QTreeWidgetItem {
 public:
-    TreeItem(quint64 id, int image, int depth)
-        : QTreeWidgetItem(UserType), m_id(id), m_image(image), m_depth(depth)
+    TreeItem(quint64 id, int image, int depth, bool checked, const QIcon& icon)
+        : QTreeWidgetItem(UserType), m_id(id), m_image(image), m_depth(depth), m_icon(icon), m_checked(checked)
     {
     }
+
+    bool IsChecked() const { return m_checked; }
 
     QVariant data(int column, int role) const override
     {
@@ -64,7 +66,7 @@ public:
             if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
                 if (auto* tree = static_cast<CTreeCtrl*>(treeWidget()); tree && m_width >= 0) {
                     tree->UntrackWidth(this);
-                    tree->TrackWidth(this);
+                    tree->TrackWidth(this, text(0));
                 }
             }
         }
@@ -214,15 +216,13 @@ TreeItem* CTreeCtrl::NewItem(const QString& text, int image, int selectedImage, 
         m_slots.append(Slot());
     }
     Slot& entry = m_slots[slot];
-    auto* item = new TreeItem(quint64(entry.generation) << 32 | slot, image, depth);
+    auto* item = new TreeItem(quint64(entry.generation) << 32 | slot, image, depth, checked,
+                              m_imageList ? m_imageList->Icon(image) : QIcon());
     entry.item = item;
     item->m_selectedImage = selectedImage;
     item->setText(0, text);
-    TrackWidth(item);
+    TrackWidth(item, text);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
-    item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
-    if (m_imageList)
-        item->setIcon(0, m_imageList->Icon(image));
     return item;
 }
 
@@ -482,7 +482,7 @@ QString CTreeCtrl::GetItemTip(HTREEITEM item) const
 bool CTreeCtrl::GetCheck(HTREEITEM item) const
 {
     const TreeItem* treeItem = Lookup(item);
-    return treeItem && treeItem->checkState(0) == Qt::Checked;
+    return treeItem && treeItem->IsChecked();
 }
 
 bool CTreeCtrl::SetCheck(HTREEITEM item, bool check)
@@ -490,9 +490,8 @@ bool CTreeCtrl::SetCheck(HTREEITEM item, bool check)
     TreeItem* treeItem = Lookup(item);
     if (!treeItem)
         return false;
-    const Qt::CheckState state = check ? Qt::Checked : Qt::Unchecked;
-    if (treeItem->checkState(0) != state)
-        treeItem->setCheckState(0, state);
+    if (treeItem->IsChecked() != check)
+        treeItem->setCheckState(0, check ? Qt::Checked : Qt::Unchecked);
     return true;
 }
 
@@ -546,9 +545,9 @@ int CTreeCtrl::MeasureLabel(const QString& text) const
     return qCeil(width);
 }
 
-void CTreeCtrl::TrackWidth(TreeItem* item)
+void CTreeCtrl::TrackWidth(TreeItem* item, const QString& text)
 {
-    item->m_width = item->m_depth * indentation() + MeasureLabel(item->text(0));
+    item->m_width = item->m_depth * indentation() + MeasureLabel(text);
     if (m_widthCounts[item->m_width]++ == 0)
         ScheduleColumnFit();
 }
@@ -574,7 +573,7 @@ void CTreeCtrl::RemeasureAll()
     for (const Slot& entry : std::as_const(m_slots)) {
         if (TreeItem* item = entry.item) {
             item->m_width = -1;
-            TrackWidth(item);
+            TrackWidth(item, item->text(0));
         }
     }
     ScheduleColumnFit();

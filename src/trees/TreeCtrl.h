@@ -231,7 +231,7 @@ private:
     // item's width is measured once, when it is made or its text changes,
     // and counted here by width, so the widest is always at hand.
     int MeasureLabel(const QString& text) const;
-    void TrackWidth(TreeItem* item);
+    void TrackWidth(TreeItem* item, const QString& text);
     void UntrackWidth(TreeItem* item);
     void RemeasureAll();
     void ScheduleColumnFit();
