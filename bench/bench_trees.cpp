@@ -2,6 +2,8 @@
 // run: a bare loop over plain QTreeWidget items doing the same change, with
 // the column at a fixed width so that nothing is laid out per item. Last, the
 // window's own time from the key press of Reset until it is idle again.
+// Between them, what one call on one item costs in a big tree against a tree
+// of ten items.
 //
 //   bench_trees [count] [card entries]     (default 100000 20000)
 
@@ -108,6 +110,125 @@ void CollectFrom(QTreeWidgetItem* item, QList<QTreeWidgetItem*>& list)
         list.append(item);
     for (int i = 0, n = item->childCount(); i < n; ++i)
         CollectFrom(item->child(i), list);
+}
+
+// A folder of `size` checked files, open, and a sub-folder with one entry
+// among them, to take calls one item at a time.
+struct CallTree {
+    HTREEITEM folder = nullptr;
+    HTREEITEM subFolder = nullptr;
+    QList<HTREEITEM> children;
+    QList<HTREEITEM> added;
+};
+
+CallTree FillForCalls(CTreeCtrl* tree, int size)
+{
+    tree->DeleteItem(TVI_ROOT);
+    CallTree t;
+    t.folder = tree->InsertItem(QStringLiteral("DCIM"), IMAGE_FOLDER_OPEN, IMAGE_FOLDER_OPEN);
+    QList<TreeNewItem> items;
+    for (int i = 0; i < size; ++i)
+        items.append({QStringLiteral("IMG_%1.JPG").arg(10000 + i), IMAGE_FILE, true});
+    tree->InsertItems(t.folder, items);
+    tree->Expand(t.folder, TVE_EXPAND);
+    t.children = TreeChildren(tree, t.folder);
+    t.subFolder = t.children.at(size / 2);
+    tree->SetItemImage(t.subFolder, IMAGE_FOLDER_CLOSED, IMAGE_FOLDER_CLOSED);
+    tree->InsertItem(QStringLiteral("inside"), IMAGE_FILE, IMAGE_FILE, t.subFolder);
+    QCoreApplication::processEvents();
+    return t;
+}
+
+// Each kind of single-item call, a thousand times and then the event loop
+// once, as handlers use them: the cost of one call on a tree of ten items and
+// on one of `count`.
+void ReportCallCosts(CTreeCtrl* tree, int count)
+{
+    constexpr int kCalls = 1000;
+    struct Call {
+        const char* name;
+        std::function<void(CTreeCtrl*, CallTree&)> prepare;
+        std::function<void(CTreeCtrl*, CallTree&)> run;
+    };
+    // Ten items evenly through the folder at either size, so that only the
+    // tree's size differs: spread over a thousand items of a big folder,
+    // each call would also wait for memory that no cache holds.
+    auto spread = [](const CallTree& t, int i) {
+        return t.children.at(int(qint64(i) * 7 % 10) * (t.children.size() / 10));
+    };
+    auto removeAdded = [](CTreeCtrl* tree, CallTree& t) {
+        while (!t.added.isEmpty())
+            tree->DeleteItem(t.added.takeLast());
+    };
+    const QList<Call> calls{
+        {"SetCheck", nullptr,
+         [&](CTreeCtrl* tree, CallTree& t) {
+             for (int i = 0; i < kCalls; ++i) {
+                 const HTREEITEM item = spread(t, i);
+                 tree->SetCheck(item, !tree->GetCheck(item));
+             }
+         }},
+        {"SetItemImage", nullptr,
+         [&](CTreeCtrl* tree, CallTree& t) {
+             for (int i = 0; i < kCalls; ++i) {
+                 const HTREEITEM item = spread(t, i);
+                 int image = 0;
+                 int selectedImage = 0;
+                 tree->GetItemImage(item, image, selectedImage);
+                 image = image == IMAGE_FILE ? IMAGE_FOLDER_CLOSED : IMAGE_FILE;
+                 tree->SetItemImage(item, image, image);
+             }
+         }},
+        {"InsertItem", removeAdded,
+         [&](CTreeCtrl* tree, CallTree& t) {
+             for (int i = 0; i < kCalls; ++i)
+                 t.added.append(tree->InsertItem(QStringLiteral("NEW_%1.JPG").arg(i), IMAGE_FILE, IMAGE_FILE, t.folder));
+         }},
+        {"DeleteItem",
+         [&](CTreeCtrl* tree, CallTree& t) {
+             removeAdded(tree, t);
+             for (int i = 0; i < kCalls; ++i)
+                 t.added.append(tree->InsertItem(QStringLiteral("NEW_%1.JPG").arg(i), IMAGE_FILE, IMAGE_FILE, t.folder));
+         },
+         [&](CTreeCtrl* tree, CallTree& t) { removeAdded(tree, t); }},
+        {"Expand", nullptr,
+         [&](CTreeCtrl* tree, CallTree& t) {
+             for (int i = 0; i < kCalls; ++i)
+                 tree->Expand(t.subFolder, i % 2 ? TVE_COLLAPSE : TVE_EXPAND);
+         }},
+    };
+    // The calls and the event loop after them are timed apart: the one is
+    // per item, the other once for the whole batch.
+    std::printf("%8s  %-20s %9s %9s %7s %14s %12s\n", "items", "one call", "us", "us at 10", "ratio",
+                "then idle ms", "idle at 10");
+    for (const Call& call : calls) {
+        double us[2];
+        double idleMs[2];
+        const int sizes[2] = {10, count};
+        for (int at = 0; at < 2; ++at) {
+            CallTree t = FillForCalls(tree, sizes[at]);
+            double best = 1e300;
+            double bestIdle = 1e300;
+            for (int run = 0; run < kRuns; ++run) {
+                if (call.prepare)
+                    call.prepare(tree, t);
+                QCoreApplication::processEvents();
+                QElapsedTimer timer;
+                timer.start();
+                call.run(tree, t);
+                const qint64 calls = timer.nsecsElapsed();
+                QCoreApplication::processEvents();
+                best = std::min(best, double(calls) / 1e3);
+                bestIdle = std::min(bestIdle, double(timer.nsecsElapsed() - calls) / 1e6);
+            }
+            us[at] = best / kCalls;
+            idleMs[at] = bestIdle;
+        }
+        std::printf("%8d  %-20s %9.2f %9.2f %7.2f %14.2f %12.2f\n", count, call.name, us[1], us[0], us[1] / us[0],
+                    idleMs[1], idleMs[0]);
+        std::fflush(stdout);
+    }
+    tree->DeleteItem(TVI_ROOT);
 }
 
 // From the key press on the Reset button until every event it caused,
@@ -248,6 +369,8 @@ int main(int argc, char** argv)
         const double deleteFloor = Time([] {}, [&] { delete bareFolder->child(bareFolder->childCount() / 2); });
         Report("delete one item", count, deleteMs, deleteFloor);
         tree->DeleteItem(TVI_ROOT);
+
+        ReportCallCosts(tree, count);
     }
 
     for (int entries : {10, cardEntries}) {

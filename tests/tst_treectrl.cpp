@@ -69,6 +69,25 @@ struct ShownTree {
     }
 };
 
+// Hands every event of one object to a function, for as long as it lives.
+class EventRecorder : public QObject {
+public:
+    EventRecorder(QObject* target, std::function<void(QEvent*)> record) : m_record(std::move(record))
+    {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        m_record(event);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent*)> m_record;
+};
+
 }  // namespace
 
 class tst_TreeCtrl : public QObject {
@@ -77,6 +96,8 @@ class tst_TreeCtrl : public QObject {
 private Q_SLOTS:
     void handles();
     void checkBoxesStandAlone();
+    void changesShowAtOnce_data();
+    void changesShowAtOnce();
     void hitTest_data();
     void hitTest();
     void clickComesBeforeToggle();
@@ -145,6 +166,42 @@ void tst_TreeCtrl::checkBoxesStandAlone()
     QVERIFY(!tree.GetCheck(other));   // nor down
     QCOMPARE(TreeProbe::Row(&tree, parent)->checkState(0), Qt::Checked);
     QVERIFY(!(TreeProbe::Row(&tree, parent)->flags() & Qt::ItemIsAutoTristate));
+}
+
+void tst_TreeCtrl::changesShowAtOnce_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("check mark") << "check";
+    QTest::newRow("icon") << "image";
+    QTest::newRow("expansion") << "expand";
+}
+
+// A change made by the program is painted with no other event to prompt it.
+void tst_TreeCtrl::changesShowAtOnce()
+{
+    QFETCH(QString, change);
+
+    ShownTree t;
+    const HTREEITEM folder = t.tree.InsertItem(QStringLiteral("DCIM"), IMAGE_FOLDER_CLOSED, IMAGE_FOLDER_CLOSED);
+    const HTREEITEM file = t.tree.InsertItem(QStringLiteral("IMG_0001.JPG"), IMAGE_FILE, IMAGE_FILE, folder);
+    if (change != QLatin1String("expand"))
+        t.tree.Expand(folder, TVE_EXPAND);
+    t.tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.tree));
+    QCoreApplication::processEvents();
+
+    QRegion painted;
+    EventRecorder recorder(t.tree.viewport(), [&](QEvent* event) {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+    });
+    if (change == QLatin1String("check"))
+        t.tree.SetCheck(file, true);
+    else if (change == QLatin1String("image"))
+        t.tree.SetItemImage(file, IMAGE_FOLDER_CLOSED, IMAGE_FOLDER_CLOSED);
+    else
+        t.tree.Expand(folder, TVE_EXPAND);
+    QTRY_VERIFY(painted.intersects(t.tree.visualRect(t.tree.indexFromItem(TreeProbe::Row(&t.tree, file)))));
 }
 
 void tst_TreeCtrl::hitTest_data()

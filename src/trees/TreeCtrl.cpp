@@ -2,6 +2,7 @@
 
 #include "copy/NativeName.h"
 
+#include <QAccessible>
 #include <QBitmap>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -326,7 +327,9 @@ bool CTreeCtrl::DeleteItem(HTREEITEM item)
     m_siblingHints.clear();
     QTreeWidgetItem* parentItem = treeItem->parent() ? treeItem->parent() : invisibleRootItem();
     const int row = treeItem->m_row;
-    delete treeItem;
+    // Taken out at its known row: deleted in place, Qt would search the
+    // siblings for it.
+    delete (parentItem->child(row) == treeItem ? parentItem->takeChild(row) : treeItem);
     for (int i = row, n = parentItem->childCount(); i < n; ++i)
         static_cast<TreeItem*>(parentItem->child(i))->m_row = i;
     return true;
@@ -406,13 +409,12 @@ bool CTreeCtrl::Expand(HTREEITEM item, unsigned code)
         return false;
     // An item without children has nothing to expand and does not remember
     // an expansion either.
-    if (code & TVE_COLLAPSE) {
-        treeItem->setExpanded(false);
-        return true;
-    }
-    if (treeItem->childCount() == 0)
+    if (!(code & TVE_COLLAPSE) && treeItem->childCount() == 0)
         return false;
-    treeItem->setExpanded(true);
+    // Laid out now, an expansion would find its row among all shown rows and
+    // move every row below it; one layout for the whole batch does both.
+    scheduleDelayedItemsLayout();
+    setExpanded(IndexOf(treeItem), !(code & TVE_COLLAPSE));
     return true;
 }
 
@@ -514,10 +516,24 @@ QRect CTreeCtrl::LabelRect(const QModelIndex& index, QRect* checkRect, QRect* ic
     return text;
 }
 
+QModelIndex CTreeCtrl::IndexOf(const TreeItem* item) const
+{
+    return model()->index(item->m_row, 0, indexFromItem(item->parent()));
+}
+
+// A check mark or an icon changes no row's size, only what the row shows.
+// Told of it, Qt's view would search all shown rows for it, whether it is
+// on screen or not; painting the view again is bounded by its height, and
+// Qt paints once for all the changes of one batch. Assistive technology is
+// told of each change, which takes that search.
 void CTreeCtrl::ItemChanged(TreeItem* item, int role)
 {
-    const QModelIndex index = model()->index(item->m_row, 0, indexFromItem(item->parent()));
-    Q_EMIT model()->dataChanged(index, index, {role});
+    if (QAccessible::isActive()) {
+        const QModelIndex index = IndexOf(item);
+        Q_EMIT model()->dataChanged(index, index, {role});
+    } else {
+        viewport()->update();
+    }
 }
 
 // --- column width ----------------------------------------------------------

@@ -217,6 +217,7 @@ private:
     void OnExpansion(QTreeWidgetItem* item, bool expanded);
     void MoveCaretOutOf(QTreeWidgetItem* item);
     void ItemChanged(TreeItem* item, int role);
+    QModelIndex IndexOf(const TreeItem* item) const;
     bool HitsNoItem(const QMouseEvent* event) const;
     void Forget(QTreeWidgetItem* item);
     void ReleaseSlot(quint64 id);
