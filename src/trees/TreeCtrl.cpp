@@ -411,17 +411,25 @@ bool CTreeCtrl::Expand(HTREEITEM item, unsigned code)
     // an expansion either.
     if (!(code & TVE_COLLAPSE) && treeItem->childCount() == 0)
         return false;
-    // Laid out now, an expansion would find its row among all shown rows and
-    // move every row below it; one layout for the whole batch does both.
-    scheduleDelayedItemsLayout();
-    setExpanded(IndexOf(treeItem), !(code & TVE_COLLAPSE));
+    SetExpansion(treeItem, !(code & TVE_COLLAPSE));
     return true;
+}
+
+// Laid out at once, an expansion would find its row among all shown rows and
+// move every row below it; one layout for the whole batch does both.
+void CTreeCtrl::SetExpansion(TreeItem* item, bool expand)
+{
+    const QModelIndex index = IndexOf(item);
+    if (isExpanded(index) == expand)
+        return;
+    scheduleDelayedItemsLayout();
+    setExpanded(index, expand);
 }
 
 bool CTreeCtrl::IsExpanded(HTREEITEM item) const
 {
     const TreeItem* treeItem = Lookup(item);
-    return treeItem && treeItem->isExpanded();
+    return treeItem && isExpanded(IndexOf(treeItem));
 }
 
 bool CTreeCtrl::EnsureVisible(HTREEITEM item)
@@ -429,8 +437,12 @@ bool CTreeCtrl::EnsureVisible(HTREEITEM item)
     TreeItem* treeItem = Lookup(item);
     if (!treeItem)
         return false;
-    for (QTreeWidgetItem* p = treeItem->parent(); p; p = p->parent())
-        p->setExpanded(true);
+    for (QTreeWidgetItem* p = treeItem->parent(); p; p = p->parent()) {
+        if (p->type() == QTreeWidgetItem::UserType)
+            SetExpansion(static_cast<TreeItem*>(p), true);
+        else
+            p->setExpanded(true);
+    }
     FitColumn();
     scrollToItem(treeItem, QAbstractItemView::EnsureVisible);
     return true;

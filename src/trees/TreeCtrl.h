@@ -218,6 +218,7 @@ private:
     void MoveCaretOutOf(QTreeWidgetItem* item);
     void ItemChanged(TreeItem* item, int role);
     QModelIndex IndexOf(const TreeItem* item) const;
+    void SetExpansion(TreeItem* item, bool expand);
     bool HitsNoItem(const QMouseEvent* event) const;
     void Forget(QTreeWidgetItem* item);
     void ReleaseSlot(quint64 id);
