@@ -282,26 +282,18 @@ void CTreeCtrl::ReleaseSlot(quint64 id)
         m_freeSlots.append(slot);
 }
 
-void CTreeCtrl::Forget(QTreeWidgetItem* item)
+// Every item of the tree is a TreeItem; only the invisible root is not, and
+// it is never handed here.
+void CTreeCtrl::Forget(TreeItem* item)
 {
-    if (item->type() == QTreeWidgetItem::UserType) {
-        UntrackWidth(static_cast<TreeItem*>(item));
-        ReleaseSlot(static_cast<TreeItem*>(item)->m_id);
-    }
-    if (item->childCount() == 0)
-        return;  // the usual case, with no list to make
-    // Iterative, so a deep tree cannot exhaust the stack.
-    QList<QTreeWidgetItem*> pending;
-    for (int i = 0, n = item->childCount(); i < n; ++i)
-        pending.append(item->child(i));
-    while (!pending.isEmpty()) {
-        QTreeWidgetItem* current = pending.takeLast();
-        if (current->type() == QTreeWidgetItem::UserType) {
-            UntrackWidth(static_cast<TreeItem*>(current));
-            ReleaseSlot(static_cast<TreeItem*>(current)->m_id);
-        }
+    // Iterative, so a deep tree cannot exhaust the stack. An item without
+    // children, the usual case, leaves the list empty, which allocates nothing.
+    QList<TreeItem*> pending;
+    for (TreeItem* current = item; current; current = pending.isEmpty() ? nullptr : pending.takeLast()) {
+        UntrackWidth(current);
+        ReleaseSlot(current->m_id);
         for (int i = 0, n = current->childCount(); i < n; ++i)
-            pending.append(current->child(i));
+            pending.append(static_cast<TreeItem*>(current->child(i)));
     }
 }
 
@@ -344,7 +336,7 @@ void CTreeCtrl::DeleteChildren(HTREEITEM item)
     for (QTreeWidgetItem* child : children) {
         if (m_editItem && HandleFromItem(child) == m_editItem)
             m_editItem = nullptr;
-        Forget(child);
+        Forget(static_cast<TreeItem*>(child));
     }
     m_siblingHints.clear();
     qDeleteAll(children);
@@ -437,12 +429,8 @@ bool CTreeCtrl::EnsureVisible(HTREEITEM item)
     TreeItem* treeItem = Lookup(item);
     if (!treeItem)
         return false;
-    for (QTreeWidgetItem* p = treeItem->parent(); p; p = p->parent()) {
-        if (p->type() == QTreeWidgetItem::UserType)
-            SetExpansion(static_cast<TreeItem*>(p), true);
-        else
-            p->setExpanded(true);
-    }
+    for (QTreeWidgetItem* p = treeItem->parent(); p; p = p->parent())
+        SetExpansion(static_cast<TreeItem*>(p), true);
     FitColumn();
     scrollToItem(treeItem, QAbstractItemView::EnsureVisible);
     return true;

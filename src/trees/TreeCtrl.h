@@ -220,7 +220,7 @@ private:
     QModelIndex IndexOf(const TreeItem* item) const;
     void SetExpansion(TreeItem* item, bool expand);
     bool HitsNoItem(const QMouseEvent* event) const;
-    void Forget(QTreeWidgetItem* item);
+    void Forget(TreeItem* item);
     void ReleaseSlot(quint64 id);
     TreeItem* Lookup(HTREEITEM item) const;
     QTreeWidgetItem* ParentFor(HTREEITEM parent) const;
