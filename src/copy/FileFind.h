@@ -52,6 +52,25 @@ private:
     int m_error = 0;
 };
 
+namespace FileFindDetail {
+
+// The walk of a started search: fn on every entry, the last one included.
+// False when fn ended it early by returning false.
+template <typename Fn>
+bool Walk(CFileFind& finder, Fn& fn)
+{
+    for (bool more = true; more;) {
+        more = finder.FindNextFile();
+        if constexpr (std::is_void_v<std::invoke_result_t<Fn&, const CFileFind&>>)
+            fn(std::as_const(finder));
+        else if (!fn(std::as_const(finder)))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace FileFindDetail
+
 // Calls fn with the finder on every entry that the pattern yields, the last
 // one included. fn may return false to end the walk there. False when the
 // search found nothing.
@@ -61,13 +80,7 @@ bool ForEachEntry(const QString& pattern, Fn&& fn)
     CFileFind finder;
     if (!finder.FindFile(pattern))
         return false;
-    for (bool more = true; more;) {
-        more = finder.FindNextFile();
-        if constexpr (std::is_void_v<std::invoke_result_t<Fn&, const CFileFind&>>)
-            fn(std::as_const(finder));
-        else if (!fn(std::as_const(finder)))
-            break;
-    }
+    FileFindDetail::Walk(finder, fn);
     return true;
 }
 
@@ -78,14 +91,7 @@ template <typename Fn>
 void ForEachEntryOrThrow(const QString& pattern, Fn&& fn)
 {
     CFileFind finder;
-    if (finder.FindFile(pattern)) {
-        for (bool more = true; more;) {
-            more = finder.FindNextFile();
-            if constexpr (std::is_void_v<std::invoke_result_t<Fn&, const CFileFind&>>)
-                fn(std::as_const(finder));
-            else if (!fn(std::as_const(finder)))
-                return;
-        }
-    }
+    if (finder.FindFile(pattern) && !FileFindDetail::Walk(finder, fn))
+        return;
     finder.ThrowIfFailed();
 }
