@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
 #include "copy/DriveTable.h"
+#include "trees/CheckMarks.h"
+#include "trees/PathTree.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -216,6 +218,15 @@ int Image(CTreeCtrl* tree, HTREEITEM item)
     int selected = -2;
     tree->GetItemImage(item, image, selected);
     return image == selected ? image : -1;
+}
+
+QStringList CheckedPaths(CTreeCtrl* tree)
+{
+    QStringList paths;
+    for (HTREEITEM item : CollectCheckedItems(tree))
+        paths << GetItemPath(tree, item);
+    paths.sort();
+    return paths;
 }
 
 }  // namespace TreeProbe

@@ -27,15 +27,6 @@ QStringList TopLevel(CTreeCtrl* tree)
     return TreeProbe::Texts(tree, TreeProbe::Children(tree, TVI_ROOT));
 }
 
-QStringList CheckedPaths(CMainDialog& dlg, int id)
-{
-    QStringList paths;
-    for (HTREEITEM item : CollectCheckedItems(dlg.GetTree(id)))
-        paths << GetItemPath(dlg.GetTree(id), item);
-    paths.sort();
-    return paths;
-}
-
 QList<Drive> DrivesOf(const DriveFixture& fx, const QString& letters)
 {
     QList<Drive> drives;
@@ -83,7 +74,7 @@ void tst_DriveChanges::driveItemsFollowTheTable()
     RefreshFolder(dest, FindItemByPath(dest, QStringLiteral("d:")), false);
     RefreshFolder(dest, FindItemByPath(dest, QStringLiteral("d:\\Pictures")), false);
     QVERIFY(dest->SetCheck(FindItemByPath(dest, QStringLiteral("d:\\Pictures\\2024"))));
-    QCOMPARE(CheckedPaths(dlg, IDC_DEST_TREE), (QStringList{"c:", "d:\\Pictures\\2024"}));
+    QCOMPARE(TreeProbe::CheckedPaths(dlg.GetTree(IDC_DEST_TREE)), (QStringList{"c:", "d:\\Pictures\\2024"}));
     QVERIFY(dest->SelectItem(FindItemByPath(dest, QStringLiteral("d:\\Pictures"))));
     const HTREEITEM keptF = FindItemByPath(dest, QStringLiteral("f:"));
 
@@ -93,7 +84,7 @@ void tst_DriveChanges::driveItemsFollowTheTable()
     for (CTreeCtrl* tree : {dest, source})
         QCOMPARE(TopLevel(tree), (QStringList{"c:", "e:", "f:", "g:"}));
     QCOMPARE(FindItemByPath(dest, QStringLiteral("f:")), keptF);
-    QCOMPARE(CheckedPaths(dlg, IDC_DEST_TREE), QStringList{"c:"});  // as the start-up checked it
+    QCOMPARE(TreeProbe::CheckedPaths(dlg.GetTree(IDC_DEST_TREE)), QStringList{"c:"});  // as the start-up checked it
     QVERIFY(!dest->GetSelectedItem() || GetItemPath(dest, dest->GetSelectedItem()) != "d:\\Pictures");
     for (const QString& letter : {QStringLiteral("e:"), QStringLiteral("g:")}) {
         const HTREEITEM item = FindItemByPath(dest, letter);
@@ -156,7 +147,7 @@ void tst_DriveChanges::cardOpensOnlyWhenNoneIsShown()
     DriveTable::SetDrives(DrivesOf(fx, startLetters + QLatin1Char('f')));
     dlg.OnDrivesChanged();
     QVERIFY(FindItemByPath(source, QStringLiteral("f:")));
-    QCOMPARE(CheckedPaths(dlg, IDC_SOURCE_TREE), checked);
+    QCOMPARE(TreeProbe::CheckedPaths(dlg.GetTree(IDC_SOURCE_TREE)), checked);
     QCOMPARE(boxes.texts(), QStringList());
 }
 
@@ -209,7 +200,7 @@ void tst_DriveChanges::realMountAndUnmount()
     QVERIFY(dlg.Create());
     CTreeCtrl* dest = dlg.GetTree(IDC_DEST_TREE);
     CTreeCtrl* source = dlg.GetTree(IDC_SOURCE_TREE);
-    if (!CheckedPaths(dlg, IDC_SOURCE_TREE).isEmpty())
+    if (!TreeProbe::CheckedPaths(dlg.GetTree(IDC_SOURCE_TREE)).isEmpty())
         QSKIP("this machine has a camera card mounted");
 
     if (::mount("tollivander-test", card.constData(), "tmpfs", 0, "size=1m") != 0) {
@@ -223,7 +214,8 @@ void tst_DriveChanges::realMountAndUnmount()
     QTRY_VERIFY(LetterOf(card) != 0);
     const QString drive = QStringLiteral("%1:").arg(QLatin1Char(LetterOf(card)));
     QTRY_VERIFY(FindItemByPath(dest, drive));
-    QTRY_COMPARE(CheckedPaths(dlg, IDC_SOURCE_TREE), QStringList{drive + QStringLiteral("\\DCIM\\100PHOTO")});
+    QTRY_COMPARE(TreeProbe::CheckedPaths(dlg.GetTree(IDC_SOURCE_TREE)),
+                 QStringList{drive + QStringLiteral("\\DCIM\\100PHOTO")});
     QVERIFY(FindItemByPath(source, drive));
     QVERIFY(dest->GetItemTip(FindItemByPath(dest, drive)).endsWith(QString::fromLocal8Bit(card) + QLatin1Char(')')));
 
@@ -241,8 +233,8 @@ void tst_DriveChanges::realMountAndUnmount()
     QVERIFY(QDir(QString::fromLocal8Bit(card)).isEmpty());
     QTRY_VERIFY(!FindItemByPath(dest, drive));
     QVERIFY(!FindItemByPath(source, drive));
-    QCOMPARE(CheckedPaths(dlg, IDC_SOURCE_TREE), QStringList());
-    QVERIFY(!CheckedPaths(dlg, IDC_DEST_TREE).contains(drive));
+    QCOMPARE(TreeProbe::CheckedPaths(dlg.GetTree(IDC_SOURCE_TREE)), QStringList());
+    QVERIFY(!TreeProbe::CheckedPaths(dlg.GetTree(IDC_DEST_TREE)).contains(drive));
 
     // Mounted again, it comes back under its letter.
     QVERIFY(::mount("tollivander-test", card.constData(), "tmpfs", 0, "size=1m") == 0);

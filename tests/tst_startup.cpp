@@ -48,15 +48,6 @@ QString SelectedPath(CMainDialog& dlg, int id)
     return item ? GetItemPath(tree, item) : QString();
 }
 
-QStringList CheckedPaths(CMainDialog& dlg, int id)
-{
-    QStringList paths;
-    for (HTREEITEM item : CollectCheckedItems(dlg.GetTree(id)))
-        paths << GetItemPath(dlg.GetTree(id), item);
-    paths.sort();
-    return paths;
-}
-
 // The names of an item's children (TVI_ROOT: the top-level items), sorted.
 QStringList Children(CTreeCtrl* tree, HTREEITEM parent)
 {
@@ -201,7 +192,7 @@ void tst_Startup::storedValue()
         CMainDialog dlg;
         QVERIFY(dlg.Create());
         QCOMPARE(SelectedPath(dlg, IDC_DEST_TREE), expected);
-        QCOMPARE(CheckedPaths(dlg, IDC_DEST_TREE), QStringList{expected});
+        QCOMPARE(TreeProbe::CheckedPaths(dlg.GetTree(IDC_DEST_TREE)), QStringList{expected});
         QCOMPARE(DiskSnapshot(config.path()), before);  // nothing created at start
     }
     QCOMPARE(DiskSnapshot(config.path()), before);
@@ -364,7 +355,7 @@ void tst_Startup::closingWithEscapedNames()
     CMainDialog next;
     QVERIFY(next.Create());
     QCOMPARE(SelectedPath(next, IDC_DEST_TREE), path);
-    QCOMPARE(CheckedPaths(next, IDC_DEST_TREE), QStringList{path});
+    QCOMPARE(TreeProbe::CheckedPaths(next.GetTree(IDC_DEST_TREE)), QStringList{path});
     QCOMPARE(boxes.texts(), QStringList());
 }
 
@@ -570,7 +561,7 @@ void tst_Startup::cameraScan()
     CMainDialog dlg;
     QCOMPARE(FindCameraFolder(), camera);
     QVERIFY(dlg.Create());
-    QCOMPARE(CheckedPaths(dlg, IDC_SOURCE_TREE), checked);
+    QCOMPARE(TreeProbe::CheckedPaths(dlg.GetTree(IDC_SOURCE_TREE)), checked);
     if (!sourceSelected.isEmpty())
         QCOMPARE(SelectedPath(dlg, IDC_SOURCE_TREE), sourceSelected);
     QCOMPARE(boxes.texts(), QStringList());
@@ -604,7 +595,8 @@ void tst_Startup::rememberedPathGone()
     CTreeCtrl* dest = dlg.GetTree(IDC_DEST_TREE);
     QCOMPARE(Children(dest, TVI_ROOT), (QStringList{"c:", "d:", "e:"}));
     QCOMPARE(SelectedPath(dlg, IDC_DEST_TREE), selected);
-    QCOMPARE(CheckedPaths(dlg, IDC_DEST_TREE), selected.isEmpty() ? QStringList() : QStringList{selected});
+    QCOMPARE(TreeProbe::CheckedPaths(dlg.GetTree(IDC_DEST_TREE)),
+             selected.isEmpty() ? QStringList() : QStringList{selected});
     if (selected.isEmpty()) {
         for (HTREEITEM drive = dest->GetNextItem(nullptr, TVGN_ROOT); drive; drive = dest->GetNextSiblingItem(drive))
             QVERIFY(!dest->GetChildItem(drive));
@@ -642,14 +634,15 @@ void tst_Startup::startupSteps()
     QCOMPARE(Children(dest, target), QStringList());
     QVERIFY(IsShown(dest, target));
     QCOMPARE(dest->GetSelectedItem(), target);
-    QCOMPARE(CheckedPaths(dlg, IDC_DEST_TREE), QStringList{"d:\\Pictures\\2024"});
+    QCOMPARE(TreeProbe::CheckedPaths(dlg.GetTree(IDC_DEST_TREE)), QStringList{"d:\\Pictures\\2024"});
 
     // The source: the card's folder listed with every entry checked and shown.
     CTreeCtrl* source = dlg.GetTree(IDC_SOURCE_TREE);
     const HTREEITEM dcim = FindItemByPath(source, QStringLiteral("e:\\DCIM"));
     QVERIFY(dcim);
     QCOMPARE(Children(source, dcim), (QStringList{"100PHOTO", "101PHOTO"}));
-    QCOMPARE(CheckedPaths(dlg, IDC_SOURCE_TREE), (QStringList{"e:\\DCIM\\100PHOTO", "e:\\DCIM\\101PHOTO"}));
+    QCOMPARE(TreeProbe::CheckedPaths(dlg.GetTree(IDC_SOURCE_TREE)),
+             (QStringList{"e:\\DCIM\\100PHOTO", "e:\\DCIM\\101PHOTO"}));
     for (HTREEITEM child = source->GetChildItem(dcim); child; child = source->GetNextSiblingItem(child))
         QVERIFY(IsShown(source, child));
     QCOMPARE(boxes.texts(), QStringList());
