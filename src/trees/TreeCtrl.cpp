@@ -305,7 +305,6 @@ bool CTreeCtrl::DeleteItem(HTREEITEM item)
             if (m_slots.at(slot).item)
                 ReleaseSlot(quint64(slot));
         }
-        m_siblingHints.clear();
         m_widthCounts.clear();
         ScheduleColumnFit();
         return true;
@@ -316,7 +315,6 @@ bool CTreeCtrl::DeleteItem(HTREEITEM item)
     if (m_editItem == item)
         m_editItem = nullptr;
     Forget(treeItem);
-    m_siblingHints.clear();
     QTreeWidgetItem* parentItem = treeItem->parent() ? treeItem->parent() : invisibleRootItem();
     const int row = treeItem->m_row;
     // Taken out at its known row: deleted in place, Qt would search the
@@ -338,7 +336,6 @@ void CTreeCtrl::DeleteChildren(HTREEITEM item)
             m_editItem = nullptr;
         Forget(static_cast<TreeItem*>(child));
     }
-    m_siblingHints.clear();
     qDeleteAll(children);
 }
 
@@ -365,16 +362,11 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM item, unsigned code) const
         TreeItem* treeItem = Lookup(item);
         if (!treeItem)
             return nullptr;
-        QTreeWidgetItem* parentItem = treeItem->parent() ? treeItem->parent() : invisibleRootItem();
-        // indexOfChild is a linear search; a walk over siblings asks for the
-        // one after the last answer, so remember where that was.
-        const auto hint = m_siblingHints.constFind(parentItem);
-        const int index = hint != m_siblingHints.cend() && parentItem->child(*hint) == treeItem
-            ? *hint
-            : parentItem->indexOfChild(treeItem);
-        QTreeWidgetItem* next = parentItem->child(index + 1);
-        m_siblingHints.insert(parentItem, index + 1);
-        return HandleFromItem(next);
+        const QTreeWidgetItem* parentItem = treeItem->parent() ? treeItem->parent() : invisibleRootItem();
+        // The item knows its row; indexOfChild would search for it.
+        const int row = parentItem->child(treeItem->m_row) == treeItem ? treeItem->m_row
+                                                                       : parentItem->indexOfChild(treeItem);
+        return HandleFromItem(parentItem->child(row + 1));
     }
     default:
         return nullptr;

@@ -6,7 +6,6 @@
 
 #include <QColor>
 #include <QFontMetricsF>
-#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QPoint>
@@ -252,9 +251,6 @@ private:
     bool m_clickHitsNoItem = false; // the left button went down away from every item
     HTREEITEM m_editItem;           // the item whose label is being edited
     std::optional<QString> m_pendingEditText;
-    // Per parent, the index of the child last reached by a sibling walk, so
-    // that walks stay linear even when they descend on the way.
-    mutable QHash<const QTreeWidgetItem*, int> m_siblingHints;
     std::map<int, qsizetype> m_widthCounts;  // item width -> number of items that wide
     mutable bool m_fitPending = false;
     mutable std::optional<QFontMetricsF> m_metrics;
