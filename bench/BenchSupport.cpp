@@ -1,6 +1,6 @@
 #include "BenchSupport.h"
 
-#include "copy/NativeName.h"
+#include "filesystem/NativeName.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -18,10 +18,10 @@
 // --replace also times copies onto existing files of the same names.
 
 #include "app/CMainDialog.h"
-#include "app/MessageBox.h"
-#include "app/Resource.h"
-#include "copy/DriveTable.h"
-#include "copy/FileSystem.h"
+#include "framework/MessageBox.h"
+#include "framework/Resource.h"
+#include "filesystem/DriveTable.h"
+#include "filesystem/FileSystem.h"
 #include "trees/CheckMarks.h"
 #include "trees/PathTree.h"
 

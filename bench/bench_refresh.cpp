@@ -7,10 +7,10 @@
 
 #include "BenchSupport.h"
 #include "app/CMainDialog.h"
-#include "app/Resource.h"
-#include "copy/DriveTable.h"
-#include "copy/FileSystem.h"
-#include "copy/NativeName.h"
+#include "framework/Resource.h"
+#include "filesystem/DriveTable.h"
+#include "filesystem/FileSystem.h"
+#include "filesystem/NativeName.h"
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
 

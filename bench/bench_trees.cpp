@@ -9,13 +9,13 @@
 
 #include "BenchSupport.h"
 #include "app/CMainDialog.h"
-#include "app/Resource.h"
+#include "framework/Resource.h"
 #include "trees/CheckMarks.h"
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
-#include "copy/DriveTable.h"
-#include "copy/FileSystem.h"
-#include "copy/NativeName.h"
+#include "filesystem/DriveTable.h"
+#include "filesystem/FileSystem.h"
+#include "filesystem/NativeName.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

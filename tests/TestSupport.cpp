@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
-#include "copy/DriveTable.h"
+#include "filesystem/DriveTable.h"
+#include "framework/WorkerThread.h"
 #include "trees/CheckMarks.h"
 #include "trees/PathTree.h"
 
@@ -182,6 +183,19 @@ ConfigFixture::~ConfigFixture()
 QString ConfigFixture::settingsFile() const
 {
     return m_dir.path() + QStringLiteral("/kestu/Tollivander.conf");
+}
+
+void SetFaultHookOnUiThread(CFile::FaultHook hook)
+{
+    if (!hook) {
+        CFile::SetFaultHook({});
+        return;
+    }
+    CFile::SetFaultHook([hook = std::move(hook)](CFile::Step step, const QString& path) {
+        int answer = 0;
+        WorkerThread::OnUiThread([&] { answer = hook(step, path); });
+        return answer;
+    });
 }
 
 namespace TreeProbe {

@@ -3,7 +3,8 @@
 // Shared fixtures: a temporary folder laid out as drives, and a recorder that
 // reads and answers the program's message boxes.
 
-#include "app/MessageBox.h"
+#include "filesystem/File.h"
+#include "framework/MessageBox.h"
 #include "trees/TreeCtrl.h"
 
 #include <QByteArray>
@@ -56,6 +57,10 @@ QStringList DiskSnapshot(const QString& root);
 
 // Writes a file under a native name given as bytes, which need not be text.
 bool WriteRaw(const QByteArray& path, const QByteArray& content);
+
+// Installs a file fault hook that runs on the user-interface thread, where it
+// may look at windows, while the copy works on a thread of its own.
+void SetFaultHookOnUiThread(CFile::FaultHook hook);
 
 // Answers every message box with the next queued answer (IDOK, or IDYES
 // when none is queued for a Yes/No box) and keeps what was asked.

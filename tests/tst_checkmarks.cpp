@@ -4,7 +4,7 @@
 
 #include "TestSupport.h"
 #include "app/CMainDialog.h"
-#include "app/Resource.h"
+#include "framework/Resource.h"
 #include "trees/CheckMarks.h"
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
@@ -193,19 +193,8 @@ void tst_CheckMarks::walks()
     QCOMPARE(GetFirstChild(tree, Find(tree, QStringLiteral("A"))), Find(tree, QStringLiteral("A1")));
     QCOMPARE(GetFirstChild(tree, Find(tree, QStringLiteral("C"))), HTREEITEM());
     QCOMPARE(Texts(tree, CollectCheckedItems(tree)), preOrder);
-    QList<HTREEITEM> list{Find(tree, QStringLiteral("d:"))};
-    CollectCheckedFrom(tree, Find(tree, QStringLiteral("A")), list);
-    QStringList underA{"d:"};
-    for (const QString& text : preOrder) {
-        if (text.startsWith(QLatin1Char('A')))
-            underA.append(text);
-    }
-    QCOMPARE(Texts(tree, list), underA);
 
     const QString before = Snapshot(tree, false);
-    ClearChecksFrom(tree, Find(tree, QStringLiteral("B")));
-    QVERIFY(!tree->GetCheck(Find(tree, QStringLiteral("B"))));
-    QVERIFY(!tree->GetCheck(Find(tree, QStringLiteral("B1"))));
     ClearChecks(tree);
     QVERIFY(Checked(tree).isEmpty());
     QCOMPARE(Snapshot(tree, false), before);

@@ -4,9 +4,9 @@
 
 #include "TestSupport.h"
 #include "app/CMainDialog.h"
-#include "app/Resource.h"
-#include "copy/DriveTable.h"
-#include "copy/FileSystem.h"
+#include "framework/Resource.h"
+#include "filesystem/DriveTable.h"
+#include "filesystem/FileSystem.h"
 #include "trees/CheckMarks.h"
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
@@ -175,7 +175,7 @@ public:
                                  Log(QStringLiteral("list ") + texts.join(QLatin1Char('\\')));
                              });
         }
-        CFile::SetFaultHook([this](CFile::Step step, const QString& path) {
+        SetFaultHookOnUiThread([this](CFile::Step step, const QString& path) {
             if (step == CFile::Step::read)
                 Log(QStringLiteral("read ") + path);
             return 0;
@@ -338,7 +338,7 @@ void tst_Copy::blocks()
     QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
     int readCount = 0;
     int writeCount = 0;
-    CFile::SetFaultHook([&](CFile::Step step, const QString&) {
+    SetFaultHookOnUiThread([&](CFile::Step step, const QString&) {
         readCount += step == CFile::Step::read;
         writeCount += step == CFile::Step::write;
         return 0;
@@ -484,7 +484,7 @@ void tst_Copy::failureLosesNothing()
     QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
     // Fails halfway through the file, after some blocks went through.
     int calls = 0;
-    CFile::SetFaultHook([&](CFile::Step s, const QString&) {
+    SetFaultHookOnUiThread([&](CFile::Step s, const QString&) {
         return int(s) == step && ++calls == (s == CFile::Step::commit ? 1 : 2) ? osError : 0;
     });
 
@@ -593,7 +593,7 @@ void tst_Copy::destinationRemovedDuringCopy()
     QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\S")));
     QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
     int reads = 0;
-    CFile::SetFaultHook([&](CFile::Step step, const QString&) {
+    SetFaultHookOnUiThread([&](CFile::Step step, const QString&) {
         if (step == CFile::Step::read && ++reads == 2)
             QDir(w.fx.native('d', QStringLiteral("X"))).removeRecursively();
         return 0;
@@ -739,7 +739,7 @@ void tst_Copy::progressWindowHoldsTheWindow()
     QPointer<QDialog> seen;
     bool ran = false;
     QStringList problems;
-    CFile::SetFaultHook([&](CFile::Step step, const QString&) {
+    SetFaultHookOnUiThread([&](CFile::Step step, const QString&) {
         if (step != CFile::Step::read || ran)
             return 0;
         ran = true;
@@ -809,7 +809,7 @@ void tst_Copy::checkFindsBadCopies()
     QStringList committed;
     QStringList readBack;
     QString bad;
-    CFile::SetFaultHook([&](CFile::Step step, const QString& path) {
+    SetFaultHookOnUiThread([&](CFile::Step step, const QString& path) {
         if (step == CFile::Step::commit) {
             committed << path;
             // The first copy is altered on disk once the next one is done.
@@ -864,7 +864,7 @@ void tst_Copy::progressWindowShowsTheCheck()
     QVERIFY(w.fx.makeFile('e', QStringLiteral("S/b.jpg"), Pattern(10)));
     QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
     QStringList shown;
-    CFile::SetFaultHook([&](CFile::Step step, const QString&) {
+    SetFaultHookOnUiThread([&](CFile::Step step, const QString&) {
         if (step != CFile::Step::readBack || !shown.isEmpty() || !w.progress.current)
             return 0;
         const auto* phase = w.progress.current->findChild<QLabel*>(QStringLiteral("phase"));
@@ -989,7 +989,7 @@ void tst_Copy::changedSourceIsNotCopied()
     QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
     const QByteArray source = QFile::encodeName(w.fx.native('e', QStringLiteral("S/a.jpg")));
     int reads = 0;
-    CFile::SetFaultHook([&](CFile::Step step, const QString&) {
+    SetFaultHookOnUiThread([&](CFile::Step step, const QString&) {
         if (step != CFile::Step::read || ++reads != 2)
             return 0;
         if (change == QLatin1String("truncate")) {

@@ -2,7 +2,7 @@
 // the letters remembered from run to run, and the pinned form.
 
 #include "TestSupport.h"
-#include "copy/DriveTable.h"
+#include "filesystem/DriveTable.h"
 
 #include <QtTest>
 

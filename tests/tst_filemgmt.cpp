@@ -3,7 +3,7 @@
 
 #include "TestSupport.h"
 #include "app/CMainDialog.h"
-#include "app/Resource.h"
+#include "framework/Resource.h"
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
 

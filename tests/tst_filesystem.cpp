@@ -3,9 +3,9 @@
 // contract, and names that must reach exactly their entry.
 
 #include "TestSupport.h"
-#include "copy/DriveTable.h"
-#include "copy/FileSystem.h"
-#include "copy/NativeName.h"
+#include "filesystem/DriveTable.h"
+#include "filesystem/FileSystem.h"
+#include "filesystem/NativeName.h"
 
 #include <QtTest>
 

@@ -3,9 +3,9 @@
 
 #include "TestSupport.h"
 #include "app/CMainDialog.h"
-#include "app/Resource.h"
-#include "copy/FileSystem.h"
-#include "copy/NativeName.h"
+#include "framework/Resource.h"
+#include "filesystem/FileSystem.h"
+#include "filesystem/NativeName.h"
 #include "trees/CheckMarks.h"
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"

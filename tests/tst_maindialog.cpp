@@ -3,8 +3,8 @@
 
 #include "TestSupport.h"
 #include "app/CMainDialog.h"
-#include "app/Resource.h"
-#include "copy/FileSystem.h"
+#include "framework/Resource.h"
+#include "filesystem/FileSystem.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -3,9 +3,9 @@
 
 #include "TestSupport.h"
 #include "app/CMainDialog.h"
-#include "app/Resource.h"
-#include "copy/DriveTable.h"
-#include "copy/FileSystem.h"
+#include "framework/Resource.h"
+#include "filesystem/DriveTable.h"
+#include "filesystem/FileSystem.h"
 #include "trees/PathTree.h"
 
 #include <QScopeGuard>

@@ -3,8 +3,8 @@
 // thread, and whatever the work throws comes back to the caller unchanged.
 
 #include "TestSupport.h"
-#include "copy/FileSystem.h"
-#include "copy/WorkerThread.h"
+#include "filesystem/FileSystem.h"
+#include "framework/WorkerThread.h"
 
 #include <QSemaphore>
 #include <QThread>
@@ -23,7 +23,7 @@ private Q_SLOTS:
     void exceptionsComeBack_data();
     void exceptionsComeBack();
     void messageBoxOnUiThread();
-    void faultHookOnUiThread();
+    void faultHookOnWorkThread();
     void callFailureComesBackToWork();
 };
 
@@ -105,7 +105,7 @@ void tst_WorkerThread::messageBoxOnUiThread()
     QCOMPARE(answer, int(IDNO));
 }
 
-void tst_WorkerThread::faultHookOnUiThread()
+void tst_WorkerThread::faultHookOnWorkThread()
 {
     DriveFixture fx;
     QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
@@ -130,7 +130,8 @@ void tst_WorkerThread::faultHookOnUiThread()
     }
     CFile::SetFaultHook({});
 
-    QCOMPARE(onUiThread, (QList<bool>{true, true}));
+    // The hook sees the file work where it runs, off the user-interface thread.
+    QCOMPARE(onUiThread, (QList<bool>{false, false}));
     QCOMPARE(raised, QStringLiteral("A hardware I/O error was reported while accessing e:\\a.jpg."));
 }
 

@@ -1,4 +1,4 @@
-#include "BitmapButton.h"
+#include "app/BitmapButton.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
-#include "CAboutDialog.h"
+#include "app/CAboutDialog.h"
 
-#include "MessageBox.h"
-#include "Resource.h"
-#include "Resources.h"
+#include "framework/MessageBox.h"
+#include "framework/Resource.h"
+#include "framework/Resources.h"
 
 #include <QPushButton>
 

@@ -1,7 +1,7 @@
-#include "CMainApp.h"
+#include "app/CMainApp.h"
 
-#include "CMainDialog.h"
-#include "MessageBox.h"
+#include "app/CMainDialog.h"
+#include "framework/MessageBox.h"
 
 #include <QApplication>
 

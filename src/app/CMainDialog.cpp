@@ -1,11 +1,15 @@
-#include "CMainDialog.h"
+#include "app/CMainDialog.h"
 
-#include "CAboutDialog.h"
-#include "MessageBox.h"
-#include "Resource.h"
-#include "Resources.h"
-#include "copy/FileSystem.h"
-#include "copy/MountWatcher.h"
+#include "app/CAboutDialog.h"
+#include "copy/CopyCommand.h"
+#include "filemgmt/ItemMenu.h"
+#include "filemgmt/NewFolderRename.h"
+#include "filesystem/FileSystem.h"
+#include "filesystem/MountWatcher.h"
+#include "framework/MessageBox.h"
+#include "framework/Resource.h"
+#include "framework/Resources.h"
+#include "trees/TreeNotifications.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -222,6 +226,105 @@ void CMainDialog::SendKeyDown(unsigned virtualKey, unsigned repeatCount, unsigne
 {
     if (const MessageEntry* entry = FindMessageEntry(WM_KEYDOWN))
         RunHandler([&] { (this->*entry->onKeyDown)(virtualKey, repeatCount, flags); });
+}
+
+// The handlers: each names what happens and leaves the work to the folder
+// that does it.
+
+void CMainDialog::OnCopy()
+{
+    // The main window stays open while the copy runs.
+    const QScopedValueRollback<bool> copying(m_copying, true);
+    CopyCommand::OnCopy(GetTree(IDC_SOURCE_TREE), GetTree(IDC_DEST_TREE), this);
+}
+
+bool CMainDialog::CopyFolderFiles(QString sourceFolder, QString destFolder, CCommittedFiles* committed)
+{
+    const QScopedValueRollback<bool> copying(m_copying, true);
+    return ::CopyFolderFiles(this, sourceFolder, destFolder, committed);
+}
+
+void CMainDialog::OnReset()
+{
+    TreeNotifications::OnReset(GetTree(IDC_SOURCE_TREE), GetTree(IDC_DEST_TREE));
+}
+
+void CMainDialog::OnTreeDblClk(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    TreeNotifications::OnTreeDblClk(GetTree(pNMHDR->idFrom));
+    *pResult = 0;
+}
+
+void CMainDialog::OnSourceItemExpanding(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    TreeNotifications::OnItemExpanding(GetTree(IDC_SOURCE_TREE), reinterpret_cast<NMTREEVIEW*>(pNMHDR)->action);
+    *pResult = 0;
+}
+
+void CMainDialog::OnDestItemExpanding(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    TreeNotifications::OnItemExpanding(GetTree(IDC_DEST_TREE), reinterpret_cast<NMTREEVIEW*>(pNMHDR)->action);
+    *pResult = 0;
+}
+
+void CMainDialog::OnDestTreeClick(NMHDR*, LRESULT* pResult)
+{
+    TreeNotifications::OnDestTreeClick(GetTree(IDC_DEST_TREE));
+    *pResult = 0;
+}
+
+void CMainDialog::OnRClickSourceTree(NMHDR*, LRESULT* pResult)
+{
+    ShowItemMenu(IDC_SOURCE_TREE);
+    *pResult = 0;
+}
+
+void CMainDialog::OnRClickDestTree(NMHDR*, LRESULT* pResult)
+{
+    ShowItemMenu(IDC_DEST_TREE);
+    *pResult = 0;
+}
+
+void CMainDialog::ShowItemMenu(int treeId)
+{
+    m_pMenuTree = GetTree(treeId);
+    if (!m_pMenuTree)
+        return;
+    // The command reaches the window once the menu is gone, as a posted
+    // message would.
+    if (const int command = FileMgmt::ShowItemMenu(m_pMenuTree, this))
+        QMetaObject::invokeMethod(this, [this, command] { SendCommand(command); }, Qt::QueuedConnection);
+}
+
+void CMainDialog::OnItemDelete()
+{
+    FileMgmt::OnItemDelete(m_pMenuTree, this);
+}
+
+void CMainDialog::OnItemNewFolder()
+{
+    FileMgmt::OnItemNewFolder(m_pMenuTree);
+}
+
+void CMainDialog::OnItemRename()
+{
+    FileMgmt::OnItemRename(m_pMenuTree);
+}
+
+void CMainDialog::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    const auto* info = reinterpret_cast<const NMTVDISPINFO*>(pNMHDR);
+    *pResult = 0;
+    FileMgmt::OnEndLabelEdit(GetTree(pNMHDR->idFrom), info->item.hItem, info->item.pszText);
+}
+
+void CMainDialog::OnKeyDown(unsigned nChar, unsigned nRepCnt, unsigned nFlags)
+{
+    Q_UNUSED(nRepCnt);
+    Q_UNUSED(nFlags);
+    if (nChar == VK_DELETE)
+        FileMgmt::OnDeleteKey(qobject_cast<CTreeCtrl*>(focusWidget()), this);
+    DefaultKeyDown();
 }
 
 void CMainDialog::OnSysCommand(unsigned nID, qintptr lParam)

@@ -2,14 +2,14 @@
 // on the camera card with everything in it checked and on the destination
 // selected when it last closed, so the usual job is one key press.
 
-#include "CMainDialog.h"
-#include "RememberedDestination.h"
-#include "Resource.h"
-#include "Startup.h"
-#include "copy/DriveTable.h"
-#include "copy/FileSystem.h"
-#include "copy/NativeName.h"
-#include "copy/UserSettings.h"
+#include "app/CMainDialog.h"
+#include "app/RememberedDestination.h"
+#include "framework/Resource.h"
+#include "app/Startup.h"
+#include "filesystem/DriveTable.h"
+#include "filesystem/FileSystem.h"
+#include "filesystem/NativeName.h"
+#include "framework/UserSettings.h"
 #include "trees/CheckMarks.h"
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"

@@ -1,10 +1,10 @@
-// The Copy command: every checked source folder into every checked
-// destination folder, and the folders listed afresh.
+#include "copy/CopyCommand.h"
 
-#include "app/CMainDialog.h"
-#include "app/MessageBox.h"
-#include "app/Resource.h"
-#include "copy/FileSystem.h"
+#include "copy/ProgressWindow.h"
+#include "copyengine/FolderCopy.h"
+#include "filesystem/FileSystem.h"
+#include "framework/MessageBox.h"
+#include "framework/WorkerThread.h"
 #include "trees/CheckMarks.h"
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
@@ -21,25 +21,22 @@ struct CheckedFolder {
 
 }  // namespace
 
-void CMainDialog::OnCopy()
+void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* owner)
 {
-    CTreeCtrl* sourceTree = GetTree(IDC_SOURCE_TREE);
-    CTreeCtrl* destTree = GetTree(IDC_DEST_TREE);
-
     const QList<HTREEITEM> destItems = CollectCheckedItems(destTree);
     const QList<HTREEITEM> sourceItems = CollectCheckedItems(sourceTree);
     if (destItems.isEmpty()) {
-        ShowMessageBox(this, QStringLiteral("Select the destination directory where the image files will be stored"),
+        ShowMessageBox(owner, QStringLiteral("Select the destination directory where the image files will be stored"),
                        QString(), MB_OK);
         return;
     }
     if (sourceItems.isEmpty()) {
-        ShowMessageBox(this, QStringLiteral("Select the source directory that contains the image files"), QString(),
+        ShowMessageBox(owner, QStringLiteral("Select the source directory that contains the image files"), QString(),
                        MB_OK);
         return;
     }
 
-    auto withPaths = [this](CTreeCtrl* tree, const QList<HTREEITEM>& items) {
+    auto withPaths = [](CTreeCtrl* tree, const QList<HTREEITEM>& items) {
         QList<CheckedFolder> folders;
         folders.reserve(items.size());
         for (HTREEITEM item : items)
@@ -49,7 +46,7 @@ void CMainDialog::OnCopy()
     const QList<CheckedFolder> sources = withPaths(sourceTree, sourceItems);
     const QList<CheckedFolder> dests = withPaths(destTree, destItems);
 
-    auto refresh = [this](CTreeCtrl* tree, const CheckedFolder& folder) {
+    auto refresh = [](CTreeCtrl* tree, const CheckedFolder& folder) {
         const HTREEITEM item = tree->IsItem(folder.item) ? folder.item : FindItemByPath(tree, folder.path);
         if (item) {
             RefreshFolder(tree, item, false);
@@ -63,10 +60,23 @@ void CMainDialog::OnCopy()
     CCommittedFiles committed;
     for (const CheckedFolder& source : sources) {
         for (const CheckedFolder& dest : dests) {
-            if (!CopyFolderFiles(source.path, dest.path, &committed))
+            if (!CopyFolderFiles(owner, source.path, dest.path, &committed))
                 return;
             refresh(destTree, dest);
         }
         refresh(sourceTree, source);
     }
+}
+
+bool CopyFolderFiles(QWidget* owner, const QString& sourceFolder, const QString& destFolder,
+                     CCommittedFiles* committed)
+{
+    ProgressWindow progress(owner);
+    CCommittedFiles ownRecord;
+    FolderCopy copy(sourceFolder, destFolder, committed ? *committed : ownRecord, progress);
+    bool goOn = true;
+    // Only the file layer works off the user-interface thread; the window and
+    // the message boxes are asked for there.
+    WorkerThread::Run([&] { goOn = copy.Run(); }, [&] { progress.Frame(); });
+    return goOn;
 }

@@ -1,11 +1,9 @@
-// The item popup menu, Delete and the Delete key.
+#include "filemgmt/ItemMenu.h"
 
-#include "app/CMainDialog.h"
-#include "app/MessageBox.h"
-#include "app/Resource.h"
-#include "app/Resources.h"
-#include "copy/FileSystem.h"
-#include "copy/NativeName.h"
+#include "filesystem/FileSystem.h"
+#include "filesystem/NativeName.h"
+#include "framework/MessageBox.h"
+#include "framework/Resources.h"
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
 
@@ -15,51 +13,39 @@
 #include <cerrno>
 #include <memory>
 
-void CMainDialog::ShowItemMenu(int treeId)
+int FileMgmt::ShowItemMenu(CTreeCtrl* tree, QWidget* owner)
 {
-    m_pMenuTree = GetTree(treeId);
-    if (!m_pMenuTree)
-        return;
-    m_pMenuTree->setFocus(Qt::PopupFocusReason);
+    tree->setFocus(Qt::PopupFocusReason);
 
     // Beside the selected item's label; where there is no label to show it
     // by, at the pointer.
     QPoint point = CTreeCtrl::GetMessagePos();
     QRect label;
-    const HTREEITEM item = m_pMenuTree->GetSelectedItem();
-    const QRect client = m_pMenuTree->viewport()->rect();
-    if (item && m_pMenuTree->GetItemRect(item, &label, true) && client.intersects(label)) {
+    const HTREEITEM item = tree->GetSelectedItem();
+    const QRect client = tree->viewport()->rect();
+    if (item && tree->GetItemRect(item, &label, true) && client.intersects(label)) {
         const QPoint corner(qMin(label.right(), client.right()), qMin(label.bottom(), client.bottom()));
-        point = m_pMenuTree->ClientToScreen(corner);
+        point = tree->ClientToScreen(corner);
     }
 
-    const std::unique_ptr<QMenu> menu(LoadItemMenu(this));
+    const std::unique_ptr<QMenu> menu(LoadItemMenu(owner));
     if (!menu)
-        return;
+        return 0;
     const QAction* chosen = menu->exec(point);
-    if (!chosen)
-        return;
-    // The command reaches the window once the menu is gone, as a posted
-    // message would.
-    const int command = chosen->data().toInt();
-    QMetaObject::invokeMethod(this, [this, command] { SendCommand(command); }, Qt::QueuedConnection);
+    return chosen ? chosen->data().toInt() : 0;
 }
 
-void CMainDialog::OnRClickSourceTree(NMHDR*, LRESULT* pResult)
+namespace {
+
+int AskYesNo(QWidget* owner, const QString& question)
 {
-    ShowItemMenu(IDC_SOURCE_TREE);
-    *pResult = 0;
+    return ShowMessageBox(owner, question, QString(), MB_YESNO | MB_ICONEXCLAMATION);
 }
 
-void CMainDialog::OnRClickDestTree(NMHDR*, LRESULT* pResult)
-{
-    ShowItemMenu(IDC_DEST_TREE);
-    *pResult = 0;
-}
+}  // namespace
 
-void CMainDialog::OnItemDelete()
+void FileMgmt::OnItemDelete(CTreeCtrl* tree, QWidget* owner)
 {
-    CTreeCtrl* tree = m_pMenuTree;
     const HTREEITEM item = tree ? tree->GetSelectedItem() : nullptr;
     const HTREEITEM parent = item ? tree->GetParentItem(item) : nullptr;
     if (!parent)
@@ -67,7 +53,7 @@ void CMainDialog::OnItemDelete()
     const QString path = GetItemPath(tree, item);
 
     const QString question = QStringLiteral("The following file will be deleted: %1").arg(NativeName::Display(path));
-    if (AfxMessageBox(question, MB_YESNO) == IDYES) {
+    if (AskYesNo(owner, question) == IDYES) {
         CFileStatus status;
         if (CFile::GetStatus(path, status)) {
             // Only an empty folder goes; one with entries stays, without a word.
@@ -80,24 +66,19 @@ void CMainDialog::OnItemDelete()
     RefreshFolder(tree, parent, false);
 }
 
-void CMainDialog::OnKeyDown(unsigned nChar, unsigned nRepCnt, unsigned nFlags)
+void FileMgmt::OnDeleteKey(CTreeCtrl* tree, QWidget* owner)
 {
-    Q_UNUSED(nRepCnt);
-    Q_UNUSED(nFlags);
-    if (nChar == VK_DELETE) {
-        auto* tree = qobject_cast<CTreeCtrl*>(focusWidget());
-        const HTREEITEM item = tree ? tree->GetSelectedItem() : nullptr;
-        if (item && tree->GetParentItem(item)
-            && AfxMessageBox(QStringLiteral("Confirm File Delete"), MB_YESNO) == IDYES && tree->IsItem(item)) {
-            const QString path = GetItemPath(tree, item);
-            CFileStatus status;
-            if (CFile::GetStatus(path, status) && (status.m_attribute & FILE_ATTRIBUTE_DIRECTORY))
-                throw CFileException(CFileException::accessDenied, EACCES, path);
-            // The item leaves only once the entry has, so the tree never hides
-            // something that is still on disk.
-            CFile::Remove(path);
-            tree->DeleteItem(item);
-        }
-    }
-    DefaultKeyDown();
+    const HTREEITEM item = tree ? tree->GetSelectedItem() : nullptr;
+    if (!item || !tree->GetParentItem(item))
+        return;  // nothing selected, or a drive
+    if (AskYesNo(owner, QStringLiteral("Confirm File Delete")) != IDYES || !tree->IsItem(item))
+        return;
+    const QString path = GetItemPath(tree, item);
+    CFileStatus status;
+    if (CFile::GetStatus(path, status) && (status.m_attribute & FILE_ATTRIBUTE_DIRECTORY))
+        throw CFileException(CFileException::accessDenied, EACCES, path);
+    // The item leaves only once the entry has, so the tree never hides
+    // something that is still on disk.
+    CFile::Remove(path);
+    tree->DeleteItem(item);
 }

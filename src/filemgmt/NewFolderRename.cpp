@@ -1,8 +1,7 @@
-// New Folder, Rename and the end of label edits.
+#include "filemgmt/NewFolderRename.h"
 
-#include "app/CMainDialog.h"
-#include "copy/FileSystem.h"
-#include "copy/NativeName.h"
+#include "filesystem/FileSystem.h"
+#include "filesystem/NativeName.h"
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
 
@@ -14,9 +13,8 @@ const QString kNewFolder = QStringLiteral("New Folder");
 
 }  // namespace
 
-void CMainDialog::OnItemNewFolder()
+void FileMgmt::OnItemNewFolder(CTreeCtrl* tree)
 {
-    CTreeCtrl* tree = m_pMenuTree;
     HTREEITEM folder = tree ? tree->GetSelectedItem() : nullptr;
     if (!folder)
         return;
@@ -46,27 +44,19 @@ void CMainDialog::OnItemNewFolder()
     tree->EditLabel(item);
 }
 
-void CMainDialog::OnItemRename()
+void FileMgmt::OnItemRename(CTreeCtrl* tree)
 {
-    CTreeCtrl* tree = m_pMenuTree;
     const HTREEITEM item = tree ? tree->GetSelectedItem() : nullptr;
     // A drive keeps its name.
     if (item && tree->GetParentItem(item))
         tree->EditLabel(item);
 }
 
-void CMainDialog::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
+void FileMgmt::OnEndLabelEdit(CTreeCtrl* tree, HTREEITEM item, const QString* typed)
 {
-    // The tree never applies the typed text itself; a listing shows the name
-    // as it now is on disk.
-    *pResult = 0;
-
-    const auto* info = reinterpret_cast<const NMTVDISPINFO*>(pNMHDR);
-    CTreeCtrl* tree = GetTree(pNMHDR->idFrom);
-    const HTREEITEM item = info->item.hItem;
-    if (!tree || !tree->IsItem(item) || !info->item.pszText)
+    if (!tree || !tree->IsItem(item) || !typed)
         return;  // cancelled
-    const QString text = *info->item.pszText;
+    const QString text = *typed;
     const HTREEITEM parent = tree->GetParentItem(item);
     if (!parent || text.isEmpty())
         return;  // a drive, or no name at all

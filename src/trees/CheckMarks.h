@@ -1,6 +1,7 @@
 #pragma once
 
-// The walks over a tree's check marks.
+// The walks over a tree's check marks, in pre-order: an item before its
+// children, collapsed parts included.
 
 #include "trees/TreeCtrl.h"
 
@@ -9,6 +10,4 @@
 HTREEITEM GetFirstChild(CTreeCtrl* tree, HTREEITEM item);
 // The checked items in pre-order.
 QList<HTREEITEM> CollectCheckedItems(CTreeCtrl* tree);
-void CollectCheckedFrom(CTreeCtrl* tree, HTREEITEM item, QList<HTREEITEM>& list);
 void ClearChecks(CTreeCtrl* tree);
-void ClearChecksFrom(CTreeCtrl* tree, HTREEITEM item);

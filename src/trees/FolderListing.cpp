@@ -1,6 +1,6 @@
 #include "trees/FolderListing.h"
 
-#include "copy/FileSystem.h"
+#include "filesystem/FileSystem.h"
 #include "trees/PathTree.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "trees/PathTree.h"
 
-#include "copy/DriveTable.h"
-#include "copy/FileSystem.h"
+#include "filesystem/DriveTable.h"
+#include "filesystem/FileSystem.h"
 
 #include <QStringList>
 

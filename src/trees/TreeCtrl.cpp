@@ -1,6 +1,6 @@
-#include "TreeCtrl.h"
+#include "trees/TreeCtrl.h"
 
-#include "copy/NativeName.h"
+#include "filesystem/NativeName.h"
 
 #include <QAccessible>
 #include <QBitmap>

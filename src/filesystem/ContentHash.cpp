@@ -1,4 +1,4 @@
-#include "ContentHash.h"
+#include "filesystem/ContentHash.h"
 
 #include <xxhash.h>
 

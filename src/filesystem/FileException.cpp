@@ -1,6 +1,6 @@
-#include "FileException.h"
+#include "filesystem/FileException.h"
 
-#include "NativeName.h"
+#include "filesystem/NativeName.h"
 
 #include <cerrno>
 

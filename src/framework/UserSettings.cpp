@@ -1,4 +1,4 @@
-#include "UserSettings.h"
+#include "framework/UserSettings.h"
 
 #include <QDir>
 #include <QFileInfo>

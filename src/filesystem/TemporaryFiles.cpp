@@ -1,4 +1,4 @@
-#include "TemporaryFiles.h"
+#include "filesystem/TemporaryFiles.h"
 
 #include <QRandomGenerator>
 

@@ -1,4 +1,4 @@
-#include "NativeName.h"
+#include "filesystem/NativeName.h"
 
 namespace NativeName {
 namespace {

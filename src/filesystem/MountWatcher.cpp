@@ -1,4 +1,4 @@
-#include "MountWatcher.h"
+#include "filesystem/MountWatcher.h"
 
 #include <QFile>
 #include <QSocketNotifier>

@@ -1,7 +1,7 @@
-#include "DriveTable.h"
+#include "filesystem/DriveTable.h"
 
-#include "NativeName.h"
-#include "UserSettings.h"
+#include "filesystem/NativeName.h"
+#include "framework/UserSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "MessageBox.h"
+#include "framework/MessageBox.h"
 
-#include "copy/WorkerThread.h"
+#include "framework/WorkerThread.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

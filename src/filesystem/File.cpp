@@ -1,12 +1,11 @@
-#include "File.h"
+#include "filesystem/File.h"
 
-#include "ContentHash.h"
-#include "Fd.h"
-#include "FileSystem.h"
-#include "ItemPath.h"
-#include "ShareTable.h"
-#include "TemporaryFiles.h"
-#include "WorkerThread.h"
+#include "filesystem/ContentHash.h"
+#include "filesystem/Fd.h"
+#include "filesystem/FileSystem.h"
+#include "filesystem/ItemPath.h"
+#include "filesystem/ShareTable.h"
+#include "filesystem/TemporaryFiles.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -30,9 +29,7 @@ int InjectedFault(CFile::Step step, const QString& path)
     const CFile::FaultHook& hook = TheFaultHook();
     if (!hook)
         return 0;
-    int answer = 0;
-    WorkerThread::OnUiThread([&] { answer = hook(step, path); });
-    return answer;
+    return hook(step, path);
 }
 
 // Linux reads ahead this much of a file in any case.

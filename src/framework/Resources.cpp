@@ -1,6 +1,6 @@
-#include "Resources.h"
+#include "framework/Resources.h"
 
-#include "Resource.h"
+#include "framework/Resource.h"
 
 #include <QAction>
 #include <QDialog>

@@ -1,10 +1,10 @@
 // The runtime's folder calls, drive types and the flush of a file system.
 
-#include "FileSystem.h"
+#include "filesystem/FileSystem.h"
 
-#include "DriveTable.h"
-#include "Fd.h"
-#include "TemporaryFiles.h"
+#include "filesystem/DriveTable.h"
+#include "filesystem/Fd.h"
+#include "filesystem/TemporaryFiles.h"
 
 #include <cerrno>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "ShareTable.h"
+#include "filesystem/ShareTable.h"
 
 #include <algorithm>
 #include <vector>

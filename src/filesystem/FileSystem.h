@@ -4,9 +4,9 @@
 // paths ("e:\DCIM\100PHOTO"); only this layer turns them into native paths,
 // through the drive table, and only this layer talks to the OS.
 
-#include "File.h"
-#include "FileException.h"
-#include "FileFind.h"
+#include "filesystem/File.h"
+#include "filesystem/FileException.h"
+#include "filesystem/FileFind.h"
 
 #include <QByteArray>
 #include <QString>

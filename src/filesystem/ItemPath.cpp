@@ -1,8 +1,8 @@
-#include "ItemPath.h"
+#include "filesystem/ItemPath.h"
 
-#include "DriveTable.h"
-#include "FileSystem.h"
-#include "NativeName.h"
+#include "filesystem/DriveTable.h"
+#include "filesystem/FileSystem.h"
+#include "filesystem/NativeName.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileException.h"
+#include "filesystem/FileException.h"
 
 class CContentHash;
 
@@ -108,8 +108,8 @@ public:
     static void Rename(const QString& oldPath, const QString& newPath);
 
     // Fault injection for tests: asked before every read, write, commit and
-    // read of a read-back, on the user-interface thread whichever thread
-    // works the file; a non-zero answer fails that step with this errno, and
+    // read of a read-back, on the thread that works the file; a non-zero
+    // answer fails that step with this errno, and
     // otherBytes makes a read-back return other bytes than the file holds.
     enum class Step { read, write, commit, readBack };
     static constexpr int otherBytes = -1;

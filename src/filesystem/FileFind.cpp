@@ -1,10 +1,10 @@
-#include "FileFind.h"
+#include "filesystem/FileFind.h"
 
-#include "File.h"
-#include "FileException.h"
-#include "FileSystem.h"
-#include "NativeName.h"
-#include "TemporaryFiles.h"
+#include "filesystem/File.h"
+#include "filesystem/FileException.h"
+#include "filesystem/FileSystem.h"
+#include "filesystem/NativeName.h"
+#include "filesystem/TemporaryFiles.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,0 +1,25 @@
+#pragma once
+
+// The Copy command: every checked source folder into every checked
+// destination folder, each pair with its progress window, and the folders
+// listed afresh.
+
+#include <QString>
+
+class CCommittedFiles;
+class CTreeCtrl;
+class QWidget;
+
+namespace CopyCommand {
+
+// The command on the two trees; messages and the progress window go to owner.
+void OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* owner);
+
+}  // namespace CopyCommand
+
+// The copy of one folder pair with its progress window over owner, the file
+// work running on a thread of its own. False when a copy failed its check
+// after the flush: the command ends there. `committed` holds what the command
+// put in place so far; a call without it keeps its own.
+bool CopyFolderFiles(QWidget* owner, const QString& sourceFolder, const QString& destFolder,
+                     CCommittedFiles* committed = nullptr);

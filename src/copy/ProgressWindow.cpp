@@ -1,0 +1,160 @@
+#include "copy/ProgressWindow.h"
+
+#include "filesystem/NativeName.h"
+#include "framework/MessageBox.h"
+#include "framework/Resource.h"
+#include "framework/Resources.h"
+#include "framework/WorkerThread.h"
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+
+namespace {
+
+const QString kSourceError = QStringLiteral("Error in copying file ");
+const QString kDestError = QStringLiteral("Error in copying the file to ");
+
+// The copy cannot be cancelled: neither Esc nor the window manager's close
+// reaches the progress window while it is up.
+class NoCancelFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Close:
+            event->ignore();
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
+// The bar shows no text, so it composes none for every new position unless an
+// assistive tool may read it: the percentage in the user's locale, made anew
+// for each of thousands of small files a second, cost as much as all the rest
+// of the program's own work for a file.
+class ProgressBar : public QProgressBar {
+public:
+    using QProgressBar::QProgressBar;
+
+    QString text() const override { return QAccessible::isActive() ? QProgressBar::text() : QString(); }
+};
+
+}  // namespace
+
+// It blocks the main window, so input that arrives meanwhile is dropped rather
+// than acted on later.
+ProgressWindow::ProgressWindow(QWidget* owner)
+    : m_owner(owner), m_dialog(new QDialog(owner))
+{
+    m_dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    m_dialog->setWindowModality(Qt::WindowModal);
+    m_dialog->installEventFilter(new NoCancelFilter(m_dialog.get()));
+    CreateDialogControls(m_dialog.get(), LoadDialogTemplate(IDD_PROGRESS),
+                         [this](const DialogItemTemplate& item, QWidget* dialog) -> QWidget* {
+                             if (item.kind != DialogItemTemplate::Progress)
+                                 return nullptr;
+                             m_bar = new ProgressBar(dialog);
+                             m_bar->setObjectName(QStringLiteral("IDC_PROGRESS"));
+                             m_bar->setTextVisible(false);
+                             return m_bar;
+                         });
+    // What follows the copy itself, under the bar.
+    m_phaseLabel = new QLabel(m_dialog.get());
+    m_phaseLabel->setObjectName(QStringLiteral("phase"));
+    m_phaseLabel->setTextFormat(Qt::PlainText);
+    const QRect bar = m_bar->geometry();
+    const int height = m_phaseLabel->fontMetrics().height();
+    m_phaseLabel->setGeometry(bar.x(), bar.bottom() + height / 2, bar.width(), height);
+    m_dialog->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+ProgressWindow::~ProgressWindow()
+{
+    Frame();
+    m_bar->repaint();
+    // Input held back while copying meets the still-open window, which turns
+    // it away from the main window.
+    QCoreApplication::processEvents();
+    m_dialog->hide();
+}
+
+// The range's ends are 16 bits wide, as on the bar the template names.
+void ProgressWindow::SetRange(int count)
+{
+    m_range.store(count & 0xFFFF);
+}
+
+void ProgressWindow::SetPhase(CopyPhase phase, int total)
+{
+    if (phase != CopyPhase::copying)
+        Settle();
+    m_total.store(total);
+    m_done.store(0);
+    m_phase.store(phase);
+}
+
+void ProgressWindow::ReportError(CopyError error, const QString& path)
+{
+    Settle();
+    const QString& prefix = error == CopyError::source ? kSourceError : kDestError;
+    ShowMessageBox(m_owner, prefix + NativeName::Display(path), QString(), MB_OK);
+}
+
+void ProgressWindow::Settle()
+{
+    WorkerThread::OnUiThread([this] {
+        Frame();
+        m_bar->repaint();
+    });
+}
+
+void ProgressWindow::Frame()
+{
+    const int position = m_position.load();
+    const int range = m_range.load();  // set before any position
+    if (range >= 0 && range != m_shownRange) {
+        m_bar->setRange(0, range);
+        m_shownRange = range;
+    }
+    if (m_shownPosition < position) {
+        m_bar->setUpdatesEnabled(false);
+        while (m_shownPosition < position)
+            m_bar->setValue(qMin(++m_shownPosition, m_bar->maximum()));
+        m_bar->setUpdatesEnabled(true);
+    }
+    const CopyPhase phase = m_phase.load();
+    const int done = m_done.load();
+    if (phase != m_shownPhase || done != m_shownDone) {
+        m_shownPhase = phase;
+        m_shownDone = done;
+        m_phaseLabel->setText(PhaseText(phase, done, m_total.load()));
+    }
+}
+
+QString ProgressWindow::PhaseText(CopyPhase phase, int done, int total)
+{
+    switch (phase) {
+    case CopyPhase::copying:
+        return QString();
+    case CopyPhase::flushing:
+        return QStringLiteral("Writing to the disk ...");
+    case CopyPhase::checking:
+        return QStringLiteral("Checking copy %1 of %2 ...").arg(qMin(done + 1, total)).arg(total);
+    }
+    return QString();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+// The progress window of one folder copy: a plain dialog from IDD_PROGRESS,
+// owned by the main window, closed and deleted with this object, whichever
+// way the copy ends.
+//
+// The copy runs on a thread of its own and tells this window how far it has
+// come through atomics; the user-interface thread shows it at frame rate
+// (Frame), so the window paints on while a card reader stalls or the disk
+// flushes. Errors are shown as message boxes on the user-interface thread
+// while the copy waits.
+
+#include "copyengine/CopyObserver.h"
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class QDialog;
+class QLabel;
+class QProgressBar;
+class QWidget;
+
+class ProgressWindow : public CopyObserver {
+public:
+    explicit ProgressWindow(QWidget* owner);
+    ~ProgressWindow();
+    ProgressWindow(const ProgressWindow&) = delete;
+    ProgressWindow& operator=(const ProgressWindow&) = delete;
+
+    // From the copy, on any thread.
+    void SetRange(int count) override;
+    void SetPos(int position) override { m_position.store(position); }
+    void SetPhase(CopyPhase phase, int total) override;
+    void SetDone(int done) override { m_done.store(done); }
+    void ReportError(CopyError error, const QString& path) override;
+
+    // On the user-interface thread, at frame rate. Positions come one by one,
+    // and the bar takes every one of them; it is painted once, with the next
+    // frame. A position past the end shows a full bar.
+    void Frame();
+
+private:
+    // The window shows the last position at once: before a message, say.
+    void Settle();
+    static QString PhaseText(CopyPhase phase, int done, int total);
+
+    QWidget* m_owner;
+    std::unique_ptr<QDialog> m_dialog;
+    QProgressBar* m_bar = nullptr;
+    QLabel* m_phaseLabel = nullptr;
+    std::atomic<int> m_range{-1};
+    std::atomic<int> m_position{-1};
+    std::atomic<CopyPhase> m_phase{CopyPhase::copying};
+    std::atomic<int> m_done{0};
+    std::atomic<int> m_total{0};
+    int m_shownRange = -1;
+    int m_shownPosition = -1;
+    CopyPhase m_shownPhase = CopyPhase::copying;
+    int m_shownDone = 0;
+};
