@@ -51,7 +51,6 @@ private:
 // work, also where the file system takes two names for one file.
 class CCommittedFiles {
 public:
-    bool IsEmpty() const { return m_files.isEmpty(); }
 
 private:
     friend class CFile;
