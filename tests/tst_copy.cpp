@@ -102,17 +102,6 @@ QByteArray ReadNative(const QByteArray& path)
     return content;
 }
 
-// Non-dot entries of a folder in the order the copy meets them.
-QStringList ListingOrder(const QString& folder)
-{
-    QStringList names;
-    ForEachEntry(folder + QStringLiteral("\\*.*"), [&](const CFileFind& found) {
-        if (!found.IsDots())
-            names << found.GetFileName();
-    });
-    return names;
-}
-
 // Every entry below the drives.
 QStringList Snapshot(const DriveFixture& fx)
 {
@@ -438,17 +427,15 @@ void tst_Copy::subFolderEndsTheFolder()
     Window w;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
         QVERIFY(w.fx.makeFile('e', QStringLiteral("S/") + QLatin1String(name), name));
-    QVERIFY(w.fx.makeDir('e', QStringLiteral("S/SUB")));
+    // In name order the folder comes between b.jpg and c.jpg ('.' sorts
+    // before '_'), so files after it are there to be left alone.
+    QVERIFY(w.fx.makeDir('e', QStringLiteral("S/b_raw")));
     QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
-    // The copy takes entries in listing order, whatever it is.
-    const QStringList order = ListingOrder(QStringLiteral("e:\\S"));
-    QStringList before = order.mid(0, order.indexOf(QStringLiteral("SUB")));
-    std::sort(before.begin(), before.end());
 
     w.dialog.CopyFolderFiles(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"));
 
-    QCOMPARE(w.boxes.texts(), QStringList{kSourceError + "e:\\S\\SUB"});
-    QCOMPARE(w.fx.list('d', QStringLiteral("X")), before);
+    QCOMPARE(w.boxes.texts(), QStringList{kSourceError + "e:\\S\\b_raw"});
+    QCOMPARE(w.fx.list('d', QStringLiteral("X")), (QStringList{"a.jpg", "b.jpg"}));
     QCOMPARE(w.progress.records.first().maximum, 5);
     QVERIFY(w.progress.records.first().closed);
 }

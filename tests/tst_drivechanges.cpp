@@ -85,7 +85,9 @@ void tst_DriveChanges::driveItemsFollowTheTable()
         QCOMPARE(TopLevel(tree), (QStringList{"c:", "e:", "f:", "g:"}));
     QCOMPARE(FindItemByPath(dest, QStringLiteral("f:")), keptF);
     QCOMPARE(TreeProbe::CheckedPaths(dlg.GetTree(IDC_DEST_TREE)), QStringList{"c:"});  // as the start-up checked it
-    QVERIFY(!dest->GetSelectedItem() || GetItemPath(dest, dest->GetSelectedItem()) != "d:\\Pictures");
+    // The selection went with its drive: nothing is selected, so closing
+    // now keeps the remembered destination as it was.
+    QCOMPARE(dest->GetSelectedItem(), HTREEITEM());
     for (const QString& letter : {QStringLiteral("e:"), QStringLiteral("g:")}) {
         const HTREEITEM item = FindItemByPath(dest, letter);
         QCOMPARE(TreeProbe::Image(dest, item), int(IMAGE_FOLDER_CLOSED));

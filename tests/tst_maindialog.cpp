@@ -208,7 +208,7 @@ void tst_MainDialog::fileErrorsEndInTheErrorBox()
     QCOMPARE(box.text, QStringLiteral("Access to e:\\DCIM\\P1.JPG was denied."));
     QCOMPARE(box.type & MB_ICONMASK, unsigned(MB_ICONSTOP));
     QCOMPARE(box.type & MB_TYPEMASK, unsigned(MB_OK));
-    QVERIFY(box.caption.isEmpty() || box.caption == QStringLiteral("Tollivander"));
+    QCOMPARE(box.caption, QStringLiteral("Tollivander"));
     // The window goes on working: the next handler runs as usual.
     QVERIFY(m_dlg->isVisible());
     bool next = false;
