@@ -7,7 +7,11 @@
 // since the machines this runs on are noisy.
 //
 //   bench_copy [--rounds N] [--dir PATH] [--card PATH] [--cold] [--only big|small]
-//              [--files N] [--size BYTES] [--sparse] [--replace]
+//              [--files N] [--size BYTES] [--sparse] [--replace] [--floor]
+//
+// --floor instead times the whole command against the floor of a verified
+// copy (VerifiedCopyFloor.h) on four workloads: 10 000 x 1 KiB, 300 x 4 MiB,
+// 40 x 25 MiB (raw photos) and 2 x 1 GiB (videos).
 //
 // --card takes the source files from another folder (a mounted card, or a
 // slow device made by bench/slow_card.sh); --cold drops the page cache before
@@ -17,6 +21,7 @@
 // copies a sparse file of just over 4 GiB and checks it byte for byte;
 // --replace also times copies onto existing files of the same names.
 
+#include "VerifiedCopyFloor.h"
 #include "app/CMainDialog.h"
 #include "framework/MessageBox.h"
 #include "framework/Resource.h"
@@ -376,6 +381,51 @@ public:
         QDir(to).removeRecursively();
     }
 
+    // The whole command against the least a verified copy takes here, in
+    // interleaved rounds; the floor's read-back at its best depth.
+    void MeasureAgainstFloor(const Scenario& s)
+    {
+        std::printf("\n(%s) %d files of %lld bytes against the floor of a verified copy, %d rounds\n", s.name, s.files,
+                    s.size, m_rounds);
+        if (!Prepare(s)) {
+            std::printf("  could not make the source files\n");
+            return;
+        }
+        const QString from = Source() + QLatin1Char('/') + QLatin1String(s.name);
+        const QString to = Dest() + QLatin1Char('/') + QLatin1String(s.name);
+        QList<double> ours;
+        QList<double> floor;
+        QList<double> ratios;
+        for (int round = 0; round < m_rounds; ++round) {
+            FloorTimes f;
+            auto runFloor = [&](const QString& a, const QString& b) {
+                f = VerifiedCopyFloor(QFile::encodeName(a), QFile::encodeName(b), {2, 4, 8, 16});
+                return f.Total();
+            };
+            auto runOurs = [this](const QString& a, const QString& b) { return Ours(a, b); };
+            // Alternating which goes first, so neither always meets the
+            // other's dirty pages.
+            if (round % 2 == 0) {
+                ours.append(Time(s, runOurs));
+                floor.append(Time(s, runFloor));
+            } else {
+                floor.append(Time(s, runFloor));
+                ours.append(Time(s, runOurs));
+            }
+            if (!f.same)
+                std::printf("  the floor's copy differs from its source\n");
+            ratios.append(ours.last() / floor.last());
+            std::printf("  round %d:  ours %.3fs  floor %.3fs (copy and flush %.3fs, read-back %.3fs at depth %d)\n",
+                        round + 1, ours.last(), floor.last(), f.copyAndFlush, f.readBack, f.bestDepth);
+            std::fflush(stdout);
+        }
+        if (!SameFolder(from, to))
+            std::printf("  the copy differs from its source\n");
+        std::printf("  median ours %.3fs  floor %.3fs  ours / floor %.2fx  (goal at most 1.2x)\n", Median(ours),
+                    Median(floor), Median(ratios));
+        QDir(to).removeRecursively();
+    }
+
     bool MeasureSparse()
     {
         const qint64 size = (qint64(1) << 32) + 4096 + 123;
@@ -432,6 +482,7 @@ int main(int argc, char** argv)
     qint64 size = 0;
     bool sparse = false;
     bool replace = false;
+    bool floor = false;
     QString only;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
@@ -453,6 +504,8 @@ int main(int argc, char** argv)
             sparse = true;
         else if (args[i] == QLatin1String("--replace"))
             replace = true;
+        else if (args[i] == QLatin1String("--floor"))
+            floor = true;
     }
 
     QTemporaryDir temp(dir.isEmpty() ? QDir::tempPath() + QStringLiteral("/bench_copy-XXXXXX")
@@ -465,7 +518,14 @@ int main(int argc, char** argv)
 
     Bench bench(temp.path(), card, rounds, cold);
     bool met = true;
-    if (files > 0 && size > 0) {
+    if (floor) {
+        const QList<Scenario> workloads{
+            {"small", 10000, 1024}, {"big", 300, 4 << 20}, {"raw", 40, 25 << 20}, {"video", 2, qint64(1) << 30}};
+        for (const Scenario& s : workloads) {
+            if (only.isEmpty() || only == QLatin1String(s.name))
+                bench.MeasureAgainstFloor(s);
+        }
+    } else if (files > 0 && size > 0) {
         static const QByteArray name = "f" + QByteArray::number(files) + "x" + QByteArray::number(size);
         bench.Measure({name.constData(), files, size});
     } else {

@@ -1,0 +1,163 @@
+#include "VerifiedCopyFloor.h"
+
+#include <QElapsedTimer>
+
+#include <xxhash.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t kBlock = 4 << 20;  // copy
+constexpr size_t kChunk = 1 << 20;  // one read of the read-back
+constexpr size_t kAlign = 4096;
+
+struct Copied {
+    QByteArray name;
+    qint64 size = 0;
+    XXH128_hash_t digest{};
+};
+
+struct AlignedBuffer {
+    explicit AlignedBuffer(size_t size) : data(static_cast<char*>(std::aligned_alloc(kAlign, size))) {}
+    ~AlignedBuffer() { std::free(data); }
+    char* data;
+};
+
+bool CopyAll(const QByteArray& from, const QByteArray& to, std::vector<Copied>* copied)
+{
+    DIR* dir = ::opendir(from.constData());
+    if (!dir)
+        return false;
+    std::vector<QByteArray> names;
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_type == DT_REG)
+            names.emplace_back(e->d_name);
+    }
+    ::closedir(dir);
+
+    AlignedBuffer buffer(kBlock);
+    XXH3_state_t* state = XXH3_createState();
+    bool ok = true;
+    for (const QByteArray& name : names) {
+        const int in = ::open((from + '/' + name).constData(), O_RDONLY | O_CLOEXEC);
+        const int out = ::open((to + '/' + name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        Copied c{name, 0, {}};
+        XXH3_128bits_reset(state);
+        ssize_t n = 0;
+        while (in >= 0 && out >= 0 && (n = ::read(in, buffer.data, kBlock)) > 0) {
+            XXH3_128bits_update(state, buffer.data, size_t(n));
+            ok = ::write(out, buffer.data, size_t(n)) == n && ok;
+            c.size += n;
+        }
+        ok = in >= 0 && out >= 0 && n == 0 && ok;
+        c.digest = XXH3_128bits_digest(state);
+        copied->push_back(c);
+        ::close(in);
+        ::close(out);
+    }
+    XXH3_freeState(state);
+    const int fd = ::open(to.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ok = fd >= 0 && ::syncfs(fd) == 0 && ok;
+    ::close(fd);
+    return ok;
+}
+
+// Every copy read back in chunks, `depth` reads in flight; each file's
+// chunks are hashed in order by whichever thread read them.
+bool ReadBackAll(const QByteArray& to, const std::vector<Copied>& copied, int depth)
+{
+    struct Chunk {
+        size_t file;
+        qint64 offset;
+    };
+    std::vector<Chunk> chunks;
+    for (size_t f = 0; f < copied.size(); ++f) {
+        for (qint64 at = 0; at < copied[f].size || at == 0; at += kChunk)
+            chunks.push_back({f, at});
+    }
+    struct FileState {
+        qint64 next = 0;  // the offset whose bytes are hashed next
+        XXH3_state_t* hash = nullptr;
+    };
+    std::vector<FileState> files(copied.size());
+    std::mutex mutex;
+    std::condition_variable turn;
+    std::atomic<size_t> nextChunk{0};
+    std::atomic<bool> same{true};
+
+    auto work = [&] {
+        AlignedBuffer buffer(kChunk);
+        for (size_t i; (i = nextChunk.fetch_add(1)) < chunks.size();) {
+            const Chunk& c = chunks[i];
+            const Copied& file = copied[c.file];
+            const int fd = ::open((to + '/' + file.name).constData(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+            const ssize_t n = fd >= 0 ? ::pread(fd, buffer.data, kChunk, c.offset) : -1;
+            ::close(fd);
+            std::unique_lock<std::mutex> lock(mutex);
+            turn.wait(lock, [&] { return files[c.file].next == c.offset; });
+            FileState& state = files[c.file];
+            if (!state.hash) {
+                state.hash = XXH3_createState();
+                XXH3_128bits_reset(state.hash);
+            }
+            lock.unlock();
+            if (n > 0)
+                XXH3_128bits_update(state.hash, buffer.data, size_t(n));
+            const bool last = c.offset + qint64(kChunk) >= file.size;
+            if (n < 0 || (last && (c.offset + n != file.size
+                                   || !XXH128_isEqual(XXH3_128bits_digest(state.hash), file.digest))))
+                same = false;
+            lock.lock();
+            if (last) {
+                XXH3_freeState(state.hash);
+                state.hash = nullptr;
+            }
+            state.next = c.offset + qint64(kChunk);
+            lock.unlock();
+            turn.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < depth; ++t)
+        threads.emplace_back(work);
+    for (std::thread& t : threads)
+        t.join();
+    return same;
+}
+
+}  // namespace
+
+FloorTimes VerifiedCopyFloor(const QByteArray& from, const QByteArray& to, const QList<int>& depths)
+{
+    FloorTimes times;
+    std::vector<Copied> copied;
+    QElapsedTimer timer;
+    timer.start();
+    const bool copiedAll = CopyAll(from, to, &copied);
+    times.copyAndFlush = timer.nsecsElapsed() / 1e9;
+    times.same = copiedAll;
+    times.readBack = 1e300;
+    for (int depth : depths) {
+        timer.restart();
+        const bool same = ReadBackAll(to, copied, depth);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        times.same = times.same && same;
+        if (seconds < times.readBack) {
+            times.readBack = seconds;
+            times.bestDepth = depth;
+        }
+    }
+    return times;
+}
