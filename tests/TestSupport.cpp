@@ -167,17 +167,26 @@ QStringList MessageBoxRecorder::texts() const
 }
 
 ConfigFixture::ConfigFixture()
-    : m_saved(qgetenv("XDG_CONFIG_HOME")), m_hadValue(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
 {
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME"})
+        m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(statePath()));
 }
 
 ConfigFixture::~ConfigFixture()
 {
-    if (m_hadValue)
-        qputenv("XDG_CONFIG_HOME", m_saved);
-    else
-        qunsetenv("XDG_CONFIG_HOME");
+    for (const Saved& saved : m_saved) {
+        if (saved.wasSet)
+            qputenv(saved.name, saved.value);
+        else
+            qunsetenv(saved.name);
+    }
+}
+
+QString ConfigFixture::statePath() const
+{
+    return m_dir.path() + QStringLiteral("/state");
 }
 
 QString ConfigFixture::settingsFile() const

@@ -79,19 +79,24 @@ private:
     std::deque<int> m_answers;
 };
 
-// Points XDG_CONFIG_HOME at a fresh temporary folder (before any QSettings is
-// made) and removes it afterwards.
+// Points XDG_CONFIG_HOME and XDG_STATE_HOME at a fresh temporary folder
+// (before any QSettings is made) and removes it afterwards.
 class ConfigFixture {
 public:
     ConfigFixture();
     ~ConfigFixture();
     QString settingsFile() const;  // kestu/Tollivander.conf below it
     QString path() const { return m_dir.path(); }
+    QString statePath() const;
 
 private:
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool wasSet;
+    };
     QTemporaryDir m_dir;
-    QByteArray m_saved;
-    bool m_hadValue;
+    QList<Saved> m_saved;
 };
 
 // Reading a tree back in tests.

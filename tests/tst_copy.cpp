@@ -7,6 +7,8 @@
 #include "framework/Resource.h"
 #include "filesystem/DriveTable.h"
 #include "filesystem/FileSystem.h"
+#include "filesystem/NativeName.h"
+#include "filesystem/TemporaryFiles.h"
 #include "trees/CheckMarks.h"
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
@@ -22,6 +24,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -100,6 +103,20 @@ QByteArray ReadNative(const QByteArray& path)
         content.append(buffer, n);
     ::close(fd);
     return content;
+}
+
+// Each file of a native folder with its inode and modification time: equal
+// identities mean the files were neither replaced nor written.
+using FileIdentities = QMap<QString, QPair<quint64, qint64>>;
+FileIdentities Identities(const QString& folder)
+{
+    FileIdentities files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        struct stat st;
+        if (::stat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &st) == 0)
+            files.insert(name, {quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
+    }
+    return files;
 }
 
 // Every entry below the drives.
@@ -202,7 +219,9 @@ private Q_SLOTS:
     void rangeCutTo16Bits();
     void blocks_data();
     void blocks();
-    void replacesLongerFile();
+    void existingFileKeepsItsName_data();
+    void existingFileKeepsItsName();
+    void twoCardsIntoOneFolder();
     void messages_data();
     void messages();
     void subFolderEndsTheFolder();
@@ -340,21 +359,91 @@ void tst_Copy::blocks()
     QCOMPARE(writeCount, writes);
 }
 
-void tst_Copy::replacesLongerFile()
+void tst_Copy::existingFileKeepsItsName_data()
 {
-    Window w;
-    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/a.jpg"), Pattern(10)));
-    QVERIFY(w.fx.makeFile('d', QStringLiteral("X/a.jpg"), QByteArray(10000, 'o')));
+    QTest::addColumn<QByteArray>("there");  // what d:\\X\\a.jpg holds before the copy
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("copied");       // the card's file goes to "a (2).jpg"
 
-    w.dialog.CopyFolderFiles(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"));
-
-    QCOMPARE(w.fx.read('d', QStringLiteral("X/a.jpg")), Pattern(10));
-    QCOMPARE(w.fx.list('d', QStringLiteral("X")), QStringList{"a.jpg"});
-    QCOMPARE(w.boxes.texts(), QStringList());
+    QTest::newRow("a longer file") << QByteArray(10000, 'o') << false << true;
+    QTest::newRow("same size, other bytes") << QByteArray(10, 'o') << false << true;
+    QTest::newRow("a read-only file") << QByteArray("old") << true << true;
+    QTest::newRow("the same bytes: already there") << Pattern(10) << false << false;
 }
 
-// Each row copies e:\S (one file, a.jpg) through the Copy button after the
-// named set-up. None may change anything on disk.
+// A file of the same name in the destination is never replaced: with the same
+// bytes it is the copy, and nothing is written; any other keeps its name and
+// its bytes, and the card's file takes the next number.
+void tst_Copy::existingFileKeepsItsName()
+{
+    QFETCH(QByteArray, there);
+    QFETCH(bool, readOnly);
+    QFETCH(bool, copied);
+
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/a.jpg"), Pattern(10)));
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("X/a.jpg"), there));
+    if (readOnly)
+        QVERIFY(::chmod(QFile::encodeName(w.fx.native('d', QStringLiteral("X/a.jpg"))).constData(), 0444) == 0);
+    const FileIdentities before = Identities(w.fx.native('d', QStringLiteral("X")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\S")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/a.jpg")), there);
+    const FileIdentities after = Identities(w.fx.native('d', QStringLiteral("X")));
+    QCOMPARE(after.value(QStringLiteral("a.jpg")), before.value(QStringLiteral("a.jpg")));
+    if (copied) {
+        QCOMPARE(w.fx.list('d', QStringLiteral("X")), (QStringList{"a (2).jpg", "a.jpg"}));
+        QCOMPARE(w.fx.read('d', QStringLiteral("X/a (2).jpg")), Pattern(10));
+    } else {
+        QCOMPARE(after, before);
+    }
+}
+
+// Two cards of one camera make, both counting from IMG_0001, into one folder
+// one after the other: both sets are kept. Copying either card again then
+// writes nothing and leaves every file as it was: the run is a check.
+void tst_Copy::twoCardsIntoOneFolder()
+{
+    Window w;
+    const QStringList names{"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"};
+    for (const QString& name : names) {
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("A/") + name, Pattern(5000 + int(name.at(7).unicode()))));
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("B/") + name, "card B: " + name.toUtf8()));
+    }
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("Shoot")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\Shoot")));
+    auto copyCard = [&](const QString& card) {
+        ClearChecks(w.sourceTree);
+        QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\") + card));
+        w.boxes.clear();
+        w.Copy();
+        QCOMPARE(w.boxes.texts(), QStringList());
+    };
+
+    copyCard(QStringLiteral("A"));
+    copyCard(QStringLiteral("B"));
+
+    QStringList expected;
+    for (const QString& name : names)
+        expected << name << NativeName::Numbered(name, 2);
+    expected.sort();
+    QCOMPARE(w.fx.list('d', QStringLiteral("Shoot")), expected);
+    for (const QString& name : names) {
+        QCOMPARE(w.fx.read('d', QStringLiteral("Shoot/") + name), w.fx.read('e', QStringLiteral("A/") + name));
+        QCOMPARE(w.fx.read('d', QStringLiteral("Shoot/") + NativeName::Numbered(name, 2)),
+                 w.fx.read('e', QStringLiteral("B/") + name));
+    }
+
+    const FileIdentities before = Identities(w.fx.native('d', QStringLiteral("Shoot")));
+    copyCard(QStringLiteral("A"));
+    copyCard(QStringLiteral("B"));
+    QCOMPARE(Identities(w.fx.native('d', QStringLiteral("Shoot"))), before);
+}
+
 void tst_Copy::messages_data()
 {
     QTest::addColumn<QString>("setup");
@@ -372,10 +461,6 @@ void tst_Copy::messages_data()
         << "hardLink" << "e:\\S" << "d:\\X" << QStringList{kDestError + "d:\\X\\a.jpg"};
     QTest::newRow("destination folder is a link to the source folder")
         << "folderLink" << "e:\\S" << "d:\\L" << QStringList{kDestError + "d:\\L\\a.jpg"};
-    QTest::newRow("read-only destination file")
-        << "readOnly" << "e:\\S" << "d:\\X" << QStringList{kDestError + "d:\\X\\a.jpg"};
-    QTest::newRow("source file being written")
-        << "sourceBusy" << "e:\\S" << "d:\\X" << QStringList{kSourceError + "e:\\S\\a.jpg"};
 }
 
 void tst_Copy::messages()
@@ -395,23 +480,14 @@ void tst_Copy::messages()
         QVERIFY(::link(sourceFile.constData(), destFile.constData()) == 0);
     if (setup == QLatin1String("folderLink"))
         QVERIFY(QFile::link(w.fx.native('e', QStringLiteral("S")), w.fx.native('d', QStringLiteral("L"))));
-    if (setup == QLatin1String("readOnly")) {
-        QVERIFY(w.fx.makeFile('d', QStringLiteral("X/a.jpg"), "old"));
-        QVERIFY(::chmod(destFile.constData(), 0444) == 0);
-    }
     QVERIFY(w.Check(w.sourceTree, source));
     QVERIFY(w.Check(w.destTree, dest));
     if (setup == QLatin1String("deleteDest"))
         QVERIFY(QDir(w.fx.native('d', QStringLiteral("X"))).removeRecursively());
-    // The program itself writing the source: it shares no reading meanwhile.
-    CFile writer;
-    if (setup == QLatin1String("sourceBusy"))
-        QVERIFY(writer.Open(QStringLiteral("e:\\S\\a.jpg"), CFile::modeCreate | CFile::modeWrite));
     const QStringList before = Snapshot(w.fx);
 
     w.Copy();
 
-    writer.Abort();
     QCOMPARE(w.boxes.texts(), messages);
     for (const MessageBoxRequest& box : w.boxes.requests()) {
         QCOMPARE(box.caption, QStringLiteral("Tollivander"));
@@ -449,9 +525,9 @@ void tst_Copy::failureLosesNothing_data()
     QTest::newRow("read error: the card pulled out")
         << int(CFile::Step::read) << EIO << "A hardware I/O error was reported while accessing d:\\S\\a.jpg.";
     QTest::newRow("write error: destination disk full")
-        << int(CFile::Step::write) << ENOSPC << "Disk full while accessing d:\\X\\a.jpg.";
+        << int(CFile::Step::write) << ENOSPC << "Disk full while accessing d:\\X\\a (2).jpg.";
     QTest::newRow("commit error") << int(CFile::Step::commit) << EIO
-                                  << "A hardware I/O error was reported while accessing d:\\X\\a.jpg.";
+                                  << "A hardware I/O error was reported while accessing d:\\X\\a (2).jpg.";
 }
 
 void tst_Copy::failureLosesNothing()
@@ -487,13 +563,15 @@ void tst_Copy::failureLosesNothing()
     QVERIFY(w.progress.records.first().closed);
     QVERIFY(!w.dialog.findChild<QProgressBar*>());
 
-    // Nothing is left behind to trip the next copy either.
+    // Nothing is left behind to trip the next copy either, and the file that
+    // was there keeps its name and its bytes.
     CFile::SetFaultHook({});
     w.boxes.clear();
     w.Copy();
     QCOMPARE(w.boxes.texts(), QStringList());
-    QCOMPARE(w.fx.read('d', QStringLiteral("X/a.jpg")), Pattern(3 * 4096));
-    QCOMPARE(w.fx.list('d', QStringLiteral("X")), QStringList({"a.jpg", "t.jpg"}));
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/a (2).jpg")), Pattern(3 * 4096));
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/a.jpg")), QByteArray("old content"));
+    QCOMPARE(w.fx.list('d', QStringLiteral("X")), QStringList({"a (2).jpg", "a.jpg", "t.jpg"}));
 }
 
 void tst_Copy::hostileNamesStayInside()
@@ -533,41 +611,66 @@ void tst_Copy::hostileNamesStayInside()
     QCOMPARE(children, names.size());
 }
 
-// A card file is copied whatever its name. In a destination, temporaries that
-// a cut-off copy left behind are removed by the next copy into it, and one
-// that another copy is writing right now stays and is no entry of the tree.
+// A card file is copied whatever its name, and stays copied: a file named
+// like the program's temporaries is a leftover only when the program made it
+// and never named it. Such a leftover goes with the next copy; one that
+// another copy is writing right now stays and is no entry of the tree.
 void tst_Copy::temporariesAreNeverEntries()
 {
     Window w;
-    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/.tollivander-Ab12Cd34.tmp"), "named like a temporary"));
-    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/.tollivander-notes.txt"), "a user's file"));
+    const QByteArray cardFile = Pattern(123456);
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/.tollivander-abcdefgh.tmp"), cardFile));
     QVERIFY(w.fx.makeFile('e', QStringLiteral("S/a.jpg"), "picture"));
-    QVERIFY(w.fx.makeFile('d', QStringLiteral("X/.tollivander-Zz99Yy88.tmp"), "left behind"));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("T/b.jpg"), "second folder"));
     QVERIFY(w.fx.makeFile('d', QStringLiteral("X/.tollivander-Busy1234.tmp"), "being written"));
     const QByteArray busy = QFile::encodeName(w.fx.native('d', QStringLiteral("X/.tollivander-Busy1234.tmp")));
     const int writer = ::open(busy.constData(), O_WRONLY | O_CLOEXEC);
     QVERIFY(writer >= 0 && ::flock(writer, LOCK_EX) == 0);
     const auto release = qScopeGuard([&] { ::close(writer); });
-    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\S")));
-    const HTREEITEM dest = w.Check(w.destTree, QStringLiteral("d:\\X"));
+    // What a copy cut off left behind: a process that wrote a file under a
+    // temporary name and ended before naming it.
+    TemporaryFiles::SetNamedTemporariesOnly(true);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        CFile cut;
+        if (cut.Open(QStringLiteral("d:\\X\\P0001.JPG"), CFile::modeCreate | CFile::modeWrite))
+            cut.Write("half", 4);
+        ::_exit(0);  // no destructor runs: the file stays as the power cut left it
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    TemporaryFiles::SetNamedTemporariesOnly(false);
+    QCOMPARE(w.fx.list('d', QStringLiteral("X")).size(), 2);
 
+    // Two card folders into one destination: the second folder's copy finds
+    // the first one's files there.
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\S")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\T")));
+    const HTREEITEM dest = w.Check(w.destTree, QStringLiteral("d:\\X"));
     w.Copy();
 
     QCOMPARE(w.boxes.texts(), QStringList());
-    QCOMPARE(w.progress.records.first().maximum, 3);
-    QCOMPARE(w.fx.list('d', QStringLiteral("X")),
-             QStringList({".tollivander-Ab12Cd34.tmp", ".tollivander-Busy1234.tmp", ".tollivander-notes.txt",
-                          "a.jpg"}));
-    QCOMPARE(w.fx.read('d', QStringLiteral("X/.tollivander-Ab12Cd34.tmp")), QByteArray("named like a temporary"));
+    const QStringList copied{".tollivander-Busy1234.tmp", ".tollivander-abcdefgh.tmp", "a.jpg", "b.jpg"};
+    QCOMPARE(w.fx.list('d', QStringLiteral("X")), copied);
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/.tollivander-abcdefgh.tmp")), cardFile);
     QCOMPARE(w.fx.read('d', QStringLiteral("X/.tollivander-Busy1234.tmp")), QByteArray("being written"));
     auto shown = [&](CTreeCtrl* tree, HTREEITEM item) {
         QStringList texts = TreeProbe::Texts(tree, TreeProbe::Children(tree, item));
         texts.sort();
         return texts;
     };
-    QCOMPARE(shown(w.destTree, dest), QStringList({".tollivander-Ab12Cd34.tmp", ".tollivander-notes.txt", "a.jpg"}));
+    QCOMPARE(shown(w.destTree, dest), QStringList({".tollivander-abcdefgh.tmp", "a.jpg", "b.jpg"}));
     QCOMPARE(shown(w.sourceTree, w.ItemAt(w.sourceTree, QStringLiteral("e:\\S"))),
-             QStringList({".tollivander-Ab12Cd34.tmp", ".tollivander-notes.txt", "a.jpg"}));
+             QStringList({".tollivander-abcdefgh.tmp", "a.jpg"}));
+
+    // The next copy into that destination keeps it too.
+    ClearChecks(w.sourceTree);
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\T")));
+    w.Copy();
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QCOMPARE(w.fx.list('d', QStringLiteral("X")), copied);
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/.tollivander-abcdefgh.tmp")), cardFile);
 }
 
 // The folder a file is being written into is removed: the error names the
@@ -851,9 +954,11 @@ void tst_Copy::progressWindowShowsTheCheck()
     QVERIFY(w.fx.makeFile('e', QStringLiteral("S/b.jpg"), Pattern(10)));
     QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
     QStringList shown;
+    bool looked = false;  // several reads are in flight: the first one looks
     SetFaultHookOnUiThread([&](CFile::Step step, const QString&) {
-        if (step != CFile::Step::readBack || !shown.isEmpty() || !w.progress.current)
+        if (step != CFile::Step::readBack || looked || !w.progress.current)
             return 0;
+        looked = true;
         const auto* phase = w.progress.current->findChild<QLabel*>(QStringLiteral("phase"));
         if (phase && QTest::qWaitFor([&] { return phase->text() == QLatin1String("Checking copy 1 of 2 ..."); }))
             shown << phase->text();
@@ -947,8 +1052,10 @@ void tst_Copy::checkedFilesAsSources()
     w.Copy();
 
     QCOMPARE(w.boxes.texts(), QStringList());
-    QCOMPARE(w.fx.list('d', QStringLiteral("X")), (QStringList{"a.jpg", "b.jpg", "c.jpg"}));
-    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+    QCOMPARE(w.fx.list('d', QStringLiteral("X")), (QStringList{"a.jpg", "b (2).jpg", "b.jpg", "c.jpg"}));
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/b.jpg")), QByteArray("from before"));
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/b (2).jpg")), QByteArray("b.jpg"));
+    for (const char* name : {"a.jpg", "c.jpg"})
         QCOMPARE(w.fx.read('d', QStringLiteral("X/") + QLatin1String(name)), QByteArray(name));
     QCOMPARE(w.progress.records.size(), 3);
     for (const ProgressRecord& r : std::as_const(w.progress.records))
@@ -1014,8 +1121,10 @@ void tst_Copy::sameNameInOneCommand_data()
     QTest::newRow("two folders") << 2 << QStringList() << two;
     QTest::newRow("three folders") << 3 << QStringList() << QStringList{"IMG_0001.JPG", "IMG_0001 (2).JPG",
                                                                           "IMG_0001 (3).JPG"};
-    QTest::newRow("over files from before") << 2 << two << two;
-    QTest::newRow("a numbered name from before") << 2 << QStringList{"IMG_0001 (2).JPG"} << two;
+    QTest::newRow("beside files from before")
+        << 2 << two << QStringList{"IMG_0001 (3).JPG", "IMG_0001 (4).JPG"};
+    QTest::newRow("a numbered name from before")
+        << 2 << QStringList{"IMG_0001 (2).JPG"} << QStringList{"IMG_0001.JPG", "IMG_0001 (3).JPG"};
 }
 
 void tst_Copy::sameNameInOneCommand()
@@ -1046,11 +1155,13 @@ void tst_Copy::sameNameInOneCommand()
         w.Copy();
 
         QCOMPARE(w.boxes.texts(), QStringList());
-        QStringList sorted = names;
+        QStringList sorted = names + before;
         sorted.sort();
         QCOMPARE(w.fx.list('d', QStringLiteral("X")), sorted);
         for (qsizetype i = 0; i < names.size(); ++i)
             QCOMPARE(w.fx.read('d', QStringLiteral("X/") + names[i]), order[i].toUtf8());
+        for (const QString& name : before)
+            QCOMPARE(w.fx.read('d', QStringLiteral("X/") + name), QByteArray("from before"));
     }
 }
 

@@ -51,9 +51,8 @@ void tst_CopyEngine::copiesAndChecksEveryFile()
     QVERIFY(fx.make('e', {"S/IMG_0002.JPG", "S/img_0001.jpg", "S/MVI_0003.MOV"}));
     QVERIFY(fx.makeDir('d', QStringLiteral("X")));
 
-    CCommittedFiles committed;
     RecordingObserver observer;
-    FolderCopy copy(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"), committed, observer);
+    FolderCopy copy(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"), observer);
     QVERIFY(copy.Run());
 
     QCOMPARE(observer.calls, (QStringList{"range 3", "pos 0", "pos 1", "pos 2", "pos 3", "flushing", "checking 3",
@@ -70,9 +69,8 @@ void tst_CopyEngine::unreadableEntryEndsTheFolder()
     QVERIFY(fx.make('e', {"S/a", "S/B/", "S/c"}));
     QVERIFY(fx.makeDir('d', QStringLiteral("X")));
 
-    CCommittedFiles committed;
     RecordingObserver observer;
-    FolderCopy copy(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"), committed, observer);
+    FolderCopy copy(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"), observer);
     QVERIFY(copy.Run());  // the command goes on with its next pair
 
     QVERIFY(observer.calls.contains(QStringLiteral("source error e:\\S\\B")));
@@ -92,9 +90,8 @@ void tst_CopyEngine::badCopyEndsTheCommand()
         return step == CFile::Step::readBack && path.endsWith(QLatin1String("\\b")) ? CFile::otherBytes : 0;
     });
 
-    CCommittedFiles committed;
     RecordingObserver observer;
-    FolderCopy copy(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"), committed, observer);
+    FolderCopy copy(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"), observer);
     QVERIFY(!copy.Run());
 
     QCOMPARE(observer.calls.last(), QStringLiteral("dest error d:\\X\\b"));
@@ -115,9 +112,8 @@ void tst_CopyEngine::fileErrorLeavesNoPartialCopy()
         return step == CFile::Step::write && ++writes == 5 ? ENOSPC : 0;
     });
 
-    CCommittedFiles committed;
     RecordingObserver observer;
-    FolderCopy copy(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"), committed, observer);
+    FolderCopy copy(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"), observer);
     QString raised;
     try {
         copy.Run();

@@ -1,11 +1,12 @@
-// The file-system services on real files: error causes and texts, share modes,
-// the read-only rule (also for root), the directory search's last-entry
+// The file-system services on real files: error causes and texts, new files
+// that never take an existing name, the read-only rule (also for root), the directory search's last-entry
 // contract, and names that must reach exactly their entry.
 
 #include "TestSupport.h"
 #include "filesystem/DriveTable.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/NativeName.h"
+#include "filesystem/TemporaryFiles.h"
 
 #include <QtTest>
 
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -62,8 +64,10 @@ private Q_SLOTS:
     void osErrors_data();
     void osErrors();
     void status();
-    void shareModes();
+    void newFileNeverTakesAName_data();
+    void newFileNeverTakesAName();
     void readOnlyHoldsForRoot();
+    void newContentOnlyOnClose_data();
     void newContentOnlyOnClose();
     void failedWriteLeavesNoTrace();
     void searchLastEntry_data();
@@ -160,37 +164,61 @@ void tst_FileSystem::status()
     QVERIFY(!CFile::GetStatus(QStringLiteral("q:\\DCIM"), st));
 }
 
-void tst_FileSystem::shareModes()
+void tst_FileSystem::newFileNeverTakesAName_data()
 {
+    QTest::addColumn<QString>("existing");  // what bears the name: file, readonly, folder, link, dangling
+
+    QTest::newRow("a file") << "file";
+    QTest::newRow("a file being read") << "read";
+    QTest::newRow("a read-only file") << "readonly";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a link") << "link";
+    QTest::newRow("a dangling link") << "dangling";
+}
+
+// A new file takes no name that any entry bears, whatever it is: refused at
+// the start, and refused at the end when the name appeared meanwhile.
+void tst_FileSystem::newFileNeverTakesAName()
+{
+    QFETCH(QString, existing);
     DriveFixture fx;
-    QVERIFY(fx.makeFile('e', QStringLiteral("a.jpg"), "source"));
-    QVERIFY(::link(Native(fx, 'e', "a.jpg").constData(), Native(fx, 'e', "hard.jpg").constData()) == 0);
-
+    QVERIFY(fx.makeFile('e', QStringLiteral("other.jpg"), "other"));
+    const QByteArray target = Native(fx, 'e', "a.jpg");
+    if (existing == QLatin1String("folder"))
+        QVERIFY(fx.makeDir('e', QStringLiteral("a.jpg")));
+    else if (existing == QLatin1String("link"))
+        QVERIFY(::symlink(Native(fx, 'e', "other.jpg").constData(), target.constData()) == 0);
+    else if (existing == QLatin1String("dangling"))
+        QVERIFY(::symlink("nowhere.jpg", target.constData()) == 0);
+    else
+        QVERIFY(fx.makeFile('e', QStringLiteral("a.jpg"), "old"));
+    if (existing == QLatin1String("readonly"))
+        QVERIFY(::chmod(target.constData(), 0444) == 0);
     CFile reader;
-    QVERIFY(reader.Open(QStringLiteral("e:\\a.jpg"), CFile::modeRead | CFile::shareDenyWrite));
-    CFile second;
-    QVERIFY(second.Open(QStringLiteral("e:\\a.jpg"), CFile::modeRead | CFile::shareDenyWrite));  // readers share
+    if (existing == QLatin1String("read"))
+        QVERIFY(reader.Open(QStringLiteral("e:\\a.jpg"), CFile::modeRead | CFile::shareDenyWrite));
+    const QStringList before = DiskSnapshot(fx.native('e'));
 
-    // The same file by its own path or by another name: never opened for
-    // writing while it is read, so it cannot be emptied under the reader.
-    for (const QString& path : {QStringLiteral("e:\\a.jpg"), QStringLiteral("e:\\hard.jpg")}) {
-        CFile writer;
-        CFileException error;
-        QVERIFY2(!writer.Open(path, CFile::modeCreate | CFile::modeWrite, &error), qPrintable(path));
-        QCOMPARE(error.m_cause, int(CFileException::sharingViolation));
-    }
-    reader.Close();
-    second.Close();
-    QCOMPARE(fx.read('e', QStringLiteral("a.jpg")), QByteArray("source"));
-
-    // And a file being written cannot be read meanwhile.
     CFile writer;
-    QVERIFY(writer.Open(QStringLiteral("e:\\a.jpg"), CFile::modeCreate | CFile::modeWrite));
-    CFile blocked;
-    QVERIFY(!blocked.Open(QStringLiteral("e:\\hard.jpg"), CFile::modeRead | CFile::shareDenyWrite));
+    CFileException error;
+    QVERIFY(!writer.Open(QStringLiteral("e:\\a.jpg"), CFile::modeCreate | CFile::modeWrite, &error));
+    QCOMPARE(error.GetErrorMessage(), QStringLiteral("Access to e:\\a.jpg was denied."));
+    QCOMPARE(DiskSnapshot(fx.native('e')), before);
+
+    // The same name made by someone else while the new file was written.
+    QVERIFY(writer.Open(QStringLiteral("e:\\b.jpg"), CFile::modeCreate | CFile::modeWrite));
     writer.Write("new", 3);
-    writer.Close();
-    QCOMPARE(fx.read('e', QStringLiteral("a.jpg")), QByteArray("new"));
+    QVERIFY(fx.makeFile('e', QStringLiteral("b.jpg"), "appeared"));
+    const QStringList appeared = DiskSnapshot(fx.native('e'));
+    QCOMPARE(writer.Commit(QStringLiteral("e:\\b.jpg")), EEXIST);
+    QCOMPARE(DiskSnapshot(fx.native('e')), appeared);
+    // Still unnamed, the new file can take another name, and only that.
+    QCOMPARE(writer.Commit(QStringLiteral("e:\\c.jpg")), 0);
+    QCOMPARE(fx.read('e', QStringLiteral("c.jpg")), QByteArray("new"));
+    QStringList expected = appeared;
+    expected.append(QStringLiteral("c.jpg = ") + QString::fromLatin1(QByteArray("new").toHex()));
+    expected.sort();
+    QCOMPARE(DiskSnapshot(fx.native('e')), expected);
 }
 
 void tst_FileSystem::readOnlyHoldsForRoot()
@@ -199,45 +227,54 @@ void tst_FileSystem::readOnlyHoldsForRoot()
     QVERIFY(fx.makeFile('e', QStringLiteral("ro.jpg"), "keep"));
     QVERIFY(::chmod(Native(fx, 'e', "ro.jpg").constData(), 0444) == 0);
 
-    CFile writer;
-    CFileException error;
-    QVERIFY(!writer.Open(QStringLiteral("e:\\ro.jpg"), CFile::modeCreate | CFile::modeWrite, &error));
-    QCOMPARE(error.m_cause, int(CFileException::accessDenied));
     QCOMPARE(Raised([] { CFile::Remove(QStringLiteral("e:\\ro.jpg")); }),
              QStringLiteral("5 Access to e:\\ro.jpg was denied."));
     QCOMPARE(fx.read('e', QStringLiteral("ro.jpg")), QByteArray("keep"));
     QCOMPARE(fx.list('e'), QStringList{QStringLiteral("ro.jpg")});
 }
 
+void tst_FileSystem::newContentOnlyOnClose_data()
+{
+    QTest::addColumn<bool>("namedTemporaries");  // as on a file system without unnamed files
+
+    QTest::newRow("unnamed while written") << false;
+    QTest::newRow("under a temporary name") << true;
+}
+
+// A new file shows under its name only once it is complete, in whatever
+// pieces it is written: small, and large enough to go straight to the disk.
 void tst_FileSystem::newContentOnlyOnClose()
 {
+    QFETCH(bool, namedTemporaries);
+    TemporaryFiles::SetNamedTemporariesOnly(namedTemporaries);
+    const auto restore = qScopeGuard([] { TemporaryFiles::SetNamedTemporariesOnly(false); });
     DriveFixture fx;
-    QVERIFY(fx.makeFile('e', QStringLiteral("a.jpg"), QByteArray(10000, 'o')));
+    QVERIFY(fx.makeDir('e', QStringLiteral("X")));
 
-    CFile writer;
-    QVERIFY(writer.Open(QStringLiteral("e:\\a.jpg"), CFile::modeCreate | CFile::modeWrite));
-    writer.Write("short", 5);
-    QCOMPARE(fx.read('e', QStringLiteral("a.jpg")).size(), 10000);  // the old content until Close
-    writer.Close();
-    QCOMPARE(fx.read('e', QStringLiteral("a.jpg")), QByteArray("short"));
-
+    QByteArray large(9 * 1024 * 1024 + 1234, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char((i * 7 + i / 4096) & 0xFF);
+    for (const QByteArray& content : {QByteArray("short"), large}) {
+        CFile writer;
+        QVERIFY(writer.Open(QStringLiteral("e:\\X\\a.jpg"), CFile::modeCreate | CFile::modeWrite));
+        for (qsizetype at = 0; at < content.size(); at += 4096)
+            writer.Write(content.constData() + at, unsigned(qMin<qsizetype>(4096, content.size() - at)));
+        QVERIFY(!fx.exists('e', QStringLiteral("X/a.jpg")));
+        writer.Close();
+        QCOMPARE(fx.read('e', QStringLiteral("X/a.jpg")), content);
+        QCOMPARE(fx.list('e', QStringLiteral("X")), QStringList{QStringLiteral("a.jpg")});
+        QVERIFY(QFile::remove(fx.native('e', QStringLiteral("X/a.jpg"))));
+    }
     {
         CFile abandoned;
-        QVERIFY(abandoned.Open(QStringLiteral("e:\\a.jpg"), CFile::modeCreate | CFile::modeWrite));
+        QVERIFY(abandoned.Open(QStringLiteral("e:\\X\\new.jpg"), CFile::modeCreate | CFile::modeWrite));
         abandoned.Write("xx", 2);
     }  // destroyed without Close: discarded
-    {
-        CFile fresh;
-        QVERIFY(fresh.Open(QStringLiteral("e:\\new.jpg"), CFile::modeCreate | CFile::modeWrite));
-    }
-    QCOMPARE(fx.read('e', QStringLiteral("a.jpg")), QByteArray("short"));
-    QCOMPARE(fx.list('e'), QStringList{QStringLiteral("a.jpg")});
+    QCOMPARE(fx.list('e', QStringLiteral("X")), QStringList());
 
-    // Neither a folder nor a missing folder's entry can be created.
+    // No entry can be created where no folder is.
+    CFile writer;
     CFileException error;
-    QVERIFY(fx.makeDir('e', QStringLiteral("sub")));
-    QVERIFY(!writer.Open(QStringLiteral("e:\\sub"), CFile::modeCreate | CFile::modeWrite, &error));
-    QCOMPARE(error.m_cause, int(CFileException::accessDenied));
     QVERIFY(!writer.Open(QStringLiteral("e:\\nowhere\\a.jpg"), CFile::modeCreate | CFile::modeWrite, &error));
     QCOMPARE(error.m_cause, int(CFileException::fileNotFound));
 }
@@ -250,7 +287,7 @@ void tst_FileSystem::failedWriteLeavesNoTrace()
     for (CFile::Step failing : {CFile::Step::write, CFile::Step::commit}) {
         CFile::SetFaultHook([failing](CFile::Step step, const QString&) { return step == failing ? ENOSPC : 0; });
         CFile writer;
-        QVERIFY(writer.Open(QStringLiteral("e:\\a.jpg"), CFile::modeCreate | CFile::modeWrite));
+        QVERIFY(writer.Open(QStringLiteral("e:\\b.jpg"), CFile::modeCreate | CFile::modeWrite));
         const QString raised = Raised([&] {
             writer.Write("new", 3);
             writer.Close();
@@ -381,32 +418,62 @@ void tst_FileSystem::numberedNames()
     QVERIFY(bytes.size() <= 255);
 }
 
-// Only temporaries that no copy holds are removed; anything else, a folder
-// named like one too, stays.
+// A temporary is a leftover only when this program made it and ended without
+// naming it: a file that merely bears such a name (a card's file, copied) and
+// one that a running copy still writes both stay.
 void tst_FileSystem::leftoverTemporaries()
 {
+    ConfigFixture config;  // the journal of temporaries lives in the state folder
     DriveFixture fx;
-    for (const char* name : {".tollivander-Left0001.tmp", ".tollivander-Held0001.tmp", "IMG_0001.JPG",
-                             ".tollivander-notes.tmp"})
+    for (const char* name : {".tollivander-Card0001.tmp", ".tollivander-Held0001.tmp", "IMG_0001.JPG"})
         QVERIFY(fx.makeFile('e', QStringLiteral("X/") + QLatin1String(name), "x"));
     QVERIFY(fx.makeDir('e', QStringLiteral("X/.tollivander-Dir00001.tmp")));
     const QByteArray held = Native(fx, 'e', "X/.tollivander-Held0001.tmp");
-    const int writer = ::open(held.constData(), O_WRONLY | O_CLOEXEC);
-    QVERIFY(writer >= 0 && ::flock(writer, LOCK_EX) == 0);
-    const auto release = qScopeGuard([&] { ::close(writer); });
+    const int holder = ::open(held.constData(), O_WRONLY | O_CLOEXEC);
+    QVERIFY(holder >= 0 && ::flock(holder, LOCK_EX) == 0);
+    const auto release = qScopeGuard([&] { ::close(holder); });
+    const QStringList theirs = fx.list('e', QStringLiteral("X"));
+
+    // A copy cut off: a process that wrote a file under a temporary name and
+    // ended before naming it.
+    TemporaryFiles::SetNamedTemporariesOnly(true);
+    const auto restore = qScopeGuard([] { TemporaryFiles::SetNamedTemporariesOnly(false); });
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        CFile cut;
+        if (cut.Open(QStringLiteral("e:\\X\\P0001.JPG"), CFile::modeCreate | CFile::modeWrite))
+            cut.Write("half", 4);
+        ::_exit(0);  // no destructor runs: the file stays as the power cut left it
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QCOMPARE(fx.list('e', QStringLiteral("X")).size(), theirs.size() + 1);
+    // A file this process is writing right now, under a temporary name.
+    CFile running;
+    QVERIFY(running.Open(QStringLiteral("e:\\X\\P0002.JPG"), CFile::modeCreate | CFile::modeWrite));
+    const QStringList beforeCleanUp = fx.list('e', QStringLiteral("X"));
 
     QStringList unfinished;
     ForEachEntry(QStringLiteral("e:\\X\\*"), [&](const CFileFind& found) {
         if (found.IsUnfinishedCopy())
             unfinished << found.GetFileName();
     });
-    QCOMPARE(unfinished, QStringList{".tollivander-Held0001.tmp"});
+    QCOMPARE(unfinished.size(), 2);  // the one held above and the running one
+    QVERIFY(unfinished.contains(QStringLiteral(".tollivander-Held0001.tmp")));
 
-    Fs::RemoveLeftoverTemporaries(QStringLiteral("e:\\X"));
+    Fs::RemoveLeftoverTemporaries();
 
-    QCOMPARE(fx.list('e', QStringLiteral("X")),
-             (QStringList{".tollivander-Dir00001.tmp", ".tollivander-Held0001.tmp", ".tollivander-notes.tmp",
-                          "IMG_0001.JPG"}));
+    QStringList expected = theirs;
+    for (const QString& name : beforeCleanUp) {
+        if (unfinished.contains(name))
+            expected.append(name);
+    }
+    expected.removeDuplicates();
+    expected.sort();
+    QCOMPARE(fx.list('e', QStringLiteral("X")), expected);
+    running.Abort();
+    QCOMPARE(fx.list('e', QStringLiteral("X")), theirs);
 }
 
 void tst_FileSystem::searchInNameOrder_data()

@@ -238,10 +238,10 @@ void CMainDialog::OnCopy()
     CopyCommand::OnCopy(GetTree(IDC_SOURCE_TREE), GetTree(IDC_DEST_TREE), this);
 }
 
-bool CMainDialog::CopyFolderFiles(QString sourceFolder, QString destFolder, CCommittedFiles* committed)
+bool CMainDialog::CopyFolderFiles(QString sourceFolder, QString destFolder)
 {
     const QScopedValueRollback<bool> copying(m_copying, true);
-    return ::CopyFolderFiles(this, sourceFolder, destFolder, committed);
+    return ::CopyFolderFiles(this, sourceFolder, destFolder);
 }
 
 void CMainDialog::OnReset()

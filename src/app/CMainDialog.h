@@ -13,7 +13,6 @@
 class MountWatcher;
 class QMenu;
 class QPaintEvent;
-class CCommittedFiles;
 class CFileException;
 
 // Messages of the main window's message table.
@@ -54,9 +53,8 @@ public:
 
     // The copy of one folder pair, as the Copy command makes it: the unit its
     // tests and benchmarks measure. False when a copy failed its check after
-    // the flush: the command ends there. `committed` holds what the command
-    // put in place so far; a call without it keeps its own.
-    bool CopyFolderFiles(QString sourceFolder, QString destFolder, CCommittedFiles* committed = nullptr);
+    // the flush: the command ends there.
+    bool CopyFolderFiles(QString sourceFolder, QString destFolder);
 
     // Volumes mounted or unmounted while the window is open: the drive items
     // of both trees follow the drive table, and a card that came opens in the

@@ -55,12 +55,10 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
     };
     // Source-major: the first source into every destination, then the next.
     // A failed read, write or close ends the whole command here, and so does
-    // a copy that the disk does not give back as it was read. Across all
-    // pairs, no file replaces one that an earlier file of the command wrote.
-    CCommittedFiles committed;
+    // a copy that the disk does not give back as it was read.
     for (const CheckedFolder& source : sources) {
         for (const CheckedFolder& dest : dests) {
-            if (!CopyFolderFiles(owner, source.path, dest.path, &committed))
+            if (!CopyFolderFiles(owner, source.path, dest.path))
                 return;
             refresh(destTree, dest);
         }
@@ -68,12 +66,10 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
     }
 }
 
-bool CopyFolderFiles(QWidget* owner, const QString& sourceFolder, const QString& destFolder,
-                     CCommittedFiles* committed)
+bool CopyFolderFiles(QWidget* owner, const QString& sourceFolder, const QString& destFolder)
 {
     ProgressWindow progress(owner);
-    CCommittedFiles ownRecord;
-    FolderCopy copy(sourceFolder, destFolder, committed ? *committed : ownRecord, progress);
+    FolderCopy copy(sourceFolder, destFolder, progress);
     bool goOn = true;
     // Only the file layer works off the user-interface thread; the window and
     // the message boxes are asked for there.

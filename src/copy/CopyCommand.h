@@ -6,7 +6,6 @@
 
 #include <QString>
 
-class CCommittedFiles;
 class CTreeCtrl;
 class QWidget;
 
@@ -19,7 +18,5 @@ void OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* owner);
 
 // The copy of one folder pair with its progress window over owner, the file
 // work running on a thread of its own. False when a copy failed its check
-// after the flush: the command ends there. `committed` holds what the command
-// put in place so far; a call without it keeps its own.
-bool CopyFolderFiles(QWidget* owner, const QString& sourceFolder, const QString& destFolder,
-                     CCommittedFiles* committed = nullptr);
+// after the flush: the command ends there.
+bool CopyFolderFiles(QWidget* owner, const QString& sourceFolder, const QString& destFolder);

@@ -3,6 +3,9 @@
 // What the copy of one folder tells whoever shows it: the progress window, or
 // a test or benchmark that records it. Called on the thread the copy runs on.
 
+#include "filesystem/ContentHash.h"
+#include "filesystem/File.h"
+
 #include <QString>
 
 enum class CopyPhase { copying, flushing, checking };
@@ -24,6 +27,19 @@ public:
     // The file the copy of this folder ends at. The copy goes on once this
     // returns, so the user can read about it while the copy waits.
     virtual void ReportError(CopyError error, const QString& path) = 0;
+
+    // A source file is being copied: its name and size as it was opened.
+    virtual void FileStarted(const QString& name, qint64 size) { Q_UNUSED(name) Q_UNUSED(size) }
+    // Bytes of the source files read since the last call.
+    virtual void BytesDone(qint64 bytes) { Q_UNUSED(bytes) }
+    // A source file was copied whole, as it was when it was opened.
+    virtual void SourceCopied(const QString& path, const CFileStatus& status) { Q_UNUSED(path) Q_UNUSED(status) }
+    // The copy `path` was read back from the disk and holds the bytes read for
+    // it, whose fingerprint is `digest`: it may be trusted.
+    virtual void CopyChecked(const QString& path, const CContentHash::Digest& digest)
+    {
+        Q_UNUSED(path) Q_UNUSED(digest)
+    }
 
 protected:
     ~CopyObserver() = default;

@@ -6,17 +6,13 @@
 
 namespace {
 
-// More files of one name in one command than this are taken for a fault.
+// More files of one name in one folder than this are taken for a fault.
 constexpr int kMaxNumberedName = 9999;
 
 }  // namespace
 
-FolderCopy::FolderCopy(QString sourceFolder, QString destFolder, CCommittedFiles& committed,
-                       CopyObserver& observer)
-    : m_sourceFolder(std::move(sourceFolder)),
-      m_destFolder(std::move(destFolder)),
-      m_committed(committed),
-      m_observer(observer)
+FolderCopy::FolderCopy(QString sourceFolder, QString destFolder, CopyObserver& observer)
+    : m_sourceFolder(std::move(sourceFolder)), m_destFolder(std::move(destFolder)), m_observer(observer)
 {
     // A checked file item stands for itself: it is copied as that one file.
     CFileStatus status;
@@ -28,7 +24,7 @@ FolderCopy::FolderCopy(QString sourceFolder, QString destFolder, CCommittedFiles
 bool FolderCopy::Run()
 {
     m_observer.SetRange(CountEntries());
-    Fs::RemoveLeftoverTemporaries(m_destFolder);
+    Fs::RemoveLeftoverTemporaries();
 
     // Every entry but the last moves the bar, the dot entries too. What was
     // put in place before a file error is flushed all the same.
@@ -85,24 +81,41 @@ FolderCopy::Result FolderCopy::CopyOneFile(const CFileFind& found)
     CFile source;
     if (!source.Open(sourcePath, CFile::modeRead | CFile::shareDenyWrite))
         return Fail(CopyError::source, sourcePath);
-
-    // Also refused when it is the source file itself, by any path: the source
-    // is open and shares no writing. A file that this command put in place is
-    // never replaced: cameras count their files anew in each folder, and the
-    // later file takes the next free number instead.
     const QString name = found.GetFileName();
+    m_observer.FileStarted(name, source.OpenedStatus().m_size);
+
+    // A file of the name that is there already is never replaced: it is this
+    // copy when it holds the same bytes, and otherwise keeps its name while
+    // the copy takes the next free number. The card is read for the
+    // comparison only when the sizes agree.
+    std::optional<CContentHash::Digest> digest;
     QString destPath = DestPathOf(name);
+    int number = 1;
+    auto takeNextName = [&] {
+        destPath = DestPathOf(NativeName::Numbered(name, ++number));
+        return number <= kMaxNumberedName;
+    };
     CFile dest;
     CFileException error;
-    for (int n = 2; !dest.Open(destPath, CFile::modeCreate | CFile::modeWrite, &error, &m_destFolders, &m_committed);
-         ++n) {
-        if (error.m_lOsError != EEXIST || n > kMaxNumberedName)
+    while (!dest.Open(destPath, CFile::modeCreate | CFile::modeWrite, &error, &m_destFolders)) {
+        if (error.m_lOsError != EEXIST)
             return Fail(CopyError::destination, destPath);
-        destPath = DestPathOf(NativeName::Numbered(name, n));
+        switch (CompareExisting(destPath, source, digest)) {
+        case Existing::sameBytes:
+            return AlreadyThere(source, destPath, *digest);
+        case Existing::theSourceItself:
+            return Fail(CopyError::destination, destPath);
+        case Existing::otherBytes:
+            if (!takeNextName())
+                return Fail(CopyError::destination, destPath);
+        }
     }
 
-    // The card is read once: the fingerprint of its bytes is taken as they
-    // pass, for the check of the copy once it is on the disk.
+    // The card is read once more only when a comparison read it. The
+    // fingerprint of its bytes is taken as they pass, for the check of the
+    // copy once it is on the disk.
+    if (digest)
+        source.SeekToBegin();
     m_hash.Reset();
     for (;;) {
         const unsigned read = source.Read(m_buffer, sizeof m_buffer);
@@ -110,15 +123,85 @@ FolderCopy::Result FolderCopy::CopyOneFile(const CFileFind& found)
         dest.Write(m_buffer, read);
         if (read == 0)
             break;
+        m_observer.BytesDone(read);
     }
     // A file that changed while it was read is no copy of anything.
     if (source.HasChanged()) {
         dest.Abort();
         return Fail(CopyError::source, sourcePath);
     }
+    digest = m_hash.Final();
+
+    // The name is taken only where no entry has it: one that appeared since
+    // (another copy into this folder, or a name that differs only in case on
+    // a disk that ignores case) is compared as above.
+    for (;;) {
+        const int err = dest.Commit(destPath);
+        if (err == 0)
+            break;
+        if (err != EEXIST) {
+            dest.Abort();
+            CFileException::ThrowOsError(err, destPath);
+        }
+        switch (CompareExisting(destPath, source, digest)) {
+        case Existing::sameBytes:
+            dest.Abort();
+            return AlreadyThere(source, destPath, *digest);
+        case Existing::theSourceItself:
+            dest.Abort();
+            return Fail(CopyError::destination, destPath);
+        case Existing::otherBytes:
+            if (!takeNextName()) {
+                dest.Abort();
+                return Fail(CopyError::destination, destPath);
+            }
+        }
+    }
+    m_observer.SourceCopied(sourcePath, source.OpenedStatus());
+    m_written.append({destPath, source.OpenedStatus().m_size});
     source.Close();
-    dest.Close();
-    m_written.append({destPath, m_hash.Final()});
+    m_digests.append(*digest);
+    return Result::copied;
+}
+
+// The destination's file is read from the disk, never from memory, since
+// reading it is its check.
+FolderCopy::Existing FolderCopy::CompareExisting(const QString& destPath, CFile& source,
+                                                 std::optional<CContentHash::Digest>& digest)
+{
+    CFileStatus existing;
+    if (!CFile::GetStatus(destPath, existing) || (existing.m_attribute & FILE_ATTRIBUTE_DIRECTORY))
+        return Existing::otherBytes;
+    // The card's own file, by another way (a folder copied onto itself, a
+    // link): it is no copy, and the card must not be erased for it.
+    if (existing.IsSameFile(source.OpenedStatus()))
+        return Existing::theSourceItself;
+    if (existing.m_size != source.OpenedStatus().m_size)
+        return Existing::otherBytes;
+    if (!digest)
+        digest = HashSource(source);
+    const ReadBackResult there = ReadBack::One({destPath, existing.m_size});
+    return there.error == 0 && there.digest == *digest ? Existing::sameBytes : Existing::otherBytes;
+}
+
+CContentHash::Digest FolderCopy::HashSource(CFile& source)
+{
+    m_hash.Reset();
+    while (const unsigned read = source.Read(m_buffer, sizeof m_buffer))
+        m_hash.Update(m_buffer, read);
+    return m_hash.Final();
+}
+
+// Nothing is written: the file there is the copy, and reading it was its
+// check.
+FolderCopy::Result FolderCopy::AlreadyThere(CFile& source, const QString& destPath, const CContentHash::Digest& digest)
+{
+    if (source.HasChanged())
+        return Fail(CopyError::source, source.GetFilePath());
+    m_observer.BytesDone(source.OpenedStatus().m_size);
+    m_observer.SourceCopied(source.GetFilePath(), source.OpenedStatus());
+    m_observer.CopyChecked(destPath, digest);
+    source.Close();
     return Result::copied;
 }
 
@@ -127,7 +210,7 @@ FolderCopy::Result FolderCopy::CopyOneFile(const CFileFind& found)
 // is read back from the disk and compared with what was read from the card: a
 // failing stick, a drive that claims more room than it has or a faulty
 // file-system driver all pass a flush. The copies stay where they are when
-// one fails its check: they are committed and flushed by then, the card still
+// one fails its check: they are named and flushed by then, the card still
 // holds every original, and the message names the one to distrust.
 bool FolderCopy::FlushAndCheck()
 {
@@ -137,13 +220,16 @@ bool FolderCopy::FlushAndCheck()
     Fs::SyncFolder(m_destFolder);
 
     m_observer.SetPhase(CopyPhase::checking, int(m_written.size()));
-    for (qsizetype i = 0; i < m_written.size(); ++i) {
+    bool good = true;
+    ReadBack::Run(m_written, [&](qsizetype i, const ReadBackResult& result) {
         m_observer.SetDone(int(i));
-        const WrittenFile& file = m_written[i];
-        if (CFile::ReadBack(file.path, m_hash) != 0 || m_hash.Final() != file.digest) {
-            m_observer.ReportError(CopyError::destination, file.path);
+        if (result.error != 0 || result.digest != m_digests[i]) {
+            m_observer.ReportError(CopyError::destination, m_written[i].path);
+            good = false;
             return false;
         }
-    }
-    return true;
+        m_observer.CopyChecked(m_written[i].path, result.digest);
+        return true;
+    });
+    return good;
 }

@@ -7,22 +7,26 @@
 //
 // Its steps, in order:
 //   1. counting the source folder's entries;
-//   2. copying one file, for each entry in name order, until one fails;
+//   2. copying one file, for each entry in name order, until one fails: a
+//      file of the same name already in the destination is compared first,
+//      and one that holds the same bytes counts as the copy, while any other
+//      keeps its name and the copy takes the next free number;
 //   3. flushing the destination's file system, and checking every copy by
 //      reading it back from the disk.
 
 #include "copyengine/CopyObserver.h"
 #include "filesystem/ContentHash.h"
 #include "filesystem/FileSystem.h"
+#include "filesystem/ReadBack.h"
 
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class FolderCopy {
 public:
-    // `committed` holds what the command has put in place so far, across its
-    // folder pairs; this copy adds its own files.
-    FolderCopy(QString sourceFolder, QString destFolder, CCommittedFiles& committed, CopyObserver& observer);
+    FolderCopy(QString sourceFolder, QString destFolder, CopyObserver& observer);
 
     // False when a copy failed its check after the flush: the command ends
     // there. A failed read, write or close, or a listing that fails, throws
@@ -31,27 +35,28 @@ public:
 
 private:
     enum class Result { copied, failed };
-
-    // A file this copy wrote, with the fingerprint of the bytes read for it.
-    struct WrittenFile {
-        QString path;
-        CContentHash::Digest digest;
-    };
+    // What a file of the name that a copy is to take holds.
+    enum class Existing { sameBytes, otherBytes, theSourceItself };
 
     int CountEntries();
     Result CopyOneFile(const CFileFind& found);
     bool FlushAndCheck();
+
+    Existing CompareExisting(const QString& destPath, CFile& source, std::optional<CContentHash::Digest>& digest);
+    CContentHash::Digest HashSource(CFile& source);
+    Result AlreadyThere(CFile& source, const QString& destPath, const CContentHash::Digest& digest);
     QString DestPathOf(const QString& name) const;
     Result Fail(CopyError error, const QString& path);
 
     const QString m_sourceFolder;
     const QString m_destFolder;
     QString m_pattern;
-    CCommittedFiles& m_committed;
     CopyObserver& m_observer;
     CFolderCache m_destFolders;
     CContentHash m_hash;
-    QList<WrittenFile> m_written;
+    // What this copy wrote, to be read back once it is flushed.
+    QList<ReadBackItem> m_written;
+    QList<CContentHash::Digest> m_digests;
     // One buffer for the whole folder; nothing is allocated per block.
     char m_buffer[4096];
 };

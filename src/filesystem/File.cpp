@@ -1,20 +1,19 @@
 #include "filesystem/File.h"
 
-#include "filesystem/ContentHash.h"
 #include "filesystem/Fd.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/ItemPath.h"
-#include "filesystem/ShareTable.h"
+#include "filesystem/StatusOf.h"
 #include "filesystem/TemporaryFiles.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
-
-using ShareTable::KeyOf;
 
 namespace {
 
@@ -24,32 +23,38 @@ CFile::FaultHook& TheFaultHook()
     return hook;
 }
 
-int InjectedFault(CFile::Step step, const QString& path)
-{
-    const CFile::FaultHook& hook = TheFaultHook();
-    if (!hook)
-        return 0;
-    return hook(step, path);
-}
-
 // Linux reads ahead this much of a file in any case.
 constexpr off_t kReadAhead = 128 * 1024;
 
-// A read-back reads in pieces of this size, aligned for direct reads.
-constexpr size_t kReadBackBlock = 4 << 20;
+// The card is read in pieces of this size, however small the pieces the
+// caller asks for.
+constexpr size_t kReadPiece = 1 << 20;
+
+// A new file is gathered in memory and written in pieces of this size. A file
+// that fills one is large: its whole pieces go straight to the disk (O_DIRECT),
+// which spares copying them into the page cache and writing them back later;
+// a smaller file is written through the cache in one call when it is named.
+constexpr size_t kWritePiece = 4 << 20;
 constexpr size_t kDirectAlign = 4096;
 
-// A file being written is sent on to the disk in pieces of this size while
-// the card is read on, so that the final flush finds little left to do.
+// Written through the cache, a large file is sent on to the disk in pieces of
+// this size while the card is read on, so that the final flush finds little
+// left to do.
 constexpr off_t kWriteBehind = 8 << 20;
 
-// The disk starts writing what is cached of the file from `from` on (to its
-// end for 0 bytes), without waiting for it. Only a hint: the flush reports
-// what fails.
-void StartWriteBack(int fd, off_t from, off_t bytes)
+struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
+};
+using Buffer = std::unique_ptr<char, FreeDeleter>;
+
+// One buffer of each kind a thread, kept from one file to the next.
+char* ThreadBuffer(Buffer& buffer, size_t size)
 {
-    ::sync_file_range(fd, from, bytes, SYNC_FILE_RANGE_WRITE);
+    if (!buffer)
+        buffer.reset(static_cast<char*>(std::aligned_alloc(kDirectAlign, size)));
+    return buffer.get();
 }
+
 
 }  // namespace
 
@@ -57,7 +62,9 @@ void StartWriteBack(int fd, off_t from, off_t bytes)
 struct CFolderCache::Folder {
     Fd fd;
     QByteArray path;
-    ShareTable::Key key;
+    // A file system run by a program (FUSE): a flush of the file system does
+    // not reach that program, so each file is flushed on its own.
+    bool userSpace = false;
 };
 
 CFolderCache::CFolderCache() = default;
@@ -65,18 +72,15 @@ CFolderCache::~CFolderCache() = default;
 
 std::shared_ptr<CFolderCache::Folder> CFolderCache::OpenFolderOf(const Location& loc)
 {
-    struct stat st;
-    if (m_last && m_last->path == loc.ParentView()) {
-        if (::stat(m_last->path.constData(), &st) == 0 && KeyOf(st) == m_last->key)
-            return m_last;
-        m_last.reset();
-    }
+    if (m_last && m_last->path == loc.ParentView())
+        return m_last;
     auto folder = std::make_shared<Folder>();
     folder->path = loc.Parent();
-    folder->fd.reset(OpenFolder(folder->path));
-    if (folder->fd.get() < 0 || ::fstat(folder->fd.get(), &st) != 0)
+    folder->fd.reset(::open(folder->path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder->fd.get() < 0)
         return nullptr;
-    folder->key = KeyOf(st);
+    struct statfs fs;
+    folder->userSpace = ::fstatfs(folder->fd.get(), &fs) == 0 && fs.f_type == FUSE_SUPER_MAGIC;
     m_last = folder;
     return folder;
 }
@@ -84,85 +88,68 @@ std::shared_ptr<CFolderCache::Folder> CFolderCache::OpenFolderOf(const Location&
 struct CFile::Impl {
     int fd = -1;
     bool writing = false;
-    std::shared_ptr<CFolderCache::Folder> dir;  // the destination's folder, while writing
-    Location dest;                              // the destination, while writing
-    QByteArray tempName;  // the name the new content bears until Close, if any
-    bool replacing = false;
-    off_t written = 0;    // bytes of the new content
-    off_t sentOn = 0;     // of these, bytes handed on to the disk
-    CCommittedFiles* committed = nullptr;
-    // A file being read, as it was when opened.
-    qint64 openSize = 0;
-    struct timespec openModified = {};
+
+    // Reading: pieces of the file in a buffer of the thread's, and the file
+    // as it was when opened.
+    CFileStatus opened;
+    char* piece = nullptr;
+    size_t pieceSize = 0;
+    size_t pieceAt = 0;
     qint64 bytesRead = 0;
-    ShareTable::Key keys[2];      // registered in the share table
-    int keyCount = 0;
 
-    ~Impl() { Release(); }
+    // Writing: the destination's folder and the name the new file bears
+    // until it is named, if any.
+    std::shared_ptr<CFolderCache::Folder> dir;
+    QByteArray leaf;      // the name it was opened for
+    QByteArray tempName;
+    char* gathered = nullptr;
+    size_t gatheredSize = 0;
+    bool direct = false;  // whole pieces go straight to the disk
+    off_t written = 0;    // bytes written to the file so far
+    off_t sentOn = 0;     // of these, bytes handed on to the disk
 
-    void Keep(const ShareTable::Key& key)
-    {
-        ShareTable::Register(key, writing);
-        keys[keyCount++] = key;
-    }
-
-    void Release() noexcept
-    {
-        for (int i = 0; i < keyCount; ++i)
-            ShareTable::Unregister(keys[i], writing);
-        keyCount = 0;
-        dir.reset();
-    }
-
-    // Each step answers 0 or the errno of its failure.
     int OpenForReading(const Location& loc);
-    int OpenForWriting(Location loc, CFolderCache* folders);
-    int CheckReplaceable(mode_t* keepMode);
+    int OpenForWriting(const Location& loc, CFolderCache* folders);
     int CreateContent();
-    int Commit();
+    int WriteOut(const char* data, size_t size);
+    int WriteGathered(bool all);
+    int Name(const char* leaf);
 };
 
-namespace {
-
-// An existing regular file, opened for reading without waiting in case the
-// entry is a pipe; 0 or the errno of the failure.
-int OpenRegularFile(const Location& loc, Fd* file, struct stat* st)
+int CFile::InjectedFault(Step step, const QString& path)
 {
-    file->reset(::open(loc.native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file->get() < 0)
-        return errno;
-    if (::fstat(file->get(), st) != 0)
-        return errno;
-    if (!S_ISREG(st->st_mode))  // a folder, a pipe or a device is no file to copy
-        return EACCES;
-    return 0;
+    const FaultHook& hook = TheFaultHook();
+    return hook ? hook(step, path) : 0;
 }
 
-}  // namespace
+void CFile::SetFaultHook(FaultHook hook)
+{
+    TheFaultHook() = std::move(hook);
+}
 
+// An existing regular file, opened without waiting in case the entry is a
+// pipe; for a file the flag changes nothing.
 int CFile::Impl::OpenForReading(const Location& loc)
 {
-    Fd file;
+    Fd file(::open(loc.native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat st;
-    if (const int err = OpenRegularFile(loc, &file, &st))
-        return err;
-    const ShareTable::OpenFile* open = ShareTable::Find(KeyOf(st));
-    if (open && open->writers > 0)
-        return EBUSY;
-    // Opened without waiting in case the entry was a pipe; a file reads the
-    // ordinary way.
-    ::fcntl(file.get(), F_SETFL, 0);
-    openSize = st.st_size;
-    openModified = st.st_mtim;
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0)
+        return errno;
+    if (!S_ISREG(st.st_mode))  // a folder, a pipe or a device is no file to copy
+        return EACCES;
+    opened = StatusOf(st);
     // A small file is read whole by the first read-ahead anyway.
     if (st.st_size > kReadAhead)
         ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    Keep(KeyOf(st));
+    static thread_local Buffer buffer;
+    piece = ThreadBuffer(buffer, kReadPiece);
+    if (!piece)
+        return ENOMEM;
     fd = file.release();
     return 0;
 }
 
-int CFile::Impl::OpenForWriting(Location loc, CFolderCache* folders)
+int CFile::Impl::OpenForWriting(const Location& loc, CFolderCache* folders)
 {
     if (!loc.HasLeaf())
         return EACCES;
@@ -171,54 +158,21 @@ int CFile::Impl::OpenForWriting(Location loc, CFolderCache* folders)
     dir = (folders ? folders : &once)->OpenFolderOf(loc);
     if (!dir)
         return errno;
-    dest = std::move(loc);
-    mode_t keepMode = 0;
-    if (const int err = CheckReplaceable(&keepMode))
-        return err;
-    if (const int err = CreateContent())
-        return err;
-    if (keepMode)
-        ::fchmod(fd, keepMode);
-    return 0;
-}
-
-// An existing entry of the name may be replaced only when it is a writable
-// file (or a link) that the program does not hold open; a replaced file's
-// permissions carry over to the new content.
-int CFile::Impl::CheckReplaceable(mode_t* keepMode)
-{
-    const int dirfd = dir->fd.get();
-    const char* leaf = dest.Leaf();
+    leaf = QByteArray(loc.Leaf());
     struct stat st;
-    if (::fstatat(dirfd, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? 0 : errno;
-    struct stat target = st;
-    if (S_ISLNK(st.st_mode) && ::fstatat(dirfd, leaf, &target, 0) != 0)
-        target = st;  // a dangling link is simply replaced
-    // What this command wrote stays; the caller finds another name.
-    if (committed && (committed->m_files.contains(KeyOf(st)) || committed->m_files.contains(KeyOf(target))))
+    if (::fstatat(dir->fd.get(), loc.Leaf(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
-    if (S_ISDIR(target.st_mode))
-        return EISDIR;
-    if (S_ISREG(target.st_mode)) {
-        // Read-only means no write bit at all, for root too, as it did where
-        // a read-only attribute stopped every writer.
-        if ((target.st_mode & 0222) == 0 || ::faccessat(dirfd, leaf, W_OK, AT_EACCESS) != 0)
-            return EACCES;
-        if (ShareTable::Find(KeyOf(target)))
-            return EBUSY;
-        Keep(KeyOf(target));
-    } else if (!S_ISLNK(st.st_mode)) {
-        return EACCES;
-    }
-    replacing = true;
-    if (S_ISREG(st.st_mode))
-        *keepMode = st.st_mode & 07777;
-    return 0;
+    if (errno != ENOENT)
+        return errno;
+    static thread_local Buffer buffer;
+    gathered = ThreadBuffer(buffer, kWritePiece);
+    if (!gathered)
+        return ENOMEM;
+    return CreateContent();
 }
 
-// The new content, unnamed where the file system allows. An unnamed file
-// needs no share entry: nothing can open it before Commit names it.
+// The new file, unnamed where the file system allows: nothing can open it
+// before it is named.
 int CFile::Impl::CreateContent()
 {
     const int dirfd = dir->fd.get();
@@ -245,52 +199,74 @@ int CFile::Impl::CreateContent()
         tempName.clear();
         return err;
     }
-    struct stat st;
-    if (::fstat(fd, &st) == 0)
-        Keep(KeyOf(st));
+    TemporaryFiles::Record(dir->path, tempName);
     return 0;
 }
 
-// Puts the new content in place under its name and closes it.
-int CFile::Impl::Commit()
+int CFile::Impl::WriteOut(const char* data, size_t size)
 {
-    StartWriteBack(fd, sentOn, 0);
-
-    // The old content stays until the new one is on disk, so a crash during a
-    // replacement cannot leave neither.
-    if (replacing && ::fdatasync(fd) != 0)
-        return errno;
-
-    const int dirfd = dir->fd.get();
-    const char* leaf = dest.Leaf();
-    if (tempName.isEmpty()) {
-        bool linked = false;
-        if (!replacing) {
-            linked = TemporaryFiles::LinkUnnamed(fd, dirfd, leaf);
-            if (!linked && errno != EEXIST)
-                return errno;
-        }
-        if (!linked && !TemporaryFiles::LinkAsTemporary(fd, dirfd, &tempName))
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
             return errno;
+        }
+        if (n == 0)
+            return ENOSPC;
+        data += n;
+        size -= size_t(n);
+        written += n;
     }
-    if (!tempName.isEmpty()) {
-        if (::renameat(dirfd, tempName.constData(), dirfd, leaf) != 0)
+    return 0;
+}
+
+// Writes what was gathered: the whole pieces, or with `all` everything, the
+// tail that is no whole block through the cache.
+int CFile::Impl::WriteGathered(bool all)
+{
+    size_t whole = gatheredSize;
+    if (direct)
+        whole -= gatheredSize % kDirectAlign;
+    int err = WriteOut(gathered, whole);
+    if (err == EINVAL && direct && written % off_t(kDirectAlign) == 0) {
+        // Taken but not carried out by the file system: through the cache.
+        direct = false;
+        ::fcntl(fd, F_SETFL, O_WRONLY);
+        whole = gatheredSize;
+        err = WriteOut(gathered, whole);
+    }
+    if (err)
+        return err;
+    if (all && whole < gatheredSize) {
+        ::fcntl(fd, F_SETFL, O_WRONLY);
+        if ((err = WriteOut(gathered + whole, gatheredSize - whole)))
+            return err;
+        whole = gatheredSize;
+    }
+    std::memmove(gathered, gathered + whole, gatheredSize - whole);
+    gatheredSize -= whole;
+    if (!direct && written - sentOn >= kWriteBehind) {
+        // Only a hint: the flush reports what fails.
+        ::sync_file_range(fd, sentOn, written - sentOn, SYNC_FILE_RANGE_WRITE);
+        sentOn = written;
+    }
+    return 0;
+}
+
+// Gives the new file its name in its folder, never in place of another entry:
+// EEXIST leaves it unnamed.
+int CFile::Impl::Name(const char* leaf)
+{
+    const int dirfd = dir->fd.get();
+    if (tempName.isEmpty()) {
+        if (!TemporaryFiles::LinkUnnamed(fd, dirfd, leaf))
+            return errno;
+    } else {
+        if (!TemporaryFiles::RenameNoReplace(dirfd, tempName.constData(), leaf))
             return errno;
         tempName.clear();
     }
-    const int closing = fd;
-    fd = -1;
-    if (::close(closing) != 0) {
-        const int err = errno;
-        if (!replacing)
-            ::unlinkat(dirfd, leaf, 0);
-        return err;
-    }
-    // The file as it now stands under its name: where a file system makes up
-    // inode numbers, renaming may have given it another.
-    struct stat st;
-    if (committed && ::fstatat(dirfd, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0)
-        committed->m_files.insert(KeyOf(st));
     return 0;
 }
 
@@ -301,20 +277,7 @@ CFile::~CFile()
     Abort();
 }
 
-namespace {
-
-// A path that Locate refused: malformed, or on a volume that is gone.
-[[noreturn]] void ThrowUnlocated(const QString& path)
-{
-    if (errno == ENOENT)
-        CFileException::ThrowOsError(ENOENT, path);
-    throw CFileException(CFileException::badPath, EINVAL, path);
-}
-
-}  // namespace
-
-bool CFile::Open(const QString& path, unsigned flags, CFileException* error, CFolderCache* folders,
-                 CCommittedFiles* committed)
+bool CFile::Open(const QString& path, unsigned flags, CFileException* error, CFolderCache* folders)
 {
     Abort();
     Location loc;
@@ -322,9 +285,8 @@ bool CFile::Open(const QString& path, unsigned flags, CFileException* error, CFo
     int cause = CFileException::badPath;
     if (Locate(path, &loc)) {
         d = std::make_unique<Impl>();
-        d->committed = committed;
         m_path = path;
-        err = (flags & modeWrite) ? d->OpenForWriting(std::move(loc), folders) : d->OpenForReading(loc);
+        err = (flags & modeWrite) ? d->OpenForWriting(loc, folders) : d->OpenForReading(loc);
         cause = CFileException::OsErrorToCause(err);
     } else if (errno == ENOENT) {
         err = ENOENT;
@@ -340,24 +302,47 @@ bool CFile::Open(const QString& path, unsigned flags, CFileException* error, CFo
 
 unsigned CFile::Read(void* buffer, unsigned count)
 {
-    if (!d || d->fd < 0)
+    if (!d || d->fd < 0 || d->writing)
         CFileException::ThrowOsError(EBADF, m_path);
     if (const int err = InjectedFault(Step::read, m_path))
         CFileException::ThrowOsError(err, m_path);
-    for (;;) {
-        const ssize_t n = ::read(d->fd, buffer, count);
-        if (n >= 0) {
-            d->bytesRead += n;
-            return unsigned(n);
+    if (d->pieceAt == d->pieceSize) {
+        // The size the file had when opened, once read, ends the reading
+        // without asking the disk once more: a file that grew or changed
+        // meanwhile shows in HasChanged.
+        d->pieceAt = d->pieceSize = 0;
+        if (d->bytesRead == d->opened.m_size && d->bytesRead > 0)
+            return 0;
+        for (;;) {
+            const ssize_t n = ::read(d->fd, d->piece, kReadPiece);
+            if (n >= 0) {
+                d->pieceSize = size_t(n);
+                d->bytesRead += n;
+                break;
+            }
+            if (errno != EINTR)
+                CFileException::ThrowOsError(errno, m_path);
         }
-        if (errno != EINTR)
-            CFileException::ThrowOsError(errno, m_path);
     }
+    const size_t n = qMin(size_t(count), d->pieceSize - d->pieceAt);
+    std::memcpy(buffer, d->piece + d->pieceAt, n);
+    d->pieceAt += n;
+    return unsigned(n);
+}
+
+void CFile::SeekToBegin()
+{
+    if (!d || d->fd < 0 || d->writing)
+        CFileException::ThrowOsError(EBADF, m_path);
+    if (::lseek(d->fd, 0, SEEK_SET) != 0)
+        CFileException::ThrowOsError(errno, m_path);
+    d->pieceAt = d->pieceSize = 0;
+    d->bytesRead = 0;
 }
 
 void CFile::Write(const void* buffer, unsigned count)
 {
-    if (!d || d->fd < 0)
+    if (!d || d->fd < 0 || !d->writing)
         CFileException::ThrowOsError(EBADF, m_path);
     if (count == 0)
         return;
@@ -365,47 +350,73 @@ void CFile::Write(const void* buffer, unsigned count)
         CFileException::ThrowOsError(err, m_path);
     const char* p = static_cast<const char*>(buffer);
     while (count > 0) {
-        const ssize_t n = ::write(d->fd, p, count);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            CFileException::ThrowOsError(errno, m_path);
-        }
-        if (n == 0)
-            throw CFileException(CFileException::diskFull, ENOSPC, m_path);
+        const size_t n = qMin(size_t(count), kWritePiece - d->gatheredSize);
+        std::memcpy(d->gathered + d->gatheredSize, p, n);
+        d->gatheredSize += n;
         p += n;
         count -= unsigned(n);
-        d->written += n;
+        if (d->gatheredSize == kWritePiece) {
+            // A file this large goes straight to the disk where it can.
+            if (!d->direct && d->written == 0)
+                d->direct = ::fcntl(d->fd, F_SETFL, O_WRONLY | O_DIRECT) == 0;
+            if (const int err = d->WriteGathered(false))
+                CFileException::ThrowOsError(err, m_path);
+        }
     }
-    if (d->written - d->sentOn >= kWriteBehind) {
-        StartWriteBack(d->fd, d->sentOn, d->written - d->sentOn);
-        d->sentOn = d->written;
+}
+
+int CFile::Commit(const QString& path)
+{
+    if (!d || d->fd < 0 || !d->writing)
+        return EBADF;
+    if (const int err = InjectedFault(Step::commit, path))
+        return err;
+    if (path != m_path) {
+        Location loc;
+        if (!Locate(path, &loc))
+            return errno;
+        if (!loc.HasLeaf() || loc.ParentView() != QByteArrayView(d->dir->path))
+            return EINVAL;
+        d->leaf = QByteArray(loc.Leaf());
+        m_path = path;
     }
+    if (const int err = d->WriteGathered(true))
+        return err;
+    // A flush of the file system does not reach a file system run by a
+    // program: this file goes to its disk before it counts as written.
+    if (d->dir->userSpace && ::fsync(d->fd) != 0)
+        return errno;
+    if (const int err = d->Name(d->leaf.constData()))
+        return err;
+    const int closing = d->fd;
+    d->fd = -1;
+    if (::close(closing) != 0) {
+        const int err = errno;
+        ::unlinkat(d->dir->fd.get(), d->leaf.constData(), 0);
+        return err;
+    }
+    d.reset();
+    return 0;
 }
 
 void CFile::Close()
 {
     if (!d)
         return;
-    // Reported without a name: the file's name is gone by then.
-    const QString unnamed;
     if (!d->writing) {
         const int fd = d->fd;
-        d->fd = -1;
         d.reset();
+        // Reported without a name: the file's name is gone by then.
         if (fd >= 0 && ::close(fd) != 0)
-            CFileException::ThrowOsError(errno, unnamed);
+            CFileException::ThrowOsError(errno, QString());
         return;
     }
-    // Putting the content in place gives it its name, so the name is told.
-    int err = InjectedFault(Step::commit, m_path);
-    if (err == 0)
-        err = d->Commit();
-    if (err != 0) {
+    // Naming the file gives it its name, so the name is told.
+    const QString path = m_path;
+    if (const int err = Commit(path)) {
         Abort();
-        CFileException::ThrowOsError(err, m_path);
+        CFileException::ThrowOsError(err, path);
     }
-    d.reset();
 }
 
 bool CFile::HasChanged() const
@@ -413,8 +424,14 @@ bool CFile::HasChanged() const
     struct stat st;
     if (!d || d->writing || d->fd < 0 || ::fstat(d->fd, &st) != 0)
         return true;
-    return st.st_size != d->openSize || st.st_mtim.tv_sec != d->openModified.tv_sec
-        || st.st_mtim.tv_nsec != d->openModified.tv_nsec || d->bytesRead != d->openSize;
+    const CFileStatus now = StatusOf(st);
+    return now.m_size != d->opened.m_size || now.m_mtime != d->opened.m_mtime || d->bytesRead != d->opened.m_size;
+}
+
+const CFileStatus& CFile::OpenedStatus() const
+{
+    static const CFileStatus none;
+    return d ? d->opened : none;
 }
 
 void CFile::Abort() noexcept
@@ -423,144 +440,7 @@ void CFile::Abort() noexcept
         return;
     if (d->fd >= 0)
         ::close(d->fd);
-    d->fd = -1;
     if (!d->tempName.isEmpty() && d->dir)
         ::unlinkat(d->dir->fd.get(), d->tempName.constData(), 0);
-    d->Release();
     d.reset();
-}
-
-int CFile::ReadBack(const QString& path, CContentHash& hash)
-{
-    Location loc;
-    if (!Locate(path, &loc))
-        return ENOENT;
-    Fd file;
-    struct stat st;
-    if (const int err = OpenRegularFile(loc, &file, &st))
-        return err;
-    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_DONTNEED);
-    // Direct reads bypass the cache altogether, and in large pieces they are
-    // several times faster than reads through it; where the file system
-    // cannot read directly, the dropped cache serves as well.
-    static thread_local std::unique_ptr<char, decltype(&std::free)> buffer(
-        static_cast<char*>(std::aligned_alloc(kDirectAlign, kReadBackBlock)), &std::free);
-    if (!buffer)
-        return ENOMEM;
-    bool direct = ::fcntl(file.get(), F_SETFL, O_DIRECT) == 0;
-    if (!direct)
-        ::fcntl(file.get(), F_SETFL, 0);
-    hash.Reset();
-    for (;;) {
-        const int fault = InjectedFault(Step::readBack, path);
-        if (fault > 0)
-            return fault;
-        const ssize_t n = ::read(file.get(), buffer.get(), kReadBackBlock);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EINVAL && direct) {
-                direct = false;
-                ::fcntl(file.get(), F_SETFL, 0);
-                continue;
-            }
-            return errno;
-        }
-        if (n == 0)
-            return 0;
-        if (fault == otherBytes)
-            buffer.get()[0] = char(~buffer.get()[0]);
-        hash.Update(buffer.get(), size_t(n));
-    }
-}
-
-bool CFile::GetStatus(const QString& path, CFileStatus& status)
-{
-    status = CFileStatus();  // a failed lookup leaves no stale attribute behind
-    QByteArray native;
-    if (!Fs::ToNativePath(path, &native))
-        return false;
-    struct stat st;
-    if (::stat(native.constData(), &st) != 0 && ::lstat(native.constData(), &st) != 0)
-        return false;
-    status.m_attribute = 0;
-    if (S_ISDIR(st.st_mode))
-        status.m_attribute |= FILE_ATTRIBUTE_DIRECTORY;
-    if ((st.st_mode & 0222) == 0)
-        status.m_attribute |= FILE_ATTRIBUTE_READONLY;
-    status.m_size = st.st_size;
-    return true;
-}
-
-void CFile::Remove(const QString& path)
-{
-    Location loc;
-    if (!Locate(path, &loc))
-        ThrowUnlocated(path);
-    if (!loc.HasLeaf())
-        CFileException::ThrowOsError(EACCES, path);
-    Fd dir(OpenFolder(loc.Parent()));
-    if (dir.get() < 0)
-        CFileException::ThrowOsError(errno, path);
-    struct stat st;
-    if (::fstatat(dir.get(), loc.Leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        CFileException::ThrowOsError(errno, path);
-    // Only files are removed here, and a read-only one is refused as it was
-    // where the attribute protected it from everyone.
-    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0))
-        CFileException::ThrowOsError(EACCES, path);
-    if (::unlinkat(dir.get(), loc.Leaf(), 0) != 0)
-        CFileException::ThrowOsError(errno, path);
-}
-
-void CFile::Rename(const QString& oldPath, const QString& newPath)
-{
-    Location from;
-    Location to;
-    if (!Locate(oldPath, &from) || !Locate(newPath, &to))
-        ThrowUnlocated(oldPath);
-    if (!from.HasLeaf() || !to.HasLeaf())
-        CFileException::ThrowOsError(EACCES, oldPath);
-    Fd fromDir(OpenFolder(from.Parent()));
-    Fd toDir(OpenFolder(to.Parent()));
-    if (fromDir.get() < 0 || toDir.get() < 0)
-        CFileException::ThrowOsError(errno, oldPath);
-
-    auto renameNoReplace = [](int fd1, const char* n1, int fd2, const char* n2) {
-        if (::renameat2(fd1, n1, fd2, n2, RENAME_NOREPLACE) == 0)
-            return 0;
-        if (errno != EINVAL && errno != ENOSYS)
-            return errno;
-        // The file system cannot refuse by itself; check first.
-        struct stat st;
-        if (::fstatat(fd2, n2, &st, AT_SYMLINK_NOFOLLOW) == 0)
-            return EEXIST;
-        return ::renameat(fd1, n1, fd2, n2) == 0 ? 0 : errno;
-    };
-
-    int err = renameNoReplace(fromDir.get(), from.Leaf(), toDir.get(), to.Leaf());
-    if (err == EEXIST) {
-        // Where letter case is ignored the new name finds the entry itself; a
-        // detour through a temporary name still changes its case.
-        struct stat a;
-        struct stat b;
-        if (::fstatat(fromDir.get(), from.Leaf(), &a, AT_SYMLINK_NOFOLLOW) == 0
-            && ::fstatat(toDir.get(), to.Leaf(), &b, AT_SYMLINK_NOFOLLOW) == 0
-            && KeyOf(a) == KeyOf(b) && std::strcmp(from.Leaf(), to.Leaf()) != 0) {
-            const QByteArray temp = TemporaryFiles::NewName();
-            err = renameNoReplace(fromDir.get(), from.Leaf(), fromDir.get(), temp.constData());
-            if (err == 0) {
-                err = renameNoReplace(fromDir.get(), temp.constData(), toDir.get(), to.Leaf());
-                if (err != 0)
-                    ::renameat(fromDir.get(), temp.constData(), fromDir.get(), from.Leaf());
-            }
-        }
-    }
-    if (err != 0)
-        CFileException::ThrowOsError(err, oldPath);
-}
-
-void CFile::SetFaultHook(FaultHook hook)
-{
-    TheFaultHook() = std::move(hook);
 }

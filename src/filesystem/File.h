@@ -2,10 +2,6 @@
 
 #include "filesystem/FileException.h"
 
-class CContentHash;
-
-#include <QPair>
-#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -22,12 +18,20 @@ enum : unsigned {
 struct CFileStatus {
     unsigned m_attribute = 0;
     qint64 m_size = 0;
+    qint64 m_mtime = 0;  // nanoseconds since the epoch
+    // The file itself, whatever name leads to it.
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
+
+    bool IsSameFile(const CFileStatus& other) const
+    {
+        return m_device == other.m_device && m_inode == other.m_inode;
+    }
 };
 
 // The destination folders of one copy, kept open from one file to the next: a
-// copy puts every file of a folder into the same one. A folder serves only
-// while its path still leads to it. The copy that owns this closes them when
-// it ends, so that no disk is held busy once it is over.
+// copy puts every file of a folder into the same one. The copy that owns this
+// closes them when it ends, so that no disk is held busy once it is over.
 class CFolderCache {
 public:
     CFolderCache();
@@ -46,17 +50,6 @@ private:
     std::shared_ptr<Folder> m_last;
 };
 
-// The files that one Copy command has put in place, by identity (device and
-// inode) rather than by name, so that the command never replaces its own
-// work, also where the file system takes two names for one file.
-class CCommittedFiles {
-public:
-
-private:
-    friend class CFile;
-    QSet<QPair<quint64, quint64>> m_files;
-};
-
 class CFile {
 public:
     enum OpenFlags : unsigned {
@@ -67,38 +60,44 @@ public:
     };
 
     CFile();
-    ~CFile();  // closes quietly; a created file that was not closed is discarded
+    ~CFile();  // closes quietly; a created file that was not named is discarded
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
     // modeRead | shareDenyWrite: an existing regular file, for reading; the
     // program cannot open it for writing meanwhile.
-    // modeCreate | modeWrite: a new content for the path, written aside and
-    // put in place by Close, so a failed copy never leaves a partial file or
-    // destroys the one it was to replace. Fails when the entry is a folder,
-    // read-only, or open in this program.
+    // modeCreate | modeWrite: a new file for the path, written aside and
+    // named by Close, so a failed copy never leaves a partial file. It never
+    // takes the place of anything: fails with EEXIST (access denied) when an
+    // entry of that name exists, and Close fails the same way when one
+    // appeared meanwhile.
     // False on failure, with the cause in *error when given. A writer opens
-    // its folder through `folders` when given. With `committed`, a writer
-    // never replaces a file that it holds (EEXIST), and Close adds the file
-    // put in place to it.
+    // its folder through `folders` when given.
     bool Open(const QString& path, unsigned flags, CFileException* error = nullptr,
-              CFolderCache* folders = nullptr, CCommittedFiles* committed = nullptr);
+              CFolderCache* folders = nullptr);
 
+    // Whatever the size of the pieces asked for, the disk is read and written
+    // in large ones underneath.
     unsigned Read(void* buffer, unsigned count);
     void Write(const void* buffer, unsigned count);
+    // Reading starts again from the beginning.
+    void SeekToBegin();
+    // Names a new file (and throws when that fails, the file then discarded)
+    // or closes a file being read.
     void Close();
+    // Names a new file `path`, in the folder it was opened in: 0, or the
+    // errno of the failure. On EEXIST the name is taken and the file stays
+    // unnamed, for another name or Abort.
+    int Commit(const QString& path);
     void Abort() noexcept;
 
     // A file open for reading was changed since it was opened: its size or
     // modification time differ, or the reads did not yield its size.
     bool HasChanged() const;
+    // A file open for reading as it was when it was opened.
+    const CFileStatus& OpenedStatus() const;
 
     QString GetFilePath() const { return m_path; }
-
-    // Reads a written file back from its medium, not from memory, into the
-    // hash: its cached pages are dropped first, so call it after the flush
-    // that made them clean. 0, or the errno of the failure.
-    static int ReadBack(const QString& path, CContentHash& hash);
 
     static bool GetStatus(const QString& path, CFileStatus& status);
     static void Remove(const QString& path);
@@ -108,12 +107,13 @@ public:
 
     // Fault injection for tests: asked before every read, write, commit and
     // read of a read-back, on the thread that works the file; a non-zero
-    // answer fails that step with this errno, and
-    // otherBytes makes a read-back return other bytes than the file holds.
+    // answer fails that step with this errno, and otherBytes makes a
+    // read-back return other bytes than the file holds.
     enum class Step { read, write, commit, readBack };
     static constexpr int otherBytes = -1;
     using FaultHook = std::function<int(Step step, const QString& path)>;
     static void SetFaultHook(FaultHook hook);
+    static int InjectedFault(Step step, const QString& path);
 
 private:
     struct Impl;

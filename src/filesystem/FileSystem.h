@@ -29,9 +29,9 @@ bool ToNativePath(const QString& itemPath, QByteArray* native);
 // Puts everything written below the folder's file system on stable storage.
 void SyncFolder(const QString& itemPath);
 
-// Removes from the folder the temporaries that copies cut off (killed, the
-// power gone) left behind, but none that a running copy is writing. Quiet:
-// what cannot be removed stays.
-void RemoveLeftoverTemporaries(const QString& itemPath);
+// Removes the temporaries that copies cut off (killed, the power gone) left
+// behind, wherever they are: those this program made and never named, and
+// no other file. Quiet: what cannot be removed stays.
+void RemoveLeftoverTemporaries();
 
 }  // namespace Fs

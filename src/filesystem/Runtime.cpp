@@ -7,7 +7,9 @@
 #include "filesystem/TemporaryFiles.h"
 
 #include <cerrno>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace crt {
@@ -52,18 +54,19 @@ void SyncFolder(const QString& itemPath)
     Fd fd(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0)
         return;
+    // A flush of the file system does not reach one run by a program (FUSE),
+    // whose files were flushed one by one as they were named: the folder
+    // that names them goes after them.
+    struct statfs fs;
+    if (::fstatfs(fd.get(), &fs) == 0 && fs.f_type == FUSE_SUPER_MAGIC && ::fsync(fd.get()) != 0 && errno != EINVAL)
+        CFileException::ThrowOsError(errno, itemPath);
     if (::syncfs(fd.get()) != 0)
         CFileException::ThrowOsError(errno, itemPath);
 }
 
-void RemoveLeftoverTemporaries(const QString& itemPath)
+void RemoveLeftoverTemporaries()
 {
-    QByteArray native;
-    if (!ToNativePath(itemPath, &native))
-        return;
-    Fd fd(OpenFolder(native));
-    if (fd.get() >= 0)
-        TemporaryFiles::RemoveLeftovers(fd.get());
+    TemporaryFiles::RemoveLeftovers();
 }
 
 }  // namespace Fs

@@ -1,7 +1,9 @@
 #include "filesystem/TemporaryFiles.h"
 
+#include <QList>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace TemporaryFiles {
@@ -79,21 +82,6 @@ bool LinkUnnamed(int fd, int dirfd, const char* name)
     return true;
 }
 
-// Gives the unnamed file `fd` a fresh temporary name in the folder.
-bool LinkAsTemporary(int fd, int dirfd, QByteArray* name)
-{
-    // Locked before it has a name that another copy could find.
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *name = NewName();
-        if (LinkUnnamed(fd, dirfd, name->constData()))
-            return true;
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
-}
-
 bool HoldWhileWriting(int fd, int dirfd, const char* name)
 {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
@@ -116,38 +104,166 @@ bool IsBeingWritten(int dirfd, const char* name)
     return held;
 }
 
-void RemoveLeftovers(int dirfd)
-{
-    const int listing = ::openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0)
-        return;
-    DIR* dir = ::fdopendir(listing);
-    if (!dir) {
-        ::close(listing);
-        return;
-    }
-    while (const dirent* e = ::readdir(dir)) {
-        if (!IsTemporaryName(e->d_name))
-            continue;
-        const int fd = OpenToLock(dirfd, e->d_name);
-        if (fd < 0)
-            continue;
-        // Removed only while locked here and still the file of that name, so
-        // that a copy that makes or locks it meanwhile sees it gone.
-        struct stat locked;
-        struct stat named;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &locked) == 0
-            && ::fstatat(dirfd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(locked, named))
-            ::unlinkat(dirfd, e->d_name, 0);
-        ::close(fd);
-    }
-    ::closedir(dir);
-}
+namespace {
+
+std::atomic<bool> g_namedOnly{false};
+
+}  // namespace
 
 bool CanLinkUnnamed()
 {
     static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
-    return usable;
+    return usable && !g_namedOnly.load();
+}
+
+void SetNamedTemporariesOnly(bool namedOnly)
+{
+    g_namedOnly.store(namedOnly);
+}
+
+// Where the file system cannot rename without replacing (many run by a
+// program, FUSE), a hard link takes the name as surely; where it has no hard
+// links either (exFAT through FUSE), an empty file made under the name
+// reserves it, and the temporary is then renamed onto that file of its own.
+bool RenameNoReplace(int dirfd, const char* from, const char* to)
+{
+    if (::renameat2(dirfd, from, dirfd, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::linkat(dirfd, from, dirfd, to, 0) == 0) {
+        ::unlinkat(dirfd, from, 0);
+        return true;
+    }
+    if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP && errno != EMLINK)
+        return false;
+    const int reserved = ::openat(dirfd, to, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (reserved < 0)
+        return false;
+    ::close(reserved);
+    if (::renameat(dirfd, from, dirfd, to) == 0)
+        return true;
+    const int err = errno;
+    ::unlinkat(dirfd, to, 0);
+    errno = err;
+    return false;
+}
+
+namespace {
+
+// The folder of the journals, in the user's state folder; empty when there
+// is none.
+QByteArray JournalFolder()
+{
+    QByteArray state = qgetenv("XDG_STATE_HOME");
+    if (state.isEmpty() || state.at(0) != '/') {
+        const QByteArray home = qgetenv("HOME");
+        if (home.isEmpty())
+            return QByteArray();
+        state = home + "/.local/state";
+    }
+    return state + "/tollivander/temporaries";
+}
+
+// This program's journal, made at its first temporary and locked while it
+// runs: a journal that can be locked belongs to a program that has ended.
+struct Journal {
+    std::mutex mutex;
+    int fd = -1;
+    pid_t owner = 0;  // a child made by fork keeps a journal of its own
+    QByteArray path;
+};
+
+Journal& TheJournal()
+{
+    static Journal journal;
+    return journal;
+}
+
+bool MakeFolders(const QByteArray& path)
+{
+    for (qsizetype at = path.indexOf('/', 1); at >= 0; at = path.indexOf('/', at + 1)) {
+        if (::mkdir(path.left(at).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
+}
+
+}  // namespace
+
+void Record(const QByteArray& folder, const QByteArray& name)
+{
+    Journal& journal = TheJournal();
+    const std::lock_guard<std::mutex> lock(journal.mutex);
+    if (journal.fd < 0 || journal.owner != ::getpid()) {
+        journal.fd = -1;
+        journal.owner = ::getpid();
+        const QByteArray dir = JournalFolder();
+        if (dir.isEmpty() || !MakeFolders(dir))
+            return;
+        for (int attempt = 0; attempt < 100 && journal.fd < 0; ++attempt) {
+            journal.path = dir + '/' + QByteArray::number(::getpid()) + '-' + NewName().mid(13, 8) + ".journal";
+            journal.fd = ::open(journal.path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_APPEND | O_CLOEXEC, 0600);
+            if (journal.fd < 0 && errno != EEXIST)
+                return;
+        }
+        if (journal.fd < 0 || ::flock(journal.fd, LOCK_EX | LOCK_NB) != 0)
+            return;
+    }
+    // One line a temporary, written at once, so a line cut short by the end
+    // of the program is the last and names nothing.
+    const QByteArray line = (folder + '/' + name).toPercentEncoding("/") + '\n';
+    if (::write(journal.fd, line.constData(), size_t(line.size())) != line.size())
+        return;
+}
+
+void RemoveLeftovers()
+{
+    const QByteArray dir = JournalFolder();
+    DIR* listing = dir.isEmpty() ? nullptr : ::opendir(dir.constData());
+    if (!listing)
+        return;
+    const QByteArray own = TheJournal().path;
+    while (const dirent* e = ::readdir(listing)) {
+        const QByteArray path = dir + '/' + e->d_name;
+        if (e->d_name[0] == '.' || path == own)
+            continue;
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // Still locked: its program runs, and its temporaries are its own.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        QByteArray content;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            content.append(buffer, n);
+        bool allGone = true;
+        for (const QByteArray& line : content.split('\n')) {
+            const QByteArray temporary = QByteArray::fromPercentEncoding(line);
+            const qsizetype slash = temporary.lastIndexOf('/');
+            if (slash <= 0 || !IsTemporaryName(temporary.constData() + slash + 1))
+                continue;
+            const QByteArray folder = temporary.left(slash);
+            const int dirfd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (dirfd < 0) {
+                allGone = allGone && errno == ENOENT;
+                continue;
+            }
+            const char* leaf = temporary.constData() + slash + 1;
+            struct stat st;
+            if (::fstatat(dirfd, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+                && !IsBeingWritten(dirfd, leaf) && ::unlinkat(dirfd, leaf, 0) != 0 && errno != ENOENT)
+                allGone = false;
+            ::close(dirfd);
+        }
+        if (allGone)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+    ::closedir(listing);
 }
 
 }  // namespace TemporaryFiles

@@ -1,8 +1,13 @@
 #pragma once
 
-// New file contents are written unnamed (O_TMPFILE) or under a hidden
-// temporary name, and get their real name only once complete, so a failed
-// copy never leaves a partial file under a name the user knows.
+// New files are written unnamed (O_TMPFILE) or under a hidden temporary name,
+// and get their real name only once complete, so a failed copy never leaves a
+// partial file under a name the user knows.
+//
+// A temporary name alone proves nothing: a card may hold a file of that name
+// too, and that file is copied like any other. A temporary is a leftover only
+// when this program made it and never named it, which the program's journal
+// of the temporaries it makes tells (see Record).
 
 #include <QByteArray>
 
@@ -15,22 +20,32 @@ bool IsTemporaryName(const char* name);
 
 // Whether unnamed files can be named through /proc here.
 bool CanLinkUnnamed();
-// Gives the unnamed file `fd` the name in the folder; false with errno set.
+// Tests: temporaries always get a name, as on a file system that has no
+// unnamed files.
+void SetNamedTemporariesOnly(bool namedOnly);
+// Gives the unnamed file `fd` the name in the folder, never in place of an
+// existing entry; false with errno set (EEXIST when the name is taken).
 bool LinkUnnamed(int fd, int dirfd, const char* name);
-// Gives the unnamed file `fd` a fresh temporary name in the folder, held as
-// HoldWhileWriting holds it.
-bool LinkAsTemporary(int fd, int dirfd, QByteArray* name);
+// Renames a temporary in its folder, never in place of an existing entry;
+// false with errno set (EEXIST when the name is taken).
+bool RenameNoReplace(int dirfd, const char* from, const char* to);
 
 // A temporary that a copy writes is locked for as long as its file is open,
-// so that no other copy takes it for a leftover. False when the lock shows
-// that another copy is removing the file as a leftover, or did so first.
-// Where the file system keeps no locks, no copy can take one either, and the
-// file is held as well as it can be.
+// so that listings do not show it and no other copy takes it for a leftover.
+// False when the lock shows that another copy is removing the file as a
+// leftover, or did so first. Where the file system keeps no locks, no copy
+// can take one either, and the file is held as well as it can be.
 bool HoldWhileWriting(int fd, int dirfd, const char* name);
 // Whether the temporary `name` is held by a copy that is writing it.
 bool IsBeingWritten(int dirfd, const char* name);
-// Removes the temporaries in the folder that no copy holds: what a copy that
-// was cut off (killed, the power gone) left behind.
-void RemoveLeftovers(int dirfd);
+
+// Notes in this program's journal that it made the temporary `name` in the
+// folder (native path). The journal lives in the user's state folder and is
+// locked for as long as the program runs.
+void Record(const QByteArray& folder, const QByteArray& name);
+// Removes the temporaries that programs which have ended made and never
+// named: what a copy cut off (killed, the power gone) left behind. Quiet:
+// what cannot be removed stays.
+void RemoveLeftovers();
 
 }  // namespace TemporaryFiles

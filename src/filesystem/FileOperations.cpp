@@ -1,0 +1,108 @@
+// The file operations that take a path: status, removal and renaming.
+
+#include "filesystem/File.h"
+
+#include "filesystem/Fd.h"
+#include "filesystem/FileSystem.h"
+#include "filesystem/ItemPath.h"
+#include "filesystem/StatusOf.h"
+#include "filesystem/TemporaryFiles.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A path that Locate refused: malformed, or on a volume that is gone.
+[[noreturn]] void ThrowUnlocated(const QString& path)
+{
+    if (errno == ENOENT)
+        CFileException::ThrowOsError(ENOENT, path);
+    throw CFileException(CFileException::badPath, EINVAL, path);
+}
+
+}  // namespace
+
+bool CFile::GetStatus(const QString& path, CFileStatus& status)
+{
+    status = CFileStatus();  // a failed lookup leaves no stale attribute behind
+    QByteArray native;
+    if (!Fs::ToNativePath(path, &native))
+        return false;
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0 && ::lstat(native.constData(), &st) != 0)
+        return false;
+    status = StatusOf(st);
+    return true;
+}
+
+void CFile::Remove(const QString& path)
+{
+    Location loc;
+    if (!Locate(path, &loc))
+        ThrowUnlocated(path);
+    if (!loc.HasLeaf())
+        CFileException::ThrowOsError(EACCES, path);
+    Fd dir(OpenFolder(loc.Parent()));
+    if (dir.get() < 0)
+        CFileException::ThrowOsError(errno, path);
+    struct stat st;
+    if (::fstatat(dir.get(), loc.Leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        CFileException::ThrowOsError(errno, path);
+    // Only files are removed here, and a read-only one is refused as it was
+    // where the attribute protected it from everyone.
+    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0))
+        CFileException::ThrowOsError(EACCES, path);
+    if (::unlinkat(dir.get(), loc.Leaf(), 0) != 0)
+        CFileException::ThrowOsError(errno, path);
+}
+
+void CFile::Rename(const QString& oldPath, const QString& newPath)
+{
+    Location from;
+    Location to;
+    if (!Locate(oldPath, &from) || !Locate(newPath, &to))
+        ThrowUnlocated(oldPath);
+    if (!from.HasLeaf() || !to.HasLeaf())
+        CFileException::ThrowOsError(EACCES, oldPath);
+    Fd fromDir(OpenFolder(from.Parent()));
+    Fd toDir(OpenFolder(to.Parent()));
+    if (fromDir.get() < 0 || toDir.get() < 0)
+        CFileException::ThrowOsError(errno, oldPath);
+
+    auto renameNoReplace = [](int fd1, const char* n1, int fd2, const char* n2) {
+        if (::renameat2(fd1, n1, fd2, n2, RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        // The file system cannot refuse by itself; check first.
+        struct stat st;
+        if (::fstatat(fd2, n2, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return EEXIST;
+        return ::renameat(fd1, n1, fd2, n2) == 0 ? 0 : errno;
+    };
+
+    int err = renameNoReplace(fromDir.get(), from.Leaf(), toDir.get(), to.Leaf());
+    if (err == EEXIST) {
+        // Where letter case is ignored the new name finds the entry itself; a
+        // detour through a temporary name still changes its case.
+        struct stat a;
+        struct stat b;
+        if (::fstatat(fromDir.get(), from.Leaf(), &a, AT_SYMLINK_NOFOLLOW) == 0
+            && ::fstatat(toDir.get(), to.Leaf(), &b, AT_SYMLINK_NOFOLLOW) == 0
+            && a.st_dev == b.st_dev && a.st_ino == b.st_ino && std::strcmp(from.Leaf(), to.Leaf()) != 0) {
+            const QByteArray temp = TemporaryFiles::NewName();
+            err = renameNoReplace(fromDir.get(), from.Leaf(), fromDir.get(), temp.constData());
+            if (err == 0) {
+                err = renameNoReplace(fromDir.get(), temp.constData(), toDir.get(), to.Leaf());
+                if (err != 0)
+                    ::renameat(fromDir.get(), temp.constData(), fromDir.get(), from.Leaf());
+            }
+        }
+    }
+    if (err != 0)
+        CFileException::ThrowOsError(err, oldPath);
+}
