@@ -14,12 +14,16 @@
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace {
 
-const QString kDefaultPath = QStringLiteral("c:");
+const QString kFirstDrive = QStringLiteral("c:");
 const QString kPathValue = QStringLiteral("Path");
 const QString kNativePathValue = QStringLiteral("NativePath");
 // Longer stored paths are refused: no item path the program stores is
@@ -68,21 +72,38 @@ QString FromNativeForm(const QString& stored)
     return names.join(QLatin1Char('\\'));
 }
 
+// The user's pictures folder, as the desktop's file manager names it, else
+// the home folder: on Linux the root of the first drive is no place the user
+// may write to. "c:" when no drive holds either.
+QString DefaultPath()
+{
+    const QString folders[] = {QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                               QDir::homePath()};
+    for (const QString& folder : folders) {
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            continue;
+        const QString item = Fs::ToItemPath(QFile::encodeName(folder));
+        if (!item.isEmpty())
+            return item;
+    }
+    return kFirstDrive;
+}
+
 }  // namespace
 
 QString ReadRememberedPath()
 {
     const auto settings = UserSettings::Open();
     if (!settings || settings->status() != QSettings::NoError)
-        return kDefaultPath;
+        return DefaultPath();
     const QVariant value = settings->value(kPathValue);
     if (value.userType() != QMetaType::QString)
-        return kDefaultPath;
+        return DefaultPath();
     // Every path the program stores starts with a drive; anything else (a
     // number, say) was not written by it.
     const QString path = value.toString();
     if (path.size() > kMaxPathLength || !IsDriveSpec(path))
-        return kDefaultPath;
+        return DefaultPath();
     // The exact form counts only beside the text it was stored with: an
     // older program that wrote "Path" alone left it behind.
     const QVariant exact = settings->value(kNativePathValue);
@@ -123,12 +144,12 @@ void CMainDialog::InitTrees()
     }
 
     const QString camera = FindCameraFolder();
-    const QString sourcePath = camera.isEmpty() ? kDefaultPath : camera;
+    const QString sourcePath = camera.isEmpty() ? kFirstDrive : camera;
 
     CTreeCtrl* sourceTree = GetTree(IDC_SOURCE_TREE);
     sourceTree->SetImageList(&m_imageList);
     if (const HTREEITEM item = BuildPathTree(sourceTree, sourcePath))
-        RefreshFolder(sourceTree, item, sourcePath != kDefaultPath);
+        RefreshFolder(sourceTree, item, sourcePath != kFirstDrive);
 }
 
 namespace {
