@@ -89,6 +89,14 @@ QString DefaultPath()
     return kFirstDrive;
 }
 
+// The card the command line named, which the source tree opens on instead of
+// the first card found.
+QString& StartCameraFolder()
+{
+    static QString camera;
+    return camera;
+}
+
 }  // namespace
 
 QString ReadRememberedPath()
@@ -143,7 +151,7 @@ void CMainDialog::InitTrees()
         destTree->SetCheck(item, true);
     }
 
-    const QString camera = FindCameraFolder();
+    const QString camera = StartCameraFolder().isEmpty() ? FindCameraFolder() : StartCameraFolder();
     const QString sourcePath = camera.isEmpty() ? kFirstDrive : camera;
 
     CTreeCtrl* sourceTree = GetTree(IDC_SOURCE_TREE);
@@ -152,10 +160,12 @@ void CMainDialog::InitTrees()
         RefreshFolder(sourceTree, item, sourcePath != kFirstDrive);
 }
 
-namespace {
+void SetStartCameraFolder(const QString& camera)
+{
+    StartCameraFolder() = camera;
+}
 
-// The root entry named DCIM of one drive, or the empty string. Only the name
-// counts: a root entry DCIM that is a file is found too.
+// Only the name counts: a root entry DCIM that is a file is found too.
 QString CameraFolderOn(char letter)
 {
     QString camera;
@@ -167,8 +177,6 @@ QString CameraFolderOn(char letter)
     });
     return camera;
 }
-
-}  // namespace
 
 QString FindCameraFolder()
 {
