@@ -6,8 +6,8 @@ scripts/deps.sh cmake g++ make pkg-config libxxhash-dev qt6-base-dev qt6-qpa-plu
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "Tollivander is built (build/src/Tollivander) but cannot start: no graphical display" >&2
+    echo "Tollivander is built (build/src/tollivander) but cannot start: no graphical display" >&2
     echo "is set (DISPLAY and WAYLAND_DISPLAY are empty). Run this from a desktop session." >&2
     exit 1
 fi
-exec build/src/Tollivander "$@"
+exec build/src/tollivander "$@"

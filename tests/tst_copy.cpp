@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -1087,7 +1088,8 @@ void tst_Copy::changedSourceIsNotCopied()
         if (step != CFile::Step::read || ++reads != 2)
             return 0;
         if (change == QLatin1String("truncate")) {
-            ::truncate(source.constData(), 100);
+            if (::truncate(source.constData(), 100) != 0)
+                qFatal("cannot truncate the source: %s", std::strerror(errno));
         } else {
             const int fd = ::open(source.constData(), O_WRONLY | (change == QLatin1String("append") ? O_APPEND : 0));
             const struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};

@@ -83,6 +83,8 @@ private Q_SLOTS:
     void namesRoundTrip();
     void pathsNeverClimb_data();
     void pathsNeverClimb();
+    void itemPathOfNativePath_data();
+    void itemPathOfNativePath();
     void renameNeverReplaces();
     void foldersAndDrives();
     void goneVolumeIsNeverWrittenThrough_data();
@@ -664,6 +666,51 @@ void tst_FileSystem::pathsNeverClimb()
     QCOMPARE(Fs::ToNativePath(path, &native), valid);
     if (valid)
         QVERIFY(native.startsWith(QFile::encodeName(fx.native('e'))));
+}
+
+void tst_FileSystem::itemPathOfNativePath_data()
+{
+    // Native paths below the folder that holds the drives' roots.
+    QTest::addColumn<QByteArray>("native");
+    QTest::addColumn<QString>("item");
+
+    QTest::newRow("drive root") << QByteArray("e") << "e:";
+    QTest::newRow("folder") << QByteArray("e/DCIM/100PHOTO") << "e:\\DCIM\\100PHOTO";
+    QTest::newRow("slashes and dots") << QByteArray("e//DCIM/./100PHOTO/../100PHOTO/") << "e:\\DCIM\\100PHOTO";
+    QTest::newRow("file") << QByteArray("e/DCIM/100PHOTO/P1.JPG") << "e:\\DCIM\\100PHOTO\\P1.JPG";
+    QTest::newRow("through a link") << QByteArray("c/to-card/100PHOTO") << "e:\\DCIM\\100PHOTO";
+    QTest::newRow("name that is no UTF-8") << QByteArray("e/bad\xff") << "e:\\bad" + NativeName::Decode("\xff");
+    QTest::newRow("a root inside another") << QByteArray("c/media/CARD/DCIM") << "f:\\DCIM";
+    QTest::newRow("a name that only starts like a root") << QByteArray("c/media/CARD2") << "c:\\media\\CARD2";
+    QTest::newRow("mount point of a gone volume") << QByteArray("c/media/GONE/DCIM") << "c:\\media\\GONE\\DCIM";
+    QTest::newRow("missing") << QByteArray("e/DCIM/gone") << QString();
+    QTest::newRow("on no drive") << QByteArray() << QString();
+}
+
+void tst_FileSystem::itemPathOfNativePath()
+{
+    QFETCH(QByteArray, native);
+    QFETCH(QString, item);
+
+    DriveFixture fx({'c', 'e'});
+    QVERIFY(fx.makeFile('e', QStringLiteral("DCIM/100PHOTO/P1.JPG"), "jpeg"));
+    QVERIFY(fx.make('c', {"media/CARD/DCIM/", "media/CARD2/", "media/GONE/DCIM/"}));
+    const QByteArray top = QFile::encodeName(fx.native('c')) + "/..";
+    QVERIFY(::symlink((top + "/e/DCIM").constData(), (top + "/c/to-card").constData()) == 0);
+    QVERIFY(WriteRaw(top + "/e/bad\xff", "x"));
+    const auto removeIt = qScopeGuard([&] { ::unlink((top + "/e/bad\xff").constData()); });
+    struct stat root;
+    QVERIFY(::stat(top.constData(), &root) == 0);
+    QList<Drive> drives = DriveTable::Drives();
+    drives.append({'f', top + "/c/media/CARD", DRIVE_REMOVABLE, quint64(root.st_dev)});
+    drives.append({'g', top + "/c/media/GONE", DRIVE_REMOVABLE, quint64(root.st_dev) + 1});
+    DriveTable::SetDrives(drives);
+
+    QCOMPARE(Fs::ToItemPath(native.isEmpty() ? top : top + '/' + native), item);
+    // What it names is reached again through the drive table.
+    QByteArray back;
+    if (!item.isEmpty())
+        QVERIFY(Fs::ToNativePath(item, &back) && ::access(back.constData(), F_OK) == 0);
 }
 
 void tst_FileSystem::renameNeverReplaces()

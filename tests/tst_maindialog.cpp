@@ -183,6 +183,7 @@ void tst_MainDialog::aboutBox()
         m_dlg->SendSysCommand(command);
     QVERIFY2(seen.startsWith(QStringLiteral("CAboutDialog|")), qPrintable(seen));
     QVERIFY(seen.contains(QStringLiteral("|Tollivander Version 1.0")));
+    QVERIFY(seen.contains(QStringLiteral("|License: GNU GPL version 3 or later")));
     QVERIFY(m_dlg->isVisible());
 }
 

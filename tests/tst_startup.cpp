@@ -1,6 +1,7 @@
 // The start-up of both trees and the remembered destination on the real main
-// window: what a stored value gives, where the camera scan stops, what a
-// remembered path that is gone opens on, and what closing stores.
+// window: what a stored value gives, where the destination opens when nothing
+// usable is stored, where the camera scan stops, what a remembered path that
+// is gone opens on, and what closing stores.
 
 #include "TestSupport.h"
 #include "app/CMainDialog.h"
@@ -20,6 +21,27 @@
 #include <unistd.h>
 
 namespace {
+
+// Where the destination opens with nothing remembered, under MakeHome.
+const QString kPictures = QStringLiteral("c:\\home\\u\\Pictures");
+
+// Points HOME at a folder for as long as it lives.
+class HomeFixture {
+public:
+    explicit HomeFixture(const QString& home) : m_saved(qgetenv("HOME")) { qputenv("HOME", QFile::encodeName(home)); }
+    ~HomeFixture() { qputenv("HOME", m_saved); }
+
+private:
+    QByteArray m_saved;
+};
+
+// A home with a pictures folder on c:, which is kPictures.
+std::unique_ptr<HomeFixture> MakeHome(const DriveFixture& fx)
+{
+    if (!fx.makeDir('c', QStringLiteral("home/u/Pictures")))
+        return nullptr;
+    return std::make_unique<HomeFixture>(fx.native('c', QStringLiteral("home/u")));
+}
 
 // A path of exactly `length` characters on d:, as two folder names.
 QString LongPath(int length)
@@ -120,6 +142,8 @@ private Q_SLOTS:
     void storedValue_data();
     void storedValue();
     void otherFilesNotRead();
+    void defaultDestination_data();
+    void defaultDestination();
     void storeReadsBack_data();
     void storeReadsBack();
     void storeReplacesWholeFile();
@@ -145,7 +169,7 @@ void tst_Startup::storedValue_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("expected");
 
-    const QString c = QStringLiteral("c:");
+    const QString c = kPictures;
     QByteArray garbage;
     for (int i = 0; i < 512; ++i)
         garbage += char((i * 37) & 0xff);
@@ -179,6 +203,8 @@ void tst_Startup::storedValue()
     ConfigFixture config;
     DriveFixture fx;
     QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    const auto home = MakeHome(fx);
+    QVERIFY(home);
     QVERIFY(fx.makeDir('d', QStringLiteral("Pictures")));
     QVERIFY(fx.makeDir('d', NativeRelative(LongPath(259))));
     QVERIFY(fx.makeDir('d', NativeRelative(LongPath(260))));
@@ -202,6 +228,9 @@ void tst_Startup::storedValue()
 void tst_Startup::otherFilesNotRead()
 {
     ConfigFixture config;
+    DriveFixture fx;
+    const auto home = MakeHome(fx);
+    QVERIFY(home);
     QTemporaryDir system;
     QVERIFY2(system.isValid(), qPrintable(system.errorString()));
     QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, system.path());
@@ -221,10 +250,66 @@ void tst_Startup::otherFilesNotRead()
 
     // Neither their values nor their faults reach the user's own value.
     writeOthers(IniWithPath(QStringLiteral("d:\\Pictures")));
-    QCOMPARE(ReadRememberedPath(), QStringLiteral("c:"));
+    QCOMPARE(ReadRememberedPath(), kPictures);
     writeOthers("[General\nPath=d:\\\\Pictures\n");
     QVERIFY(MakeStore(config, StoreKind::File, IniWithPath(QStringLiteral("e:\\DCIM"))));
     QCOMPARE(ReadRememberedPath(), QStringLiteral("e:\\DCIM"));
+}
+
+void tst_Startup::defaultDestination_data()
+{
+    // Entries to make on c: and d:, "c/home/u/Pictures/" a folder, "c/x" a
+    // file; the home as a native path below the drives ("" for one on no
+    // drive); the user's folder names as the desktop keeps them.
+    QTest::addColumn<QStringList>("layout");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QByteArray>("userDirs");
+    QTest::addColumn<QString>("expected");
+
+    const QStringList usual{"c/home/u/Pictures/", "c/home/u/Documents/"};
+    QTest::newRow("pictures folder") << usual << "c/home/u" << QByteArray() << kPictures;
+    QTest::newRow("pictures folder of another name")
+        << QStringList{"c/home/u/Pictures/", "c/home/u/Fotos/"} << "c/home/u"
+        << QByteArray("XDG_PICTURES_DIR=\"$HOME/Fotos\"\n") << "c:\\home\\u\\Fotos";
+    QTest::newRow("no pictures folder") << QStringList{"c/home/u/Documents/"} << "c/home/u" << QByteArray()
+                                        << "c:\\home\\u";
+    QTest::newRow("a file in its place") << QStringList{"c/home/u/Pictures"} << "c/home/u" << QByteArray()
+                                         << "c:\\home\\u";
+    QTest::newRow("home on a drive of its own") << QStringList{"d/u/Pictures/"} << "d/u" << QByteArray()
+                                                << "d:\\u\\Pictures";
+    QTest::newRow("home on no drive") << usual << "" << QByteArray() << "c:";
+}
+
+void tst_Startup::defaultDestination()
+{
+    QFETCH(QStringList, layout);
+    QFETCH(QString, home);
+    QFETCH(QByteArray, userDirs);
+    QFETCH(QString, expected);
+
+    ConfigFixture config;
+    DriveFixture fx;
+    for (const QString& entry : std::as_const(layout)) {
+        const char letter = entry.at(0).toLatin1();
+        QVERIFY(entry.endsWith(QLatin1Char('/')) ? fx.makeDir(letter, entry.mid(2))
+                                                 : fx.makeFile(letter, entry.mid(2), "data"));
+    }
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    HomeFixture homeFixture(home.isEmpty() ? elsewhere.path()
+                                           : fx.native(home.at(0).toLatin1(), home.mid(2)));
+    QFile dirs(config.path() + QStringLiteral("/user-dirs.dirs"));
+    QVERIFY(dirs.open(QIODevice::WriteOnly) && dirs.write(userDirs) == userDirs.size());
+    dirs.close();
+    MessageBoxRecorder boxes;
+
+    QCOMPARE(ReadRememberedPath(), expected);
+    CMainDialog dlg;
+    QVERIFY(dlg.Create());
+    QCOMPARE(SelectedPath(dlg, IDC_DEST_TREE), expected);
+    QCOMPARE(TreeProbe::CheckedPaths(dlg.GetTree(IDC_DEST_TREE)), QStringList{expected});
+    QVERIFY(IsShown(dlg.GetTree(IDC_DEST_TREE), dlg.GetTree(IDC_DEST_TREE)->GetSelectedItem()));
+    QCOMPARE(boxes.texts(), QStringList());
 }
 
 void tst_Startup::storeReadsBack_data()
@@ -237,7 +322,7 @@ void tst_Startup::storeReadsBack_data()
     QTest::newRow("file") << QStringLiteral("d:\\Pictures\\photo.jpg") << QStringLiteral("d:\\Pictures\\photo.jpg");
     QTest::newRow("awkward characters") << awkward << awkward;
     QTest::newRow("259 characters") << LongPath(259) << LongPath(259);
-    QTest::newRow("260 characters") << LongPath(260) << QStringLiteral("c:");
+    QTest::newRow("260 characters") << LongPath(260) << kPictures;
 }
 
 void tst_Startup::storeReadsBack()
@@ -246,6 +331,9 @@ void tst_Startup::storeReadsBack()
     QFETCH(QString, expected);
 
     ConfigFixture config;
+    DriveFixture fx;
+    const auto home = MakeHome(fx);
+    QVERIFY(home);
     StoreRememberedPath(path);
     QCOMPARE(StoredValue(config), QVariant(path));
     QCOMPARE(ReadRememberedPath(), expected);
@@ -426,7 +514,7 @@ void tst_Startup::closing_data()
         << QString() << StoreKind::File << IniWithPath(QStringLiteral("q:\\gone")) << QString() << QString() << same
         << QString();
     QTest::newRow("first start") << QString() << StoreKind::None << QByteArray() << QString() << QString()
-                                 << QVariant(QStringLiteral("c:")) << QStringLiteral("c:");
+                                 << QVariant(kPictures) << kPictures;
     QTest::newRow("unchanged selection") << QString() << StoreKind::File << IniWithPath(pictures) << QString()
                                          << QString() << QVariant(pictures) << pictures;
     QTest::newRow("another drive") << QString() << StoreKind::File << IniWithPath(pictures) << QString()
@@ -435,10 +523,9 @@ void tst_Startup::closing_data()
                                  << QStringLiteral("d:\\Pictures\\photo.jpg")
                                  << QVariant(QStringLiteral("d:\\Pictures\\photo.jpg")) << pictures;
     QTest::newRow("broken store replaced") << QString() << StoreKind::File << QByteArray("[General\nPath=x\n")
-                                           << QString() << QString() << QVariant(QStringLiteral("c:"))
-                                           << QStringLiteral("c:");
+                                           << QString() << QString() << QVariant(kPictures) << kPictures;
     QTest::newRow("a folder in its place") << QString() << StoreKind::Folder << QByteArray() << QString()
-                                           << QString() << same << QStringLiteral("c:");
+                                           << QString() << same << kPictures;
 }
 
 void tst_Startup::closing()
@@ -453,6 +540,8 @@ void tst_Startup::closing()
 
     ConfigFixture config;
     DriveFixture fx;
+    const auto home = MakeHome(fx);
+    QVERIFY(home);
     QVERIFY(fx.makeFile('d', QStringLiteral("Pictures/photo.jpg"), "jpeg"));
     DropDrives(dropDrives);
     QVERIFY(MakeStore(config, kind, content));

@@ -14,12 +14,16 @@
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace {
 
-const QString kDefaultPath = QStringLiteral("c:");
+const QString kFirstDrive = QStringLiteral("c:");
 const QString kPathValue = QStringLiteral("Path");
 const QString kNativePathValue = QStringLiteral("NativePath");
 // Longer stored paths are refused: no item path the program stores is
@@ -68,21 +72,46 @@ QString FromNativeForm(const QString& stored)
     return names.join(QLatin1Char('\\'));
 }
 
+// The user's pictures folder, as the desktop's file manager names it, else
+// the home folder: on Linux the root of the first drive is no place the user
+// may write to. "c:" when no drive holds either.
+QString DefaultPath()
+{
+    const QString folders[] = {QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                               QDir::homePath()};
+    for (const QString& folder : folders) {
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            continue;
+        const QString item = Fs::ToItemPath(QFile::encodeName(folder));
+        if (!item.isEmpty())
+            return item;
+    }
+    return kFirstDrive;
+}
+
+// The card the command line named, which the source tree opens on instead of
+// the first card found.
+QString& StartCameraFolder()
+{
+    static QString camera;
+    return camera;
+}
+
 }  // namespace
 
 QString ReadRememberedPath()
 {
     const auto settings = UserSettings::Open();
     if (!settings || settings->status() != QSettings::NoError)
-        return kDefaultPath;
+        return DefaultPath();
     const QVariant value = settings->value(kPathValue);
     if (value.userType() != QMetaType::QString)
-        return kDefaultPath;
+        return DefaultPath();
     // Every path the program stores starts with a drive; anything else (a
     // number, say) was not written by it.
     const QString path = value.toString();
     if (path.size() > kMaxPathLength || !IsDriveSpec(path))
-        return kDefaultPath;
+        return DefaultPath();
     // The exact form counts only beside the text it was stored with: an
     // older program that wrote "Path" alone left it behind.
     const QVariant exact = settings->value(kNativePathValue);
@@ -122,19 +151,21 @@ void CMainDialog::InitTrees()
         destTree->SetCheck(item, true);
     }
 
-    const QString camera = FindCameraFolder();
-    const QString sourcePath = camera.isEmpty() ? kDefaultPath : camera;
+    const QString camera = StartCameraFolder().isEmpty() ? FindCameraFolder() : StartCameraFolder();
+    const QString sourcePath = camera.isEmpty() ? kFirstDrive : camera;
 
     CTreeCtrl* sourceTree = GetTree(IDC_SOURCE_TREE);
     sourceTree->SetImageList(&m_imageList);
     if (const HTREEITEM item = BuildPathTree(sourceTree, sourcePath))
-        RefreshFolder(sourceTree, item, sourcePath != kDefaultPath);
+        RefreshFolder(sourceTree, item, sourcePath != kFirstDrive);
 }
 
-namespace {
+void SetStartCameraFolder(const QString& camera)
+{
+    StartCameraFolder() = camera;
+}
 
-// The root entry named DCIM of one drive, or the empty string. Only the name
-// counts: a root entry DCIM that is a file is found too.
+// Only the name counts: a root entry DCIM that is a file is found too.
 QString CameraFolderOn(char letter)
 {
     QString camera;
@@ -146,8 +177,6 @@ QString CameraFolderOn(char letter)
     });
     return camera;
 }
-
-}  // namespace
 
 QString FindCameraFolder()
 {

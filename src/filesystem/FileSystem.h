@@ -26,6 +26,11 @@ namespace Fs {
 // refuses it.
 bool ToNativePath(const QString& itemPath, QByteArray* native);
 
+// The item path of an existing native path, links resolved: the drive with
+// the deepest root that holds it and whose volume is mounted there, then its
+// names. Empty when it does not exist or no drive holds it.
+QString ToItemPath(const QByteArray& native);
+
 // Puts everything written below the folder's file system on stable storage.
 void SyncFolder(const QString& itemPath);
 

@@ -5,9 +5,35 @@
 #include "filesystem/NativeName.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <sys/stat.h>
+
+namespace {
+
+// The path with its links and dots resolved; empty when it does not exist.
+QByteArray RealPath(const QByteArray& path)
+{
+    char* real = ::realpath(path.constData(), nullptr);
+    if (!real)
+        return QByteArray();
+    QByteArray result(real);
+    std::free(real);
+    return result;
+}
+
+// A volume unmounted leaves its mount point behind, a folder of another file
+// system: a letter reaches no further than its own volume. One status lookup
+// of the root, cheap beside the open that follows it.
+bool IsMountedAtRoot(const Drive& drive)
+{
+    struct stat st;
+    return drive.letter == 'c' || drive.device == 0
+        || (::stat(drive.root.constData(), &st) == 0 && quint64(st.st_dev) == drive.device);
+}
+
+}  // namespace
 
 bool Locate(const QString& itemPath, Location* loc)
 {
@@ -23,12 +49,7 @@ bool Locate(const QString& itemPath, Location* loc)
         errno = EINVAL;
         return false;
     }
-    // A volume unmounted leaves its mount point behind, a folder of another
-    // file system: a letter reaches no further than its own volume. One
-    // status lookup of the root, cheap beside the open that follows.
-    struct stat st;
-    if (drive->letter != 'c' && drive->device != 0
-        && (::stat(drive->root.constData(), &st) != 0 || quint64(st.st_dev) != drive->device)) {
+    if (!IsMountedAtRoot(*drive)) {
         errno = ENOENT;
         return false;
     }
@@ -82,6 +103,37 @@ bool ToNativePath(const QString& itemPath, QByteArray* native)
         return false;
     *native = std::move(loc.native);
     return true;
+}
+
+QString ToItemPath(const QByteArray& native)
+{
+    const QByteArray path = RealPath(native);
+    if (path.isEmpty())
+        return QString();
+    const Drive* best = nullptr;
+    qsizetype rest = 0;
+    for (const Drive& drive : DriveTable::Drives()) {
+        if (drive.type == DRIVE_NO_ROOT_DIR || !IsMountedAtRoot(drive))
+            continue;
+        const QByteArray root = RealPath(drive.root);
+        if (root.isEmpty() || !path.startsWith(root))
+            continue;
+        const qsizetype end = root.size();
+        if (root != "/" && path.size() > end && path.at(end) != '/')
+            continue;  // "/media/CARD2" is not below "/media/CARD"
+        if (best && end <= rest)
+            continue;
+        best = &drive;
+        rest = end;
+    }
+    if (!best)
+        return QString();
+    QString item = QString(QLatin1Char(best->letter)) + QLatin1Char(':');
+    for (const QByteArray& name : path.mid(rest).split('/')) {
+        if (!name.isEmpty())
+            item += QLatin1Char('\\') + NativeName::Decode(name);
+    }
+    return item;
 }
 
 }  // namespace Fs

@@ -49,6 +49,7 @@ const DialogTemplate& LoadDialogTemplate(int id)
             {-1, I::Icon, "", 11, 17, 20, 20},
             {-1, I::Text, "Tollivander Version " TOLLIVANDER_VERSION_SHORT, 40, 10, 119, 8},
             {-1, I::Text, "Copyright (C) 2026 kestu", 40, 25, 119, 8},
+            {-1, I::Text, "License: GNU GPL version 3 or later", 40, 40, 188, 8},
             {IDOK, I::DefaultButton, "OK", 178, 7, 50, 16},
         },
     };

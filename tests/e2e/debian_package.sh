@@ -1,15 +1,17 @@
 #!/bin/bash
 # The Debian package of a finished build, as a user gets it: made by CPack,
-# its control data, files and desktop metadata checked; then, as root,
-# installed with apt-get, the installed program put through the main job,
-# and purged again, leaving nothing of it behind.
+# its control data, files, licence, changelog and desktop metadata checked,
+# and lintian without an error or a warning; then, as root, installed with
+# apt-get, the installed program put through its command line, the main job
+# and a new user's first start, and purged again, leaving nothing of it
+# behind.
 #
 # Usage: debian_package.sh path/to/build
 set -u
 
 build=$(cd "${1:?usage: debian_package.sh path/to/build}" && pwd) || exit 1
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in cpack dpkg-deb dpkg-shlibdeps file desktop-file-validate appstreamcli; do
+for tool in cpack dpkg-deb dpkg-shlibdeps file desktop-file-validate appstreamcli lintian; do
     command -v "$tool" >/dev/null || { echo "debian_package: $tool is missing" >&2; exit 1; }
 done
 
@@ -49,22 +51,40 @@ say "made $(basename "$deb")"
 
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 [ -n "$version" ] || fail "no CPACK_PACKAGE_VERSION in $build/CPackConfig.cmake"
+release=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_RELEASE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+[ -n "$release" ] || fail "no CPACK_DEBIAN_PACKAGE_RELEASE in $build/CPackConfig.cmake"
+deb_version=$version-$release
 [ "$(dpkg-deb -f "$deb" Package)" = tollivander ] || fail "the package is named '$(dpkg-deb -f "$deb" Package)'"
-[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] \
-    || fail "the package has version '$(dpkg-deb -f "$deb" Version)' instead of the project's $version"
+[ "$(dpkg-deb -f "$deb" Version)" = "$deb_version" ] \
+    || fail "the package has version '$(dpkg-deb -f "$deb" Version)' instead of the project's $deb_version"
 depends=$(dpkg-deb -f "$deb" Depends)
 case "$depends" in
     *libqt6widgets6*libstdc++6* | *libstdc++6*libqt6widgets6*) ;;
     *) fail "the dependencies were not computed from the program: Depends: $depends" ;;
 esac
-say "version $version, Depends: $depends"
+say "version $deb_version, Depends: $depends"
+
+# --- lintian, pedantic: no error, no warning. Info and pedantic tags are
+# shown; the package's own overrides say why they leave a tag aside.
+lintian --pedantic --display-info --show-overrides --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
+grep -v '^running with root privileges' "$work/lintian.log" >"$work/lintian.tags"
+! grep -q '^[EW]:' "$work/lintian.tags" || fail "lintian --pedantic:
+$(cat "$work/lintian.tags")"
+say "lintian --pedantic: no error, no warning$( [ -s "$work/lintian.tags" ] && printf '; it says:\n%s' "$(cat "$work/lintian.tags")")"
 
 # --- its files, unpacked: what any installation of it holds
 root="$work/root"
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb cannot unpack the package"
-file -b "$root/usr/bin/Tollivander" | grep -q '^ELF .*executable' \
-    || fail "usr/bin/Tollivander is not an executable: $(file -b "$root/usr/bin/Tollivander" 2>&1)"
-gzip -t "$root/usr/share/man/man1/Tollivander.1.gz" 2>/dev/null || fail "no manual page usr/share/man/man1/Tollivander.1.gz"
+file -b "$root/usr/bin/tollivander" | grep -q '^ELF .*executable' \
+    || fail "usr/bin/tollivander is not an executable: $(file -b "$root/usr/bin/tollivander" 2>&1)"
+gzip -t "$root/usr/share/man/man1/tollivander.1.gz" 2>/dev/null || fail "no manual page usr/share/man/man1/tollivander.1.gz"
+doc=$root/usr/share/doc/tollivander
+head -n1 "$doc/copyright" 2>/dev/null \
+    | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    || fail "no machine-readable usr/share/doc/tollivander/copyright"
+grep -qx 'License: GPL-3+' "$doc/copyright" || fail "the copyright file does not name GPL-3+"
+zcat "$doc/changelog.Debian.gz" 2>/dev/null | head -n1 | grep -q "^tollivander ($deb_version) " \
+    || fail "usr/share/doc/tollivander/changelog.Debian.gz does not start with version $deb_version"
 desktops=("$root"/usr/share/applications/*.desktop)
 [ "${#desktops[@]}" -eq 1 ] && [ -f "${desktops[0]}" ] || fail "expected one desktop entry, found: ${desktops[*]}"
 id=$(basename "${desktops[0]}" .desktop)
@@ -81,10 +101,14 @@ check_metadata() {
 $out"
     grep -qx 'MimeType=x-content/image-dcf;' "$prefix/$desktop_rel" \
         || fail "$desktop_rel does not declare MimeType=x-content/image-dcf;"
-    grep -qx 'Exec=Tollivander' "$prefix/$desktop_rel" || fail "$desktop_rel does not start Tollivander"
+    grep -qx 'Exec=tollivander %U' "$prefix/$desktop_rel" || fail "$desktop_rel does not start tollivander on a card"
+    # The class of the program's window, which the main job checks.
+    grep -qx 'StartupWMClass=Tollivander' "$prefix/$desktop_rel" || fail "$desktop_rel expects another window class"
     out=$(appstreamcli validate --no-net "$prefix/$metainfo_rel" 2>&1) || fail "appstreamcli validate $prefix/$metainfo_rel:
 $out"
     grep -q "<id>$id</id>" "$prefix/$metainfo_rel" || fail "the metainfo's id is not $id"
+    grep -q "<project_license>GPL-3.0-or-later</project_license>" "$prefix/$metainfo_rel" \
+        || fail "the metainfo does not name the licence GPL-3.0-or-later"
     grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$prefix/$metainfo_rel" \
         || fail "the metainfo does not launch $id.desktop"
     grep -q "<release version=\"$version\" date=\"[0-9-]*\"" "$prefix/$metainfo_rel" \
@@ -108,7 +132,7 @@ check_metadata "$root"
 # the installed system it would judge every other package's metadata too.
 out=$(appstreamcli validate-tree --no-net "$root" 2>&1) || fail "appstreamcli validate-tree:
 $out"
-say "the package holds /usr/bin/Tollivander, its manual page, $id.desktop, $id.metainfo.xml and its icons, all valid"
+say "the package holds /usr/bin/tollivander, its manual page, copyright and changelog, $id.desktop, $id.metainfo.xml and its icons, all valid"
 
 if [ "$(id -u)" -ne 0 ]; then
     say "SKIP installing and removing it: that takes root (apt-get), and this runs as $(id -un)"
@@ -135,11 +159,11 @@ installed_here=yes
 apt_get install -y -qq --no-install-recommends "$deb" >"$work/install.log" 2>&1 \
     || fail "apt-get install $deb:
 $(cat "$work/install.log")"
-dpkg-query -W -f='${Version}' tollivander | grep -qx "$version" || fail "tollivander $version is not installed"
+dpkg-query -W -f='${Version}' tollivander | grep -qx "$deb_version" || fail "tollivander $deb_version is not installed"
 dpkg -L tollivander >"$work/files" || fail "dpkg -L tollivander"
 out=$(dpkg --verify tollivander 2>&1) && [ -z "$out" ] || fail "the installed files differ from the package:
 $out"
-[ -x /usr/bin/Tollivander ] || fail "/usr/bin/Tollivander is not installed"
+[ -x /usr/bin/tollivander ] || fail "/usr/bin/tollivander is not installed"
 check_metadata ""
 # The desktop offers the program for a camera card through this cache, which
 # the desktop-file-utils trigger rebuilds.
@@ -148,7 +172,9 @@ grep -q "^x-content/image-dcf=.*$id\.desktop;" "$mime_cache" 2>/dev/null \
     || fail "$mime_cache does not offer $id.desktop for x-content/image-dcf"
 say "installed: $(grep -c . "$work/files") paths, valid metadata, offered for camera cards in $mime_cache"
 
-"$here/main_job.sh" /usr/bin/Tollivander || fail "the main job failed on the installed /usr/bin/Tollivander"
+"$here/command_line.sh" /usr/bin/tollivander "$version" || fail "the installed tollivander's command line"
+"$here/main_job.sh" /usr/bin/tollivander || fail "the main job failed on the installed /usr/bin/tollivander"
+"$here/first_start.sh" /usr/bin/tollivander || fail "the first start as a new user failed"
 
 # --- removed: nothing of it stays
 apt_get purge -y -qq tollivander >"$work/purge.log" 2>&1 || fail "apt-get purge tollivander:

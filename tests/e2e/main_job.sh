@@ -2,51 +2,26 @@
 # The main job on the real program in its own X server, driven only through
 # real input events: the window opens on the card and on the remembered
 # destination, Space copies the card's checked folders there, Esc closes and
-# stores the destination, and the next start opens on it again.
+# stores the destination, and the next start opens on it again. A card named
+# on the command line, as the desktop names it, is the one the window opens
+# on; a folder on no card is reported and left aside.
 #
-# Usage: main_job.sh path/to/Tollivander
+# Usage: main_job.sh path/to/tollivander
 set -u
 
-bin=${1:?usage: main_job.sh path/to/Tollivander}
-for tool in Xvfb xdotool cmp; do
+bin=${1:?usage: main_job.sh path/to/tollivander}
+for tool in Xvfb xdotool xprop cmp; do
     command -v "$tool" >/dev/null || { echo "main_job: $tool is missing" >&2; exit 1; }
 done
 
+e2e_name=main_job
 work=$(mktemp -d "${TMPDIR:-/tmp}/tollivander-e2e.XXXXXX") || exit 1
-xvfb_pid=
-app_pid=
-
-cleanup() {
-    [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=x_session.sh
+. "$(dirname "$0")/x_session.sh"
+trap 'stop_x_session; rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM HUP
 
-fail() {
-    echo "main_job: FAIL: $*" >&2
-    exit 1
-}
-
-# wait_for SECONDS WHAT COMMAND...: polls until COMMAND succeeds.
-wait_for() {
-    local limit=$1 what=$2
-    shift 2
-    local end=$((SECONDS + limit))
-    until "$@"; do
-        [ "$SECONDS" -lt "$end" ] || fail "timed out after ${limit}s waiting for $what"
-        sleep 0.1
-    done
-}
-
-# --- the X server: the first free display, reported once it accepts clients
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-display_known() { [ -s "$work/display" ] || { kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"; return 1; }; }
-wait_for 30 "Xvfb" display_known
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+start_xvfb
 
 # --- drives: c: another folder, d: the home, e: and f: two cards
 mkdir -p "$work/c" "$work/d/Pictures/Trip" "$work/e/DCIM/100PHOTO" "$work/e/DCIM/101PHOTO" \
@@ -81,6 +56,7 @@ fi
 
 stored_path() { sed -n 's/^Path=//p' "$work/config/kestu/Tollivander.conf"; }
 
+# The first card's files, copied.
 all_copied() {
     [ "$(ls -A "$dest")" = "$copied_names" ] || return 1
     local name
@@ -90,75 +66,43 @@ all_copied() {
     cmp -s "$work/e/DCIM/101PHOTO/P1010001.JPG" "$dest/P1010001.JPG"
 }
 
-app_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
-
-# Visible windows of the program titled exactly "Tollivander" (the main
-# window; a message box would carry the same title).
-main_windows() { xdotool search --all --onlyvisible --pid "$app_pid" --name '^Tollivander$' 2>/dev/null; }
-# The program's windows with their titles and map states, for failure reports.
-windows_report() {
-    local w
-    for w in $(xdotool search --all --pid "$app_pid" --name '' 2>/dev/null); do
-        printf '  window %s "%s" %s\n' "$w" "$(xdotool getwindowname "$w" 2>/dev/null)" \
-            "$(xwininfo -id "$w" 2>/dev/null | sed -n 's/.*Map State: //p')"
-    done
+# The second card's file, copied.
+other_card_copied() {
+    [ "$(ls -A "$dest")" = OTHER.JPG ] && cmp -s "$work/f/DCIM/100PHOTO/OTHER.JPG" "$dest/OTHER.JPG"
 }
 
-one_main_window() {
-    app_gone && fail "the program ended early: $(cat "$work/app$round.log")"
-    [ "$(main_windows | wc -l)" -eq 1 ]
-}
-
-no_progress_window() { ! xdotool search --all --onlyvisible --pid "$app_pid" --name '^Copying Files$' >/dev/null 2>&1; }
-
-# close_with_escape WINDOW: focuses the window (the progress window had the
-# focus last) and presses Esc until the program ends. Esc only ever closes, so
-# pressing it again is harmless should the first press meet the end of a copy.
-close_with_escape() {
-    local end=$((SECONDS + 30)) next=0
-    until app_gone; do
-        [ "$SECONDS" -lt "$end" ] || fail "the program did not end after Esc (start $round)"
-        if [ "$SECONDS" -ge "$next" ]; then
-            timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null && xdotool key Escape
-            next=$((SECONDS + 3))
-        fi
-        sleep 0.1
-    done
-}
-
-# run_job ROUND: starts the program, copies with Space and closes with Esc.
+# run_job ROUND TEST [ARGUMENT...]: starts the program with the arguments,
+# copies with Space until TEST succeeds and closes with Esc.
 run_job() {
-    local round=$1
-    "$bin" >"$work/app$round.log" 2>&1 &
+    local round=$1 test=$2
+    shift 2
+    app_log="$work/app$round.log"
+    "$bin" "$@" >"$app_log" 2>&1 &
     app_pid=$!
-    wait_for 40 "the window titled Tollivander (start $round)" one_main_window
-    local window
-    window=$(main_windows)
-
-    # No window manager here: give the window the input focus directly. The
-    # Copy button has the keyboard focus inside it.
-    timeout 20 xdotool windowfocus --sync "$window" || fail "could not focus the window (start $round)"
-    xdotool key space
-    wait_for 40 "the copies in d:\\Pictures\\Trip (start $round)" all_copied
-    one_main_window || fail "not one window titled Tollivander after the copy (start $round):
-$(windows_report)
-$(cat "$work/app$round.log")"
-
-    wait_for 30 "the progress window to close (start $round)" no_progress_window
-    close_with_escape "$window"
-    wait "$app_pid"
-    local status=$?
-    app_pid=
-    [ "$status" -eq 0 ] || fail "the program ended with status $status (start $round): $(cat "$work/app$round.log")"
+    copy_and_close "start $round" "$test"
     [ "$(stored_path)" = 'd:\\Pictures\\Trip' ] \
         || fail "the settings hold '$(stored_path)' instead of d:\\\\Pictures\\\\Trip (start $round)"
 }
 
-run_job 1
+run_job 1 all_copied
 echo "main_job: start 1 copied $(echo "$copied_names" | wc -l) files and stored the destination"
 
 # The second start opens on the stored destination: the copies come back.
 rm -f "$dest"/*
-run_job 2
+run_job 2 all_copied
 echo "main_job: start 2 opened on the stored destination and copied there again"
+
+# The card the desktop names, as a file:// URI of its mount point: the second
+# card instead of the first one found.
+rm -f "$dest"/*
+run_job 3 other_card_copied "file://$work/f"
+echo "main_job: start 3 opened on the card named on the command line"
+
+# A folder on no card: said on standard error, and the window opens as
+# without it.
+rm -f "$dest"/*
+run_job 4 all_copied "$work/d/Pictures"
+grep -q "$work/d/Pictures is on no camera card" "$work/app4.log" \
+    || fail "no message on standard error for a folder on no card: $(cat "$work/app4.log")"
+echo "main_job: start 4 reported a folder on no card and opened on the first card"
 echo "main_job: PASS"
