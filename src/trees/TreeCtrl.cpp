@@ -33,8 +33,8 @@ std::optional<QPoint> g_messagePos;
 // of a hundred thousand entries is listed or thrown away.
 class TreeItem : public QTreeWidgetItem {
 public:
-    TreeItem(quint64 id, int image, int depth, bool checked, const QIcon& icon)
-        : QTreeWidgetItem(UserType), m_id(id), m_image(image), m_depth(depth), m_icon(icon), m_checked(checked)
+    TreeItem(int image, int depth, bool checked, const QIcon& icon)
+        : QTreeWidgetItem(UserType), m_image(image), m_depth(depth), m_icon(icon), m_checked(checked)
     {
     }
 
@@ -73,7 +73,7 @@ public:
         }
     }
 
-    quint64 m_id;
+    quint64 m_id = 0;     // the handle's, set once the item is in the tree's table
     int m_image;
     int m_selectedImage = 0;
     int m_row = 0;        // among its parent's children, kept by the tree
@@ -166,22 +166,6 @@ CTreeCtrl::CTreeCtrl(int controlId, QWidget* parent)
 
 CTreeCtrl::~CTreeCtrl() = default;
 
-TreeItem* CTreeCtrl::Lookup(HTREEITEM item) const
-{
-    if (!item || item == TVI_ROOT || item == TVI_LAST || item == TVI_FIRST)
-        return nullptr;
-    const quint64 slot = item.id() & 0xFFFFFFFFu;
-    if (slot >= quint64(m_slots.size()))
-        return nullptr;
-    const Slot& entry = m_slots.at(qsizetype(slot));
-    return entry.generation == quint32(item.id() >> 32) ? entry.item : nullptr;
-}
-
-QTreeWidgetItem* CTreeCtrl::ItemFromHandle(HTREEITEM item) const
-{
-    return Lookup(item);
-}
-
 HTREEITEM CTreeCtrl::HandleFromItem(const QTreeWidgetItem* item) const
 {
     if (!item || item->type() != QTreeWidgetItem::UserType)
@@ -209,17 +193,8 @@ int CTreeCtrl::ChildDepth(const QTreeWidgetItem* parent)
 // no change notifications.
 TreeItem* CTreeCtrl::NewItem(const QString& text, int image, int selectedImage, bool checked, int depth)
 {
-    quint32 slot;
-    if (!m_freeSlots.isEmpty()) {
-        slot = m_freeSlots.takeLast();
-    } else {
-        slot = quint32(m_slots.size());
-        m_slots.append(Slot());
-    }
-    Slot& entry = m_slots[slot];
-    auto* item = new TreeItem(quint64(entry.generation) << 32 | slot, image, depth, checked,
-                              m_imageList ? m_imageList->Icon(image) : QIcon());
-    entry.item = item;
+    auto* item = new TreeItem(image, depth, checked, m_imageList ? m_imageList->Icon(image) : QIcon());
+    item->m_id = m_items.Add(item).id();
     item->m_selectedImage = selectedImage;
     item->setText(0, text);
     TrackWidth(item, text);
@@ -271,17 +246,6 @@ HTREEITEM CTreeCtrl::InsertItem(const QString& text, HTREEITEM parent)
     return InsertItem(text, 0, 0, parent);
 }
 
-// The slot's next generation makes every handle of the old item stale. A slot
-// whose generation would reach the one of TVI_ROOT is retired.
-void CTreeCtrl::ReleaseSlot(quint64 id)
-{
-    const quint32 slot = quint32(id & 0xFFFFFFFFu);
-    Slot& entry = m_slots[slot];
-    entry.item = nullptr;
-    if (++entry.generation < 0xFFFFFFFFu)
-        m_freeSlots.append(slot);
-}
-
 // Every item of the tree is a TreeItem; only the invisible root is not, and
 // it is never handed here.
 void CTreeCtrl::Forget(TreeItem* item)
@@ -291,7 +255,7 @@ void CTreeCtrl::Forget(TreeItem* item)
     QList<TreeItem*> pending;
     for (TreeItem* current = item; current; current = pending.isEmpty() ? nullptr : pending.takeLast()) {
         UntrackWidth(current);
-        ReleaseSlot(current->m_id);
+        m_items.Remove(HTREEITEM(current->m_id));
         for (int i = 0, n = current->childCount(); i < n; ++i)
             pending.append(static_cast<TreeItem*>(current->child(i)));
     }
@@ -301,11 +265,8 @@ bool CTreeCtrl::DeleteItem(HTREEITEM item)
 {
     if (item == TVI_ROOT) {
         clear();
-        for (qsizetype slot = 0; slot < m_slots.size(); ++slot) {
-            if (m_slots.at(slot).item)
-                ReleaseSlot(quint64(slot));
-        }
-        m_widthCounts.clear();
+        m_items.RemoveAll();
+        m_widths.Clear();
         ScheduleColumnFit();
         return true;
     }
@@ -556,7 +517,7 @@ int CTreeCtrl::MeasureLabel(const QString& text) const
 void CTreeCtrl::TrackWidth(TreeItem* item, const QString& text)
 {
     item->m_width = item->m_depth * indentation() + MeasureLabel(text);
-    if (m_widthCounts[item->m_width]++ == 0)
+    if (m_widths.Add(item->m_width))
         ScheduleColumnFit();
 }
 
@@ -564,26 +525,19 @@ void CTreeCtrl::UntrackWidth(TreeItem* item)
 {
     if (item->m_width < 0)
         return;
-    const auto found = m_widthCounts.find(item->m_width);
-    item->m_width = -1;
-    if (found == m_widthCounts.end() || --found->second > 0)
-        return;
     // Only the loss of the widest can narrow the column.
-    if (std::next(found) == m_widthCounts.end())
+    if (m_widths.Remove(std::exchange(item->m_width, -1)))
         ScheduleColumnFit();
-    m_widthCounts.erase(found);
 }
 
 void CTreeCtrl::RemeasureAll()
 {
     m_metrics.reset();
-    m_widthCounts.clear();
-    for (const Slot& entry : std::as_const(m_slots)) {
-        if (TreeItem* item = entry.item) {
-            item->m_width = -1;
-            TrackWidth(item, item->text(0));
-        }
-    }
+    m_widths.Clear();
+    m_items.ForEach([this](TreeItem* item) {
+        item->m_width = -1;
+        TrackWidth(item, item->text(0));
+    });
     ScheduleColumnFit();
 }
 
@@ -602,7 +556,7 @@ void CTreeCtrl::FitColumn() const
         return;
     m_fitPending = false;
     int width = 0;
-    if (!m_widthCounts.empty()) {
+    if (!m_widths.IsEmpty()) {
         // What a row needs beside its text: check box, icon and margins,
         // read off the style for a sample label.
         QStyleOptionViewItem option;
@@ -614,7 +568,7 @@ void CTreeCtrl::FitColumn() const
         const int frame = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width()
                         - MeasureLabel(option.text);
         const int rootIndent = rootIsDecorated() ? indentation() : 0;
-        width = rootIndent + m_widthCounts.rbegin()->first + frame;
+        width = rootIndent + m_widths.Widest() + frame;
     }
     if (header()->sectionSize(0) != width)
         header()->resizeSection(0, width);
@@ -705,10 +659,9 @@ bool CTreeCtrl::EditLabel(HTREEITEM item)
 void CTreeCtrl::SetImageList(CImageList* imageList)
 {
     m_imageList = imageList;
-    for (const Slot& entry : std::as_const(m_slots)) {
-        if (TreeItem* item = entry.item)
-            item->setIcon(0, m_imageList ? m_imageList->Icon(item->m_image) : QIcon());
-    }
+    m_items.ForEach([this](TreeItem* item) {
+        item->setIcon(0, m_imageList ? m_imageList->Icon(item->m_image) : QIcon());
+    });
 }
 
 QPoint CTreeCtrl::GetMessagePos()
