@@ -191,7 +191,7 @@ private:
     friend class TreeItemDelegate;
     friend class TreeItem;
 
-    // The item API and its geometry.
+    // The item API and its geometry (TreeCtrl.cpp, TreeCtrlGeometry.cpp).
     HTREEITEM HandleFromItem(const QTreeWidgetItem* item) const;
     TreeItem* Lookup(HTREEITEM item) const { return m_items.Find(item); }
     QTreeWidgetItem* ParentFor(HTREEITEM parent) const;
@@ -203,19 +203,19 @@ private:
     void SetExpansion(TreeItem* item, bool expand);
     QRect LabelRect(const QModelIndex& index, QRect* checkRect, QRect* iconRect) const;
 
-    // Input turned into notifications.
+    // Input turned into notifications (TreeCtrlInput.cpp).
     LRESULT Send(NMHDR* header);
     void SendSimple(int code);
     void OnExpansion(QTreeWidgetItem* item, bool expanded);
     void MoveCaretOutOf(QTreeWidgetItem* item);
     bool HitsNoItem(const QMouseEvent* event) const;
 
-    // Label editing.
+    // Label editing (TreeCtrlEdit.cpp).
     void SetPendingEditText(const QString& text) { m_pendingEditText = text; }
 
     // The column is as wide as the widest label of the whole tree: each
     // item's width is measured once, when it is made or its text changes,
-    // and counted in m_widths.
+    // and counted in m_widths (TreeCtrlColumn.cpp).
     int MeasureLabel(const QString& text) const;
     void TrackWidth(TreeItem* item, const QString& text);
     void UntrackWidth(TreeItem* item);
@@ -229,6 +229,9 @@ private:
     TreeItemDelegate* m_delegate;
     bool m_userExpansion = false;   // expansions now come from the user's input
     bool m_clickHitsNoItem = false; // the left button went down away from every item
+    // The position of the mouse event being handled, for as long as its
+    // notification runs.
+    static std::optional<QPoint> s_messagePos;
     HTREEITEM m_editItem;           // the item whose label is being edited
     std::optional<QString> m_pendingEditText;
     LabelWidths m_widths;
