@@ -1,8 +1,6 @@
 #include "TestSupport.h"
 
 #include "copy/DriveTable.h"
-#include "trees/CheckMarks.h"
-#include "trees/PathTree.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -184,6 +182,24 @@ QString ConfigFixture::settingsFile() const
     return m_dir.path() + QStringLiteral("/kestu/Tollivander.conf");
 }
 
+namespace {
+
+// Read through Qt's model rather than through the handles: the handle walks
+// are what the tests that read the marks are checking.
+void AppendCheckedPaths(const QAbstractItemModel* model, const QModelIndex& parent, const QString& prefix,
+                        QStringList& paths)
+{
+    for (int row = 0, rows = model->rowCount(parent); row < rows; ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        const QString path = prefix + index.data(Qt::DisplayRole).toString();
+        if (index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked)
+            paths << path;
+        AppendCheckedPaths(model, index, path + QLatin1Char('\\'), paths);
+    }
+}
+
+}  // namespace
+
 namespace TreeProbe {
 
 QList<HTREEITEM> Children(CTreeCtrl* tree, HTREEITEM item)
@@ -223,8 +239,7 @@ int Image(CTreeCtrl* tree, HTREEITEM item)
 QStringList CheckedPaths(CTreeCtrl* tree)
 {
     QStringList paths;
-    for (HTREEITEM item : CollectCheckedItems(tree))
-        paths << GetItemPath(tree, item);
+    AppendCheckedPaths(tree->model(), QModelIndex(), QString(), paths);
     paths.sort();
     return paths;
 }

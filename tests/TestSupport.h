@@ -100,7 +100,7 @@ QStringList Texts(CTreeCtrl* tree, const QList<HTREEITEM>& items);
 QTreeWidgetItem* Row(CTreeCtrl* tree, HTREEITEM item);
 // The item's image, or -1 when its selected image differs.
 int Image(CTreeCtrl* tree, HTREEITEM item);
-// The item paths of the checked items, sorted.
+// The item paths of the checked items, sorted, read through Qt's model.
 QStringList CheckedPaths(CTreeCtrl* tree);
 
 }  // namespace TreeProbe
