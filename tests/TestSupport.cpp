@@ -244,4 +244,22 @@ QStringList CheckedPaths(CTreeCtrl* tree)
     return paths;
 }
 
+QRect HitRect(CTreeCtrl* tree, HTREEITEM item, unsigned flag)
+{
+    QRect row;
+    if (!tree->GetItemRect(item, &row, false))
+        return {};
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < tree->viewport()->width(); ++x) {
+        unsigned flags = 0;
+        if (tree->HitTest(QPoint(x, row.center().y()), &flags) == item && flags == flag) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    }
+    return first < 0 ? QRect() : QRect(QPoint(first, row.top()), QPoint(last, row.bottom()));
+}
+
 }  // namespace TreeProbe
