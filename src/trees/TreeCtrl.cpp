@@ -1,6 +1,6 @@
-// The item API: handles in, Qt's items out of sight. Every call on one item
-// costs the same whatever the size of the tree: items know their row, and
-// changes that move no row leave the layout alone.
+// The item API: handles in, Qt's items out of sight. Items know their row,
+// so that a call on one item need not search its siblings, and changes that
+// move no row leave the layout alone.
 
 #include "TreeItem.h"
 
