@@ -2,8 +2,6 @@
 
 #include "filesystem/DriveTable.h"
 #include "framework/WorkerThread.h"
-#include "trees/CheckMarks.h"
-#include "trees/PathTree.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -207,6 +205,24 @@ void SetFaultHookOnUiThread(CFile::FaultHook hook)
     });
 }
 
+namespace {
+
+// Read through Qt's model rather than through the handles: the handle walks
+// are what the tests that read the marks are checking.
+void AppendCheckedPaths(const QAbstractItemModel* model, const QModelIndex& parent, const QString& prefix,
+                        QStringList& paths)
+{
+    for (int row = 0, rows = model->rowCount(parent); row < rows; ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        const QString path = prefix + index.data(Qt::DisplayRole).toString();
+        if (index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked)
+            paths << path;
+        AppendCheckedPaths(model, index, path + QLatin1Char('\\'), paths);
+    }
+}
+
+}  // namespace
+
 namespace TreeProbe {
 
 QList<HTREEITEM> Children(CTreeCtrl* tree, HTREEITEM item)
@@ -246,10 +262,27 @@ int Image(CTreeCtrl* tree, HTREEITEM item)
 QStringList CheckedPaths(CTreeCtrl* tree)
 {
     QStringList paths;
-    for (HTREEITEM item : CollectCheckedItems(tree))
-        paths << GetItemPath(tree, item);
+    AppendCheckedPaths(tree->model(), QModelIndex(), QString(), paths);
     paths.sort();
     return paths;
+}
+
+QRect HitRect(CTreeCtrl* tree, HTREEITEM item, unsigned flag)
+{
+    QRect row;
+    if (!tree->GetItemRect(item, &row, false))
+        return {};
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < tree->viewport()->width(); ++x) {
+        unsigned flags = 0;
+        if (tree->HitTest(QPoint(x, row.center().y()), &flags) == item && flags == flag) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    }
+    return first < 0 ? QRect() : QRect(QPoint(first, row.top()), QPoint(last, row.bottom()));
 }
 
 }  // namespace TreeProbe

@@ -110,7 +110,10 @@ QStringList Texts(CTreeCtrl* tree, const QList<HTREEITEM>& items);
 QTreeWidgetItem* Row(CTreeCtrl* tree, HTREEITEM item);
 // The item's image, or -1 when its selected image differs.
 int Image(CTreeCtrl* tree, HTREEITEM item);
-// The item paths of the checked items, sorted.
+// The item paths of the checked items, sorted, read through Qt's model.
 QStringList CheckedPaths(CTreeCtrl* tree);
+// The part of a shown item's row where HitTest reports `flag`, found by
+// testing every point along the middle of the row; empty when there is none.
+QRect HitRect(CTreeCtrl* tree, HTREEITEM item, unsigned flag);
 
 }  // namespace TreeProbe

@@ -68,31 +68,23 @@ void Fill(CTreeCtrl* tree, const QStringList& lines)
     }
 }
 
-// Where a part of an item is drawn, in the viewport's coordinates, as the
-// style lays the item out.
+// A point on a part of an item, in the viewport's coordinates: the middle
+// of the check box or icon that HitTest reports and of the label that
+// GetItemRect reports. A click there must then do what the user expects of
+// that part, which Qt's own handling of the check box decides.
 QPoint PointOn(CTreeCtrl* tree, HTREEITEM item, Part part)
 {
-    const QModelIndex index = tree->indexFromItem(TreeProbe::Row(tree, item));
-    const QRect cell = tree->visualRect(index);
-    QStyleOptionViewItem option;
-    option.initFrom(tree);
-    option.rect = cell;
-    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration
-                    | QStyleOptionViewItem::HasDisplay;
-    option.icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
-    option.decorationSize = tree->iconSize();
-    option.text = index.data().toString();
-    option.font = tree->font();
-    option.fontMetrics = tree->fontMetrics();
-    QStyle* style = tree->style();
+    // Outside the viewport when there is no such part.
+    auto middle = [](const QRect& rect) { return rect.isEmpty() ? QPoint(-1, -1) : rect.center(); };
+    const QRect cell = tree->visualRect(tree->indexFromItem(TreeProbe::Row(tree, item)));
     switch (part) {
     case CheckBox:
-        return style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, tree).center();
+        return middle(HitRect(tree, item, TVHT_ONITEMSTATEICON));
     case Icon:
-        return style->subElementRect(QStyle::SE_ItemViewItemDecoration, &option, tree).center();
+        return middle(HitRect(tree, item, TVHT_ONITEMICON));
     case Label: {
-        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, tree);
-        return QPoint(text.left() + 4, cell.center().y());
+        QRect label;
+        return tree->GetItemRect(item, &label, true) ? middle(label) : middle(QRect());
     }
     case RightOfLabel:
         return QPoint(tree->viewport()->width() - 3, cell.center().y());

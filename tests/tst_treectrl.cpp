@@ -51,21 +51,27 @@ struct ShownTree {
         });
     }
 
-    QRect Rect(HTREEITEM item, QStyle::SubElement element)
+    // Where the item's row shows a change: the box around the pixels of the
+    // row that differ once `change` is made, as a user would see it.
+    QRect Drawn(HTREEITEM item, const std::function<void()>& change)
     {
-        QStyleOptionViewItem option;
-        option.initFrom(&tree);
-        const QModelIndex index = tree.indexFromItem(TreeProbe::Row(&tree, item));
-        option.rect = tree.visualRect(index);
-        option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration
-                        | QStyleOptionViewItem::HasDisplay;
-        option.icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
-        const int size = tree.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &tree);
-        option.decorationSize = tree.iconSize().isValid() ? tree.iconSize() : QSize(size, size);
-        option.text = index.data().toString();
-        option.font = tree.font();
-        option.fontMetrics = tree.fontMetrics();
-        return tree.style()->subElementRect(element, &option, &tree);
+        const QRect cell = tree.visualRect(tree.indexFromItem(TreeProbe::Row(&tree, item)));
+        const QRect row(0, cell.top(), tree.viewport()->width(), cell.height());
+        QCoreApplication::processEvents();
+        const QImage before = tree.viewport()->grab().toImage();
+        change();
+        QCoreApplication::processEvents();
+        const QImage after = tree.viewport()->grab().toImage();
+        if (before.size() != tree.viewport()->size() || after.size() != before.size())
+            return {};
+        QRect changed;
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            for (int x = row.left(); x <= row.right(); ++x) {
+                if (before.pixel(x, y) != after.pixel(x, y))
+                    changed |= QRect(x, y, 1, 1);
+            }
+        }
+        return changed;
     }
 };
 
@@ -100,6 +106,8 @@ private Q_SLOTS:
     void changesShowAtOnce();
     void hitTest_data();
     void hitTest();
+    void clickOnReportedPart_data();
+    void clickOnReportedPart();
     void clickComesBeforeToggle();
     void doubleAndRightClick();
     void expandingOnlyFromTheUser();
@@ -206,42 +214,100 @@ void tst_TreeCtrl::changesShowAtOnce()
 
 void tst_TreeCtrl::hitTest_data()
 {
-    QTest::addColumn<int>("where");
+    QTest::addColumn<QString>("part");
     QTest::addColumn<unsigned>("flags");
-    QTest::newRow("check box") << 0 << unsigned(TVHT_ONITEMSTATEICON);
-    QTest::newRow("icon") << 1 << unsigned(TVHT_ONITEMICON);
-    QTest::newRow("label") << 2 << unsigned(TVHT_ONITEMLABEL);
-    QTest::newRow("right of the label") << 3 << unsigned(TVHT_ONITEMRIGHT);
-    QTest::newRow("expand button") << 4 << unsigned(TVHT_ONITEMBUTTON);
-    QTest::newRow("below the items") << 5 << unsigned(TVHT_NOWHERE);
+    QTest::newRow("check box") << "check box" << unsigned(TVHT_ONITEMSTATEICON);
+    QTest::newRow("icon") << "icon" << unsigned(TVHT_ONITEMICON);
+    QTest::newRow("label") << "label" << unsigned(TVHT_ONITEMLABEL);
+    QTest::newRow("right of the label") << "right" << unsigned(TVHT_ONITEMRIGHT);
+    QTest::newRow("expand button") << "button" << unsigned(TVHT_ONITEMBUTTON);
+    QTest::newRow("below the items") << "below" << unsigned(TVHT_NOWHERE);
 }
 
+// Each part is found where the tree paints it: the pixels that change when
+// only that part changes.
 void tst_TreeCtrl::hitTest()
 {
-    QFETCH(int, where);
+    QFETCH(QString, part);
     QFETCH(unsigned, flags);
 
     ShownTree t;
-    const HTREEITEM item = t.tree.InsertItem(QStringLiteral("DCIM"), 0, 0);
+    const HTREEITEM item = t.tree.InsertItem(QStringLiteral("DCIM"), IMAGE_FOLDER_CLOSED, IMAGE_FOLDER_CLOSED);
     t.tree.InsertItem(QStringLiteral("100PHOTO"), 0, 0, item);
     t.tree.show();
     QVERIFY(QTest::qWaitForWindowExposed(&t.tree));
 
-    QRect label;
-    QVERIFY(t.tree.GetItemRect(item, &label, true));
-    const QRect cell = t.tree.visualRect(t.tree.indexFromItem(TreeProbe::Row(&t.tree, item)));
-    const QPoint points[] = {
-        t.Rect(item, QStyle::SE_ItemViewItemCheckIndicator).center(),
-        t.Rect(item, QStyle::SE_ItemViewItemDecoration).center(),
-        label.center(),
-        QPoint(label.right() + 20, label.center().y()),
-        QPoint(cell.left() - t.tree.indentation() / 2, cell.center().y()),
-        QPoint(label.center().x(), t.tree.viewport()->height() - 2),
-    };
+    QTreeWidgetItem* row = TreeProbe::Row(&t.tree, item);
+    QPoint point;
+    if (part == QLatin1String("below")) {
+        point = QPoint(t.tree.visualRect(t.tree.indexFromItem(row)).center().x(), t.tree.viewport()->height() - 2);
+    } else {
+        QRect drawn;
+        if (part == QLatin1String("check box")) {
+            drawn = t.Drawn(item, [&] { t.tree.SetCheck(item, true); });
+        } else if (part == QLatin1String("icon")) {
+            drawn = t.Drawn(item, [&] { t.tree.SetItemImage(item, IMAGE_FILE, IMAGE_FILE); });
+        } else if (part == QLatin1String("button")) {
+            drawn = t.Drawn(item, [&] { t.tree.Expand(item, TVE_EXPAND); });
+        } else {
+            drawn = t.Drawn(item, [&] { row->setText(0, QString()); });
+            row->setText(0, QStringLiteral("DCIM"));
+            // The label reported is where the text is painted.
+            QRect label;
+            QVERIFY(t.tree.GetItemRect(item, &label, true));
+            QCOMPARE(label.united(drawn), label);
+        }
+        QVERIFY(!drawn.isEmpty());
+        point = part == QLatin1String("right") ? QPoint(drawn.right() + 20, drawn.center().y()) : drawn.center();
+    }
+
     unsigned hit = 0;
-    const HTREEITEM found = t.tree.HitTest(points[where], &hit);
+    const HTREEITEM found = t.tree.HitTest(point, &hit);
     QCOMPARE(hit, flags);
     QCOMPARE(found, flags == TVHT_NOWHERE ? HTREEITEM() : item);
+}
+
+void tst_TreeCtrl::clickOnReportedPart_data()
+{
+    QTest::addColumn<unsigned>("part");
+    QTest::addColumn<QString>("after");  // what the click leaves: check marks, selection, expansion
+    QTest::newRow("check box") << unsigned(TVHT_ONITEMSTATEICON) << "checked=a selected=b expanded=0";
+    QTest::newRow("icon") << unsigned(TVHT_ONITEMICON) << "checked= selected=a expanded=0";
+    QTest::newRow("label") << unsigned(TVHT_ONITEMLABEL) << "checked= selected=a expanded=0";
+    QTest::newRow("right of the label") << unsigned(TVHT_ONITEMRIGHT) << "checked= selected=b expanded=0";
+    QTest::newRow("expand button") << unsigned(TVHT_ONITEMBUTTON) << "checked= selected=b expanded=1";
+}
+
+// A real click in the middle of the part that HitTest reports does what the
+// user sees there.
+void tst_TreeCtrl::clickOnReportedPart()
+{
+    QFETCH(unsigned, part);
+    QFETCH(QString, after);
+
+    ShownTree t;
+    const HTREEITEM a = t.tree.InsertItem(QStringLiteral("a"), IMAGE_FOLDER_CLOSED, IMAGE_FOLDER_CLOSED);
+    t.tree.InsertItem(QStringLiteral("a1"), IMAGE_FILE, IMAGE_FILE, a);
+    const HTREEITEM b = t.tree.InsertItem(QStringLiteral("b"), IMAGE_FOLDER_CLOSED, IMAGE_FOLDER_CLOSED);
+    t.tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&t.tree));
+    QVERIFY(t.tree.SelectItem(b));
+
+    QRect target = TreeProbe::HitRect(&t.tree, a, part);
+    if (part == TVHT_ONITEMLABEL)
+        QVERIFY(t.tree.GetItemRect(a, &target, true));
+    QVERIFY(!target.isEmpty());
+    QTest::mouseClick(t.tree.viewport(), Qt::LeftButton, {}, target.center());
+
+    QStringList checked;
+    for (HTREEITEM item : TreeProbe::AllItems(&t.tree)) {
+        if (t.tree.GetCheck(item))
+            checked << t.tree.GetItemText(item);
+    }
+    QCOMPARE(QStringLiteral("checked=%1 selected=%2 expanded=%3")
+                 .arg(checked.join(QLatin1Char(',')), t.tree.GetItemText(t.tree.GetSelectedItem()))
+                 .arg(t.tree.IsExpanded(a)),
+             after);
 }
 
 void tst_TreeCtrl::clickComesBeforeToggle()
@@ -256,7 +322,7 @@ void tst_TreeCtrl::clickComesBeforeToggle()
         if (header->code == NM_CLICK)
             seen << t.tree.GetCheck(item);
     };
-    const QPoint box = t.Rect(item, QStyle::SE_ItemViewItemCheckIndicator).center();
+    const QPoint box = TreeProbe::HitRect(&t.tree, item, TVHT_ONITEMSTATEICON).center();
     QTest::mouseClick(t.tree.viewport(), Qt::LeftButton, {}, box);
     QCOMPARE(seen, QList<bool>{false});  // the handler saw the box before the toggle
     QVERIFY(t.tree.GetCheck(item));
@@ -386,9 +452,13 @@ void tst_TreeCtrl::clickOnSelectedLabelEdits()
     QVERIFY(QTest::qWaitForWindowExposed(&t.tree));
     QVERIFY(t.tree.SelectItem(a));
 
-    // The check box and the icon of the selected item do not start an edit.
-    for (QStyle::SubElement element : {QStyle::SE_ItemViewItemCheckIndicator, QStyle::SE_ItemViewItemDecoration}) {
-        QTest::mouseClick(t.tree.viewport(), Qt::LeftButton, {}, t.Rect(a, element).center(),
+    // The check box and the icon of the selected item, where they are drawn,
+    // do not start an edit.
+    const QRect box = t.Drawn(a, [&] { t.tree.SetCheck(a, true); });
+    const QRect icon = t.Drawn(a, [&] { t.tree.SetItemImage(a, IMAGE_FILE, IMAGE_FILE); });
+    for (const QRect& part : {box, icon}) {
+        QVERIFY(!part.isEmpty());
+        QTest::mouseClick(t.tree.viewport(), Qt::LeftButton, {}, part.center(),
                           QApplication::doubleClickInterval() + 50);
         QTest::qWait(QApplication::doubleClickInterval() + 100);  // the edit would start only after this interval
         QVERIFY(!t.tree.findChild<QLineEdit*>());

@@ -4,6 +4,10 @@
 // trees are built on, over a QTreeWidget. The rest of the program names items
 // by handles and never touches Qt's items itself.
 
+#include "trees/LabelWidths.h"
+#include "trees/TreeHandle.h"
+#include "trees/TreeItemTable.h"
+
 #include <QColor>
 #include <QFontMetricsF>
 #include <QIcon>
@@ -13,31 +17,9 @@
 #include <QTreeWidget>
 
 #include <array>
-#include <map>
 #include <optional>
 
 class QStyledItemDelegate;
-
-// An opaque item handle. It names a slot of the tree's item table and the
-// generation of that slot, so a handle whose item was deleted is detected,
-// never dereferenced.
-class HTREEITEM {
-public:
-    constexpr HTREEITEM() = default;
-    constexpr HTREEITEM(std::nullptr_t) {}
-    constexpr explicit HTREEITEM(quint64 id) : m_id(id) {}
-    constexpr quint64 id() const { return m_id; }
-    constexpr explicit operator bool() const { return m_id != 0; }
-    friend constexpr bool operator==(HTREEITEM a, HTREEITEM b) { return a.m_id == b.m_id; }
-    friend constexpr bool operator!=(HTREEITEM a, HTREEITEM b) { return a.m_id != b.m_id; }
-
-private:
-    quint64 m_id = 0;
-};
-
-inline constexpr HTREEITEM TVI_ROOT{~quint64(0)};
-inline constexpr HTREEITEM TVI_LAST{~quint64(0) - 1};
-inline constexpr HTREEITEM TVI_FIRST{~quint64(0) - 2};
 
 enum TreeImage : int {
     IMAGE_FOLDER_CLOSED = 0,
@@ -209,28 +191,31 @@ private:
     friend class TreeItemDelegate;
     friend class TreeItem;
 
-    QTreeWidgetItem* ItemFromHandle(HTREEITEM item) const;
+    // The item API and its geometry (TreeCtrl.cpp, TreeCtrlGeometry.cpp).
     HTREEITEM HandleFromItem(const QTreeWidgetItem* item) const;
+    TreeItem* Lookup(HTREEITEM item) const { return m_items.Find(item); }
+    QTreeWidgetItem* ParentFor(HTREEITEM parent) const;
+    TreeItem* NewItem(const QString& text, int image, int selectedImage, bool checked, int depth);
+    static int ChildDepth(const QTreeWidgetItem* parent);
+    void Forget(TreeItem* item);
+    void ItemChanged(TreeItem* item, int role);
+    QModelIndex IndexOf(const TreeItem* item) const;
+    void SetExpansion(TreeItem* item, bool expand);
+    QRect LabelRect(const QModelIndex& index, QRect* checkRect, QRect* iconRect) const;
+
+    // Input turned into notifications (TreeCtrlInput.cpp).
     LRESULT Send(NMHDR* header);
     void SendSimple(int code);
     void OnExpansion(QTreeWidgetItem* item, bool expanded);
     void MoveCaretOutOf(QTreeWidgetItem* item);
-    void ItemChanged(TreeItem* item, int role);
-    QModelIndex IndexOf(const TreeItem* item) const;
-    void SetExpansion(TreeItem* item, bool expand);
     bool HitsNoItem(const QMouseEvent* event) const;
-    void Forget(TreeItem* item);
-    void ReleaseSlot(quint64 id);
-    TreeItem* Lookup(HTREEITEM item) const;
-    QTreeWidgetItem* ParentFor(HTREEITEM parent) const;
-    TreeItem* NewItem(const QString& text, int image, int selectedImage, bool checked, int depth);
-    static int ChildDepth(const QTreeWidgetItem* parent);
-    QRect LabelRect(const QModelIndex& index, QRect* checkRect, QRect* iconRect) const;
+
+    // Label editing (TreeCtrlEdit.cpp).
     void SetPendingEditText(const QString& text) { m_pendingEditText = text; }
 
     // The column is as wide as the widest label of the whole tree: each
     // item's width is measured once, when it is made or its text changes,
-    // and counted here by width, so the widest is always at hand.
+    // and counted in m_widths (TreeCtrlColumn.cpp).
     int MeasureLabel(const QString& text) const;
     void TrackWidth(TreeItem* item, const QString& text);
     void UntrackWidth(TreeItem* item);
@@ -239,19 +224,17 @@ private:
     void FitColumn() const;
 
     int m_controlId;
-    struct Slot {
-        TreeItem* item = nullptr;
-        quint32 generation = 1;
-    };
-    QList<Slot> m_slots;
-    QList<quint32> m_freeSlots;
+    TreeItemTable<TreeItem> m_items;
     CImageList* m_imageList = nullptr;
     TreeItemDelegate* m_delegate;
     bool m_userExpansion = false;   // expansions now come from the user's input
     bool m_clickHitsNoItem = false; // the left button went down away from every item
+    // The position of the mouse event being handled, for as long as its
+    // notification runs.
+    static std::optional<QPoint> s_messagePos;
     HTREEITEM m_editItem;           // the item whose label is being edited
     std::optional<QString> m_pendingEditText;
-    std::map<int, qsizetype> m_widthCounts;  // item width -> number of items that wide
+    LabelWidths m_widths;
     mutable bool m_fitPending = false;
     mutable std::optional<QFontMetricsF> m_metrics;
     mutable std::array<qreal, 0x300> m_advances;  // below the combining marks; -1 until measured
