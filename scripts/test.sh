@@ -8,7 +8,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh cmake g++ make pkg-config libxxhash-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core \
-    xvfb xauth xdotool x11-utils dpkg-dev file desktop-file-utils appstream lintian dosfstools
+    xvfb xauth xdotool x11-utils openbox imagemagick dpkg-dev file desktop-file-utils appstream lintian dosfstools
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
@@ -25,7 +25,7 @@ elif ! mount -t tmpfs -o size=1g tmpfs "$tmpfs"; then
     echo "skipped: this system does not let a tmpfs be mounted"
 else
     status=0
-    (cd build && TMPDIR="$tmpfs" ctest --output-on-failure -j"$jobs" -E e2e_main_job) || status=$?
+    (cd build && TMPDIR="$tmpfs" ctest --output-on-failure -j"$jobs" -E '^e2e_') || status=$?
     umount "$tmpfs"
     [ "$status" -eq 0 ] || { rmdir "$tmpfs"; exit "$status"; }
 fi
