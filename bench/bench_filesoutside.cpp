@@ -102,8 +102,9 @@ int main(int argc, char** argv)
     for (const Case& c : cases) {
         qsizetype found = 0;
         const double ours = Time([] {}, [&] { found = FindFilesOutside(QStringLiteral("e:"), {c.checked}).size(); });
-        const QByteArray checkedNative = root + "/DCIM/100CANON";
-        const double floor = Time([] {}, [&] { Floor(root, c.checked.startsWith(QLatin1Char('e')) ? checkedNative : QByteArray()); });
+        const QByteArray checkedNative =
+            c.checked.startsWith(QLatin1Char('e')) ? root + "/DCIM/100CANON" : QByteArray();
+        const double floor = Time([] {}, [&] { Floor(root, checkedNative); });
         std::printf("%-52s %8.1f ms  (floor %6.1f ms, x%.2f), %lld folders\n", c.what, ours, floor, ours / floor,
                     static_cast<long long>(found));
     }

@@ -149,7 +149,8 @@ NotificationServer::NotificationServer()
         QThread::msleep(10);
     }
     if (BusId(QDBusConnection::sessionBus()) != BusId(*m_connection))
-        m_skipReason = QStringLiteral("the program's session bus is another one: it used D-Bus before the notification server started");
+        m_skipReason = QStringLiteral("the program's session bus is another one: "
+                                      "it used D-Bus before the notification server started");
 }
 
 NotificationServer::~NotificationServer()
@@ -165,8 +166,9 @@ NotificationServer::~NotificationServer()
 
 QDBusMessage NotificationServer::CallMock(const QString& method) const
 {
-    return m_connection->call(QDBusMessage::createMethodCall(notifications, QStringLiteral("/org/freedesktop/Notifications"),
-                                                             QStringLiteral("org.freedesktop.DBus.Mock"), method));
+    return m_connection->call(QDBusMessage::createMethodCall(
+        notifications, QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("org.freedesktop.DBus.Mock"),
+        method));
 }
 
 QList<ReceivedNotification> NotificationServer::received() const

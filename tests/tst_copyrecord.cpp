@@ -276,7 +276,8 @@ void tst_CopyRecord::linesFromManyThreads()
         workers.emplace_back(QThread::create([&record, t] {
             for (int i = 0; i < each; ++i) {
                 const QByteArray name = QByteArray::number(t * each + i);
-                record.Add(QStringLiteral("d:\\X\\f") + QString::fromLatin1(name), CContentHash::Of(name.constData(), size_t(name.size())));
+                record.Add(QStringLiteral("d:\\X\\f") + QString::fromLatin1(name),
+                           CContentHash::Of(name.constData(), size_t(name.size())));
             }
         }));
         workers.back()->start();

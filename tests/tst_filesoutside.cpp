@@ -41,7 +41,8 @@ void tst_FilesOutside::found_data()
     const QStringList dcim{"DCIM/100CANON/IMG_0001.JPG=3000", "DCIM/100CANON/IMG_0002.JPG=3000",
                            "DCIM/100CANON/IMG_0003.CR3=9000"};
     const QStringList kept{"System Volume Information/IndexerVolumeGuid=76", ".Trashes/501/IMG_0009.JPG=5000",
-                           ".Spotlight-V100/Store-V2/store.db=4000", "LOST.DIR/1234=100", "$RECYCLE.BIN/desktop.ini=129",
+                           ".Spotlight-V100/Store-V2/store.db=4000", "LOST.DIR/1234=100",
+                           "$RECYCLE.BIN/desktop.ini=129",
                            ".fseventsd/fseventsd-uuid=36", "lost+found/#123=10", ".Trash-1000/files/a.JPG=10",
                            "FOUND.000/FILE0000.CHK=4096", ".DS_Store=6148", "DCIM/100CANON/._IMG_0001.JPG=4096",
                            "DCIM/101CANON/Thumbs.db=4096"};

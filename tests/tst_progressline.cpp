@@ -85,8 +85,10 @@ void tst_ProgressLine::estimate()
     Feed(rate, samples);
     QCOMPARE(rate.IsStalled(), stalled);
     QCOMPARE(rate.BytesPerSecond().has_value(), speed >= 0);
-    if (speed >= 0)
-        QVERIFY2(qAbs(*rate.BytesPerSecond() - speed) <= speed * 1e-9, qPrintable(QString::number(*rate.BytesPerSecond())));
+    if (speed >= 0) {
+        const double measured = *rate.BytesPerSecond();
+        QVERIFY2(qAbs(measured - speed) <= speed * 1e-9, qPrintable(QString::number(measured)));
+    }
     QCOMPARE(rate.SecondsLeft().value_or(-1), secondsLeft);
 }
 

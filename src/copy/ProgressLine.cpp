@@ -107,7 +107,8 @@ QString Text(const QString& fileName, qint64 bytesDone, qint64 totalBytes, std::
             : QCoreApplication::translate("ProgressLine", "%1: %2 of %3, %4, about %Ln minutes left", nullptr, minutes);
     } else {
         const int hours = int(std::lround(double(seconds) / 3600));
-        sentence = QCoreApplication::translate("ProgressLine", "%1: %2 of %3, %4, about %Ln hours left", nullptr, hours);
+        sentence =
+            QCoreApplication::translate("ProgressLine", "%1: %2 of %3, %4, about %Ln hours left", nullptr, hours);
     }
     return sentence.arg(fileName, done, total, speed);
 }

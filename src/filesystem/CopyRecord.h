@@ -39,9 +39,10 @@ public:
 
     // Adds the copy at the item path, which passed its check with this
     // digest. Callable from any thread that may use the file layer, from
-    // several at once too; each line is written whole, straight to the file. False, with nothing written, when the path has
-    // no native form; false too when the record cannot be made or written,
-    // after which it takes no further lines (Error() says why).
+    // several at once too; each line is written whole, straight to the
+    // file. False, with nothing written, when the path has no native form;
+    // false too when the record cannot be made or written, after which it
+    // takes no further lines (Error() says why).
     bool Add(const QString& itemPath, const CContentHash::Digest& digest);
 
     // Puts the record on stable storage and closes it; call it once the
