@@ -63,6 +63,7 @@ void tst_VolumeSpace::drives()
     QVERIFY(free);
     QVERIFY(*free > 0);
     QVERIFY(*free <= QStorageInfo(fx.native('d')).bytesTotal());
+    QVERIFY(Fs::BlockSize(QStringLiteral("d:")) > 0);
 }
 
 void tst_VolumeSpace::unknown_data()
@@ -87,6 +88,7 @@ void tst_VolumeSpace::unknown()
     DriveTable::SetDrives(drives);
 
     QCOMPARE(Fs::FreeSpace(itemPath), std::optional<qint64>());
+    QCOMPARE(Fs::BlockSize(itemPath), std::optional<qint64>());
     QCOMPARE(Fs::VolumeOf(itemPath).has_value(), volumeKnown);
 }
 
@@ -103,6 +105,11 @@ void tst_VolumeSpace::tmpfs()
     QCOMPARE(Fs::FreeSpace(QStringLiteral("e:")), qint64(1 << 20));
     QVERIFY(fx.makeFile('e', QStringLiteral("X/IMG_0001.JPG"), QByteArray(256 * 1024, 'x')));
     QCOMPARE(Fs::FreeSpace(QStringLiteral("e:\\X")), qint64(768 * 1024));
+    // A byte takes a whole block.
+    const std::optional<qint64> block = Fs::BlockSize(QStringLiteral("e:"));
+    QCOMPARE(block, qint64(::sysconf(_SC_PAGESIZE)));
+    QVERIFY(fx.makeFile('e', QStringLiteral("X/IMG_0002.JPG"), QByteArray(1, 'x')));
+    QCOMPARE(Fs::FreeSpace(QStringLiteral("e:")), 768 * 1024 - *block);
 
     QVERIFY(Fs::VolumeOf(QStringLiteral("e:")));
     QCOMPARE(Fs::VolumeOf(QStringLiteral("e:\\X")), Fs::VolumeOf(QStringLiteral("e:")));

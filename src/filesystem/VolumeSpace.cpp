@@ -17,17 +17,36 @@ std::optional<VolumeId> VolumeOf(const QString& itemPath)
     return VolumeId(st.st_dev);
 }
 
-std::optional<qint64> FreeSpace(const QString& itemPath)
+namespace {
+
+bool Statvfs(const QString& itemPath, struct statvfs* vfs)
 {
     QByteArray native;
+    return ToNativePath(itemPath, &native) && ::statvfs(native.constData(), vfs) == 0 && vfs->f_blocks != 0;
+}
+
+}  // namespace
+
+std::optional<qint64> FreeSpace(const QString& itemPath)
+{
     struct statvfs vfs;
-    if (!ToNativePath(itemPath, &native) || ::statvfs(native.constData(), &vfs) != 0 || vfs.f_blocks == 0)
+    if (!Statvfs(itemPath, &vfs))
         return std::nullopt;
     const quint64 unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
     if (unit == 0)
         return std::nullopt;
     const quint64 most = quint64(std::numeric_limits<qint64>::max());
     return vfs.f_bavail > most / unit ? qint64(most) : qint64(vfs.f_bavail * unit);
+}
+
+std::optional<qint64> BlockSize(const QString& itemPath)
+{
+    // The file system's own block (the cluster of FAT and exFAT), which
+    // f_frsize need not be.
+    struct statvfs vfs;
+    if (!Statvfs(itemPath, &vfs) || vfs.f_bsize == 0)
+        return std::nullopt;
+    return qint64(vfs.f_bsize);
 }
 
 }  // namespace Fs
