@@ -8,7 +8,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh cmake g++ make pkg-config libxxhash-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core \
-    xvfb xauth xdotool x11-utils openbox imagemagick dpkg-dev file desktop-file-utils appstream lintian dosfstools
+    xvfb xauth xdotool x11-utils openbox imagemagick dpkg-dev file desktop-file-utils appstream lintian dosfstools \
+    dbus-daemon python3-dbusmock xxhash
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
