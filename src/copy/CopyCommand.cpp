@@ -9,6 +9,8 @@
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 // A checked item with the path it stood for when the command started. A
@@ -26,13 +28,17 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
     const QList<HTREEITEM> destItems = CollectCheckedItems(destTree);
     const QList<HTREEITEM> sourceItems = CollectCheckedItems(sourceTree);
     if (destItems.isEmpty()) {
-        ShowMessageBox(owner, QStringLiteral("Select the destination directory where the image files will be stored"),
+        ShowMessageBox(owner,
+                       QCoreApplication::translate(
+                           "CopyCommand", "Select the destination directory where the image files will be stored"),
                        QString(), MB_OK);
         return;
     }
     if (sourceItems.isEmpty()) {
-        ShowMessageBox(owner, QStringLiteral("Select the source directory that contains the image files"), QString(),
-                       MB_OK);
+        ShowMessageBox(owner,
+                       QCoreApplication::translate("CopyCommand",
+                                                   "Select the source directory that contains the image files"),
+                       QString(), MB_OK);
         return;
     }
 

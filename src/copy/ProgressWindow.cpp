@@ -16,9 +16,6 @@
 
 namespace {
 
-const QString kSourceError = QStringLiteral("Error in copying file ");
-const QString kDestError = QStringLiteral("Error in copying the file to ");
-
 // The copy cannot be cancelled: neither Esc nor the window manager's close
 // reaches the progress window while it is up.
 class NoCancelFilter : public QObject {
@@ -111,8 +108,12 @@ void ProgressWindow::SetPhase(CopyPhase phase, int total)
 void ProgressWindow::ReportError(CopyError error, const QString& path)
 {
     Settle();
-    const QString& prefix = error == CopyError::source ? kSourceError : kDestError;
-    ShowMessageBox(m_owner, prefix + NativeName::Display(path), QString(), MB_OK);
+    //: %1 is the path of a file on the card.
+    const QString source = QCoreApplication::translate("ProgressWindow", "Error in copying file %1");
+    //: %1 is the path the copy was to have in the destination folder.
+    const QString dest = QCoreApplication::translate("ProgressWindow", "Error in copying the file to %1");
+    ShowMessageBox(m_owner, (error == CopyError::source ? source : dest).arg(NativeName::Display(path)), QString(),
+                   MB_OK);
 }
 
 void ProgressWindow::Settle()
@@ -152,9 +153,11 @@ QString ProgressWindow::PhaseText(CopyPhase phase, int done, int total)
     case CopyPhase::copying:
         return QString();
     case CopyPhase::flushing:
-        return QStringLiteral("Writing to the disk ...");
+        return QCoreApplication::translate("ProgressWindow", "Writing to the disk ...");
     case CopyPhase::checking:
-        return QStringLiteral("Checking copy %1 of %2 ...").arg(qMin(done + 1, total)).arg(total);
+        return QCoreApplication::translate("ProgressWindow", "Checking copy %L1 of %L2 ...")
+            .arg(qMin(done + 1, total))
+            .arg(total);
     }
     return QString();
 }
