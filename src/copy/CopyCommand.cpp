@@ -23,11 +23,6 @@
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("CopyCommand", text);
-}
-
 // A checked item with the path it stood for when the command started. A
 // refresh of a checked folder replaces the items below it, so an item nested
 // in another checked item may be gone by its turn; its path still names it.
@@ -79,14 +74,14 @@ QString CardChangedText(const QStringList& changed)
 {
     const QString first = NativeName::Display(changed.first());
     if (changed.size() == 1)
-        return Tr("The card changed during the copy: %1 is new or was changed after it was copied. "
+        return QCoreApplication::translate("CopyCommand", "The card changed during the copy: %1 is new or was changed after it was copied. "
                   "Copy again before you erase the card.")
             .arg(first);
     if (changed.size() == 2)
-        return Tr("The card changed during the copy: %1 and 1 more file are new or were changed after "
+        return QCoreApplication::translate("CopyCommand", "The card changed during the copy: %1 and 1 more file are new or were changed after "
                   "they were copied. Copy again before you erase the card.")
             .arg(first);
-    return Tr("The card changed during the copy: %1 and %L2 more files are new or were changed after "
+    return QCoreApplication::translate("CopyCommand", "The card changed during the copy: %1 and %L2 more files are new or were changed after "
               "they were copied. Copy again before you erase the card.")
         .arg(first)
         .arg(changed.size() - 1);
@@ -151,12 +146,12 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
     const QList<HTREEITEM> destItems = CollectCheckedItems(destTree);
     const QList<HTREEITEM> sourceItems = CollectCheckedItems(sourceTree);
     if (destItems.isEmpty()) {
-        ShowMessageBox(owner, Tr("Select the destination directory where the image files will be stored"), QString(),
+        ShowMessageBox(owner, QCoreApplication::translate("CopyCommand", "Select the destination directory where the image files will be stored"), QString(),
                        MB_OK);
         return;
     }
     if (sourceItems.isEmpty()) {
-        ShowMessageBox(owner, Tr("Select the source directory that contains the image files"), QString(), MB_OK);
+        ShowMessageBox(owner, QCoreApplication::translate("CopyCommand", "Select the source directory that contains the image files"), QString(), MB_OK);
         return;
     }
 
@@ -218,7 +213,7 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
         report.Fail(error.GetErrorMessage());
         throw;
     } catch (...) {
-        report.Fail(Tr("An unknown error occurred."));
+        report.Fail(QCoreApplication::translate("CopyCommand", "An unknown error occurred."));
         throw;
     }
 

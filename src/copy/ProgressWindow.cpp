@@ -56,10 +56,11 @@ public:
 
 QString CopyErrorText(CopyError error, const QString& path)
 {
-    const QString prefix = error == CopyError::source
-        ? QCoreApplication::translate("ProgressWindow", "Error in copying file ")
-        : QCoreApplication::translate("ProgressWindow", "Error in copying the file to ");
-    return prefix + NativeName::Display(path);
+    //: %1 is the path of a file on the card.
+    const QString source = QCoreApplication::translate("ProgressWindow", "Error in copying file %1");
+    //: %1 is the path the copy was to have in the destination folder.
+    const QString dest = QCoreApplication::translate("ProgressWindow", "Error in copying the file to %1");
+    return (error == CopyError::source ? source : dest).arg(NativeName::Display(path));
 }
 
 // It blocks the main window, so input that arrives meanwhile is dropped rather
