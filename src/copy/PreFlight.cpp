@@ -59,9 +59,12 @@ PreFlight CheckBeforeCopy(const QStringList& sources, const QStringList& dests)
         volume.dests.append(NativeName::Display(dest));
         for (const QList<SourceFile>& files : listed) {
             for (const SourceFile& file : files) {
-                const auto same = there.constFind(LeafOf(file.path));
-                if (same == there.cend() || *same != file.size)
-                    volume.needed += (file.size + block - 1) / block * block;
+                if (!there.isEmpty()) {
+                    const auto same = there.constFind(LeafOf(file.path));
+                    if (same != there.cend() && *same == file.size)
+                        continue;
+                }
+                volume.needed += (file.size + block - 1) / block * block;
             }
         }
     }
