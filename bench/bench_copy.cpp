@@ -27,6 +27,7 @@
 
 #include "VerifiedCopyFloor.h"
 #include "app/CMainDialog.h"
+#include "copyengine/FolderCopy.h"
 #include "copy/CommandProgress.h"
 #include "copy/PreFlight.h"
 #include "framework/MessageBox.h"
@@ -246,6 +247,28 @@ public:
         clock.Start();
         m_window.SendCommand(IDC_COPY);
         return clock.Seconds();
+    }
+
+    // The copy engine alone, with no window: a folder copy reporting to an
+    // observer that only counts.
+    static double Engine(const QString& from, const QString& to)
+    {
+        class Counting : public CopyObserver {
+        public:
+            void SetRange(int) override {}
+            void SetPos(int) override {}
+            void SetPhase(CopyPhase, int) override {}
+            void SetDone(int) override {}
+            void ReportError(CopyError, const QString& path) override
+            {
+                std::fprintf(stderr, "error: %s\n", qPrintable(path));
+            }
+        } observer;
+        const QString name = QDir(to).dirName();
+        return Timed([&] {
+            ::FolderCopy copy(QStringLiteral("e:\\") + QDir(from).dirName(), QStringLiteral("d:\\") + name, observer);
+            copy.Run();
+        });
     }
 
     // What this benchmark timed before: the folder copy called directly, on a
@@ -511,9 +534,11 @@ public:
             }
             if (!f.same)
                 std::printf("  the floor's copy differs from its source\n");
+            const double engine = Time(s, Engine);
             ratios.append(ours.last() / floor.last());
-            std::printf("  round %d:  ours %.3fs  floor %.3fs (copy and flush %.3fs, read-back %.3fs at depth %d)\n",
-                        round + 1, ours.last(), floor.last(), f.copyAndFlush, f.readBack, f.bestDepth);
+            std::printf("  round %d:  ours %.3fs (engine alone %.3fs)  floor %.3fs (copy and flush %.3fs, read-back "
+                        "%.3fs at depth %d)\n",
+                        round + 1, ours.last(), engine, floor.last(), f.copyAndFlush, f.readBack, f.bestDepth);
             std::fflush(stdout);
         }
         if (!SameFolder(from, to))

@@ -76,18 +76,28 @@ public:
         }
     }
 
-    // In list order on the calling thread; false stops the readers.
+    // In list order on the calling thread; false stops the readers. The
+    // caller is woken only for the file it waits for, and then takes every
+    // file read by then.
     void Deliver(const std::function<bool(qsizetype, const ReadBackResult&)>& done)
     {
-        for (size_t i = 0; i < m_files.size(); ++i) {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_turn.wait(lock, [&] { return m_files[i].finished; });
-            const ReadBackResult result = m_files[i].result;
-            m_files[i].native.clear();
-            lock.unlock();
-            if (!done(qsizetype(i), result)) {
-                Stop();
-                return;
+        std::vector<ReadBackResult> ready;
+        for (size_t i = 0; i < m_files.size();) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_waitingFor = i;
+                m_finished.wait(lock, [&] { return m_files[i].finished; });
+                ready.clear();
+                for (size_t j = i; j < m_files.size() && m_files[j].finished; ++j) {
+                    ready.push_back(m_files[j].result);
+                    m_files[j].native.clear();
+                }
+            }
+            for (const ReadBackResult& result : ready) {
+                if (!done(qsizetype(i++), result)) {
+                    Stop();
+                    return;
+                }
             }
         }
     }
@@ -99,6 +109,7 @@ public:
         for (FileState& file : m_files)
             file.finished = true;
         m_turn.notify_all();
+        m_finished.notify_all();
     }
 
 private:
@@ -136,7 +147,11 @@ private:
         }
 
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_turn.wait(lock, [&] { return file.next == offset || file.finished; });
+        if (file.next != offset && !file.finished) {
+            ++m_waitingReaders;
+            m_turn.wait(lock, [&] { return file.next == offset || file.finished; });
+            --m_waitingReaders;
+        }
         if (file.finished)
             return;  // failed before, or stopped
         if (!file.hash)
@@ -153,8 +168,11 @@ private:
                 file.result.digest = file.hash->Final();
             file.hash.reset();
             file.finished = true;
+            if (index == m_waitingFor)
+                m_finished.notify_one();
         }
-        m_turn.notify_all();
+        if (m_waitingReaders > 0)
+            m_turn.notify_all();
     }
 
     // Direct reads pass the cache by; where the file system has none, the
@@ -188,6 +206,9 @@ private:
             if (got == 0)
                 break;
             done += got;
+            // A read that ends short of a block ends at the end of the file.
+            if (done < length && got % kAlign != 0)
+                break;
         }
         ::close(fd);
         *n = ssize_t(done);
@@ -197,7 +218,10 @@ private:
     const QList<ReadBackItem>& m_items;
     std::vector<FileState> m_files;
     std::mutex m_mutex;
-    std::condition_variable m_turn;
+    std::condition_variable m_turn;      // a reader waits for a file's earlier chunks
+    std::condition_variable m_finished;  // the caller waits for the next file
+    int m_waitingReaders = 0;
+    size_t m_waitingFor = 0;  // the file the caller waits for
     size_t m_nextFile = 0;
     qint64 m_nextOffset = 0;
     bool m_stopped = false;

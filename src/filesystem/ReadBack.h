@@ -25,7 +25,7 @@ struct ReadBackResult {
 
 namespace ReadBack {
 
-constexpr int kDefaultDepth = 8;
+constexpr int kDefaultDepth = 16;
 
 // Reads the files with up to `depth` reads in flight and calls `done` for each
 // on the calling thread, in list order, as soon as it and every file before
