@@ -175,8 +175,14 @@ public:
     {
         QDir().mkpath(Source());
         QDir().mkpath(Dest());
-        DriveTable::SetDrives({{'d', QFile::encodeName(Dest()), DRIVE_FIXED},
-                               {'e', QFile::encodeName(Source()), DRIVE_REMOVABLE}});
+        // With the devices of their roots, as the drive table records mounted
+        // volumes: a path on either is checked to lead to its own volume.
+        auto deviceOf = [](const QString& path) {
+            struct stat st;
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_dev) : quint64(0);
+        };
+        DriveTable::SetDrives({{'d', QFile::encodeName(Dest()), DRIVE_FIXED, deviceOf(Dest())},
+                               {'e', QFile::encodeName(Source()), DRIVE_REMOVABLE, deviceOf(Source())}});
         m_window.Create();
         SetMessageBoxHook([](const MessageBoxRequest& box) {
             std::fprintf(stderr, "message: %s\n", qPrintable(box.text));

@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,14 +26,58 @@ QByteArray RealPath(const QByteArray& path)
     return result;
 }
 
+// How many times this thread has seen the mount table change. One poll of
+// /proc/self/mountinfo tells whether it changed since the thread last
+// looked: the kernel marks the file when a volume is mounted or unmounted,
+// until it is read again.
+quint64 MountGeneration()
+{
+    struct Watch {
+        int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        quint64 generation = 1;
+        ~Watch()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
+    static thread_local Watch watch;
+    if (watch.fd < 0)
+        return ++watch.generation;  // nothing to tell by: every look counts as a change
+    struct pollfd event = {watch.fd, POLLPRI, 0};
+    if (::poll(&event, 1, 0) != 0) {
+        ++watch.generation;
+        char buffer[4096];
+        ::lseek(watch.fd, 0, SEEK_SET);
+        while (::read(watch.fd, buffer, sizeof buffer) > 0) {
+        }
+    }
+    return watch.generation;
+}
+
 // A volume unmounted leaves its mount point behind, a folder of another file
 // system: a letter reaches no further than its own volume. One status lookup
-// of the root, cheap beside the open that follows it.
+// of the root, made again for a drive only when the mount table changed: a
+// copy asks for two paths of one drive for every file.
 bool IsMountedAtRoot(const Drive& drive)
 {
+    if (drive.letter == 'c' || drive.device == 0)
+        return true;
+    struct Verified {
+        QByteArray root;
+        quint64 device = 0;
+        quint64 generation = 0;
+    };
+    static thread_local Verified verified[26];
+    Verified& last = verified[(drive.letter - 'a') % 26];
+    const quint64 generation = MountGeneration();
+    if (last.generation == generation && last.device == drive.device && last.root == drive.root)
+        return true;
     struct stat st;
-    return drive.letter == 'c' || drive.device == 0
-        || (::stat(drive.root.constData(), &st) == 0 && quint64(st.st_dev) == drive.device);
+    if (::stat(drive.root.constData(), &st) != 0 || quint64(st.st_dev) != drive.device)
+        return false;
+    last = {drive.root, drive.device, generation};
+    return true;
 }
 
 }  // namespace
