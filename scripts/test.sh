@@ -8,7 +8,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh cmake g++ make pkg-config libxxhash-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core \
-    xvfb xauth xdotool x11-utils dpkg-dev file desktop-file-utils appstream lintian dosfstools
+    xvfb xauth xdotool x11-utils dpkg-dev file desktop-file-utils appstream lintian dosfstools \
+    exfatprogs exfat-fuse fuse3 python3-fusepy
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
