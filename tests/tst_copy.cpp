@@ -1262,7 +1262,7 @@ void tst_Copy::cardAsDestination_data()
 // copy's temporaries left; a card file named like one of them copied and
 // kept by the next copy into that folder; a second card with the same names
 // kept beside the first. All of it still there once the image is checked and
-// mounted again.
+// mounted again, and copying the first card again there writes nothing.
 void tst_Copy::cardAsDestination()
 {
     QFETCH(int, kind);
@@ -1316,6 +1316,16 @@ void tst_Copy::cardAsDestination()
         return;
     QString fsck;
     QVERIFY2(card.Remount(&fsck), qPrintable(fsck));
+    compare();
+    if (QTest::currentTestFailed())
+        return;
+
+    // The first card once more, from a freshly mounted disk: every copy is
+    // read from the image, found to be there, and nothing is written.
+    ClearChecks(w.sourceTree);
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\A")));
+    w.Copy();
+    QCOMPARE(w.boxes.texts(), QStringList());
     compare();
 }
 
