@@ -4,6 +4,7 @@
 
 #include <xxhash.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -137,7 +138,36 @@ bool ReadBackAll(const QByteArray& to, const std::vector<Copied>& copied, int de
     return same;
 }
 
+// The regular files of a folder with their sizes; no digest to compare with.
+std::vector<Copied> FilesOf(const QByteArray& folder)
+{
+    std::vector<Copied> files;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return files;
+    while (const dirent* e = ::readdir(dir)) {
+        struct stat st;
+        if (e->d_type == DT_REG && ::stat((folder + '/' + e->d_name).constData(), &st) == 0)
+            files.push_back({QByteArray(e->d_name), qint64(st.st_size), {}});
+    }
+    ::closedir(dir);
+    return files;
+}
+
 }  // namespace
+
+double ReadFromDisk(const QByteArray& folder, const QList<int>& depths)
+{
+    const std::vector<Copied> files = FilesOf(folder);
+    double best = 1e300;
+    for (int depth : depths) {
+        QElapsedTimer timer;
+        timer.start();
+        ReadBackAll(folder, files, depth);
+        best = std::min(best, timer.nsecsElapsed() / 1e9);
+    }
+    return best;
+}
 
 FloorTimes VerifiedCopyFloor(const QByteArray& from, const QByteArray& to, const QList<int>& depths)
 {

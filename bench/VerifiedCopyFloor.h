@@ -23,3 +23,7 @@ struct FloorTimes {
 // reads the copies back once at each depth (reads in flight) and keeps the
 // fastest.
 FloorTimes VerifiedCopyFloor(const QByteArray& from, const QByteArray& to, const QList<int>& depths);
+
+// Reads every regular file of the folder from the disk (direct reads, the
+// page cache passed by) at each depth and gives the fastest, in seconds.
+double ReadFromDisk(const QByteArray& folder, const QList<int>& depths);

@@ -7,7 +7,7 @@
 // since the machines this runs on are noisy.
 //
 //   bench_copy [--rounds N] [--dir PATH] [--card PATH] [--cold] [--only big|small]
-//              [--files N] [--size BYTES] [--sparse] [--replace] [--floor]
+//              [--files N] [--size BYTES] [--sparse] [--floor] [--rerun] [--memory]
 //
 // --floor instead times the whole command against the floor of a verified
 // copy (VerifiedCopyFloor.h) on four workloads: 10 000 x 1 KiB, 300 x 4 MiB,
@@ -18,8 +18,10 @@
 // every timed run (as root) and compares with reading the card's files once,
 // the physical limit of a copy from a card slower than the disk. --files and
 // --size replace the two scenarios with one of that shape. --sparse also
-// copies a sparse file of just over 4 GiB and checks it byte for byte;
-// --replace also times copies onto existing files of the same names.
+// copies a sparse file of just over 4 GiB and checks it byte for byte.
+// --rerun times the same 300 x 4 MiB copied again into the same folder,
+// which writes nothing and compares every file there with the card's;
+// --memory gives the resident memory of a 10 000 x 1 KiB copy over idle.
 
 #include "VerifiedCopyFloor.h"
 #include "app/CMainDialog.h"
@@ -357,28 +359,78 @@ public:
         QDir(to).removeRecursively();
     }
 
-    // Onto existing files: each replacement is flushed before it takes the
-    // name, so that a crash cannot leave neither the old nor the new content.
-    void MeasureReplace(const Scenario& s)
+    // The same card into the same folder again: nothing is written, every
+    // file there is compared with the card's, read from the disk. Against
+    // reading the card's files (from the cache, as warm as for the command)
+    // and the copies (from the disk) once.
+    void MeasureRerun(const Scenario& s)
     {
-        std::printf("\n(replace) %d files of %lld bytes onto existing ones, %d rounds\n", s.files, s.size, m_rounds);
+        std::printf("\n(re-run) %d files of %lld bytes copied again into the same folder, %d rounds\n", s.files,
+                    s.size, m_rounds);
         if (!Prepare(s))
             return;
+        const QString from = Source() + QLatin1Char('/') + QLatin1String(s.name);
         const QString to = Dest() + QLatin1Char('/') + QLatin1String(s.name);
+        Time(s, [this](const QString& f, const QString& t) { return Ours(f, t); });
         QList<double> ours;
-        QList<double> cp;
-        Time(s, Cp);
+        QList<double> reads;
+        QList<double> ratios;
         for (int round = 0; round < m_rounds; ++round) {
             ours.append(Time(s, [this](const QString& f, const QString& t) { return Ours(f, t); }, true));
-            cp.append(Time(s, Cp, true));
-            std::printf("  round %d:  ours %.3fs  cp -r %.3fs\n", round + 1, ours.last(), cp.last());
+            reads.append(Time(
+                s,
+                [](const QString& f, const QString& t) {
+                    return ReadOnce(f, t) + ReadFromDisk(QFile::encodeName(t), {1, 4, 8});
+                },
+                true));
+            ratios.append(ours.last() / reads.last());
+            std::printf("  round %d:  ours %.3fs  reading both once %.3fs\n", round + 1, ours.last(), reads.last());
             std::fflush(stdout);
         }
-        QList<double> r;
-        for (int i = 0; i < m_rounds; ++i)
-            r.append(ours[i] / cp[i]);
-        std::printf("  ours / cp -r + sync      %.2fx\n", Median(r));
+        if (!SameFolder(from, to))
+            std::printf("  the copy differs from its source, or something was added\n");
+        std::printf("  ours / reading the card's files and the copies once   %.2fx  (goal at most 1.2x)\n",
+                    Median(ratios));
         QDir(to).removeRecursively();
+    }
+
+    // The program's resident memory before the command and at its peak, in a
+    // process that has done nothing else.
+    void MeasureMemory(const Scenario& s)
+    {
+        std::printf("\n(memory) %d files of %lld bytes\n", s.files, s.size);
+        if (!Prepare(s))
+            return;
+        const QString from = Source() + QLatin1Char('/') + QLatin1String(s.name);
+        const QString to = Dest() + QLatin1Char('/') + QLatin1String(s.name);
+        QDir(to).removeRecursively();
+        QDir().mkpath(to);
+        ReadOnce(from, to);
+        QCoreApplication::processEvents();
+        const qint64 idle = StatusKiB("VmRSS:");
+        // Writing 5 sets the peak back to the present size.
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+        clear.close();
+        const double seconds = Ours(from, to);
+        const qint64 peak = StatusKiB("VmHWM:");
+        std::printf("  resident when idle %.1f MB, at the peak of the copy %.1f MB (+%.1f MB)%s, copied in %.3fs\n",
+                    idle / 1024.0, peak / 1024.0, (peak - idle) / 1024.0, reset ? "" : " (peak since start)",
+                    seconds);
+        std::printf("  goal: at most 10 MB above idle\n");
+        QDir(to).removeRecursively();
+    }
+
+    static qint64 StatusKiB(const char* field)
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith(field))
+                return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
+        }
+        return -1;
     }
 
     // The whole command against the least a verified copy takes here, in
@@ -481,7 +533,8 @@ int main(int argc, char** argv)
     int files = 0;
     qint64 size = 0;
     bool sparse = false;
-    bool replace = false;
+    bool rerun = false;
+    bool memory = false;
     bool floor = false;
     QString only;
     const QStringList args = app.arguments();
@@ -502,8 +555,10 @@ int main(int argc, char** argv)
             size = args[++i].toLongLong();
         else if (args[i] == QLatin1String("--sparse"))
             sparse = true;
-        else if (args[i] == QLatin1String("--replace"))
-            replace = true;
+        else if (args[i] == QLatin1String("--rerun"))
+            rerun = true;
+        else if (args[i] == QLatin1String("--memory"))
+            memory = true;
         else if (args[i] == QLatin1String("--floor"))
             floor = true;
     }
@@ -518,7 +573,11 @@ int main(int argc, char** argv)
 
     Bench bench(temp.path(), card, rounds, cold);
     bool met = true;
-    if (floor) {
+    if (memory) {
+        bench.MeasureMemory({"small", 10000, 1024});
+    } else if (rerun) {
+        bench.MeasureRerun({"big", 300, 4 << 20});
+    } else if (floor) {
         const QList<Scenario> workloads{
             {"small", 10000, 1024}, {"big", 300, 4 << 20}, {"raw", 40, 25 << 20}, {"video", 2, qint64(1) << 30}};
         for (const Scenario& s : workloads) {
@@ -534,8 +593,6 @@ int main(int argc, char** argv)
         if (only.isEmpty() || only == QLatin1String("small"))
             bench.Measure({"small", 10000, 1024});
     }
-    if (replace)
-        bench.MeasureReplace({"replace", 1000, 1024});
     if (sparse)
         met = bench.MeasureSparse() && met;
     return met ? 0 : 1;

@@ -8,8 +8,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh cmake g++ make pkg-config libxxhash-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core \
-    xvfb xauth xdotool x11-utils dpkg-dev file desktop-file-utils appstream lintian dosfstools \
-    exfatprogs exfat-fuse fuse3 python3-fusepy
+    xvfb xauth xdotool x11-utils openbox imagemagick dpkg-dev file desktop-file-utils appstream lintian \
+    dosfstools exfatprogs exfat-fuse fuse3 python3-fusepy
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
@@ -26,7 +26,7 @@ elif ! mount -t tmpfs -o size=1g tmpfs "$tmpfs"; then
     echo "skipped: this system does not let a tmpfs be mounted"
 else
     status=0
-    (cd build && TMPDIR="$tmpfs" ctest --output-on-failure -j"$jobs" -E e2e_main_job) || status=$?
+    (cd build && TMPDIR="$tmpfs" ctest --output-on-failure -j"$jobs" -E '^e2e_') || status=$?
     umount "$tmpfs"
     [ "$status" -eq 0 ] || { rmdir "$tmpfs"; exit "$status"; }
 fi

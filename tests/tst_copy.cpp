@@ -252,6 +252,8 @@ private Q_SLOTS:
     void cardAsDestination_data();
     void cardAsDestination();
     void destinationRemovedDuringCopy();
+    void cardChangedDuringCopy_data();
+    void cardChangedDuringCopy();
 };
 
 void tst_Copy::initTestCase()
@@ -1327,6 +1329,64 @@ void tst_Copy::cardAsDestination()
     w.Copy();
     QCOMPARE(w.boxes.texts(), QStringList());
     compare();
+}
+
+void tst_Copy::cardChangedDuringCopy_data()
+{
+    QTest::addColumn<bool>("completed");  // a.jpg is finished after it was copied
+    QTest::addColumn<bool>("appeared");   // c.jpg is made during the copy
+    QTest::addColumn<QString>("message");
+
+    const QString advice = QStringLiteral(" Copy again before you erase the card.");
+    QTest::newRow("nothing changed") << false << false << QString();
+    QTest::newRow("a file finished after it was copied")
+        << true << false
+        << "The card changed during the copy: e:\\S\\a.jpg is new or was changed after it was copied." + advice;
+    QTest::newRow("a file made during the copy")
+        << false << true
+        << "The card changed during the copy: e:\\S\\c.jpg is new or was changed after it was copied." + advice;
+    QTest::newRow("both")
+        << true << true
+        << "The card changed during the copy: e:\\S\\a.jpg and 1 more file are new or were changed after they "
+           "were copied." + advice;
+}
+
+// A card still being written when Copy is pressed (a camera on its cable):
+// what it holds once the copy is done is compared with what was copied.
+void tst_Copy::cardChangedDuringCopy()
+{
+    QFETCH(bool, completed);
+    QFETCH(bool, appeared);
+    QFETCH(QString, message);
+
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/a.jpg"), "the first half"));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/b.jpg"), "another picture"));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\S")));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+    // Once a.jpg is copied, while b.jpg is being read.
+    bool changed = false;
+    SetFaultHookOnUiThread([&](CFile::Step step, const QString& path) {
+        if (step != CFile::Step::read || changed || !path.endsWith(QLatin1String("b.jpg")))
+            return 0;
+        changed = true;
+        if (completed) {
+            QFile file(w.fx.native('e', QStringLiteral("S/a.jpg")));
+            if (!file.open(QIODevice::Append) || file.write(" and the second") < 0)
+                return EIO;
+        }
+        if (appeared && !w.fx.makeFile('e', QStringLiteral("S/c.jpg"), "new"))
+            return EIO;
+        return 0;
+    });
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    if (!message.isEmpty())
+        QCOMPARE(w.boxes.requests().first().type, unsigned(MB_OK | MB_ICONSTOP));
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/a.jpg")), QByteArray("the first half"));
 }
 
 QTEST_MAIN(tst_Copy)

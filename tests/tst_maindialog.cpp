@@ -1,15 +1,59 @@
-// The main window: its controls as the template lays them out, the keyboard,
-// the About box and the dispatcher's error box.
+// The main window: its controls as the template lays them out, how they
+// follow the window's size and fit the screen, the keyboard, the About box and
+// the dispatcher's error box.
 
 #include "TestSupport.h"
 #include "app/CMainDialog.h"
+#include "copy/ProgressWindow.h"
 #include "framework/Resource.h"
 #include "filesystem/FileSystem.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QSizeGrip>
 #include <QtTest>
+
+namespace {
+
+const QList<int> kControls{IDC_COPY, IDCANCEL, IDC_DEST_TREE, IDC_SOURCE_TREE, IDC_ABOUT, IDC_RESET};
+
+QHash<int, QRect> ControlRects(const CMainDialog& dlg)
+{
+    QHash<int, QRect> rects;
+    for (int id : kControls)
+        rects.insert(id, dlg.GetDlgItem(id)->geometry());
+    return rects;
+}
+
+// Every control shown whole inside the window, none over another, and each
+// one's own where the pointer meets it, the size grip's corner included.
+void VerifyNoOverlap(const CMainDialog& dlg)
+{
+    const QHash<int, QRect> rect = ControlRects(dlg);
+    const auto* grip = dlg.findChild<QSizeGrip*>();
+    QVERIFY(grip && grip->isVisible());
+    for (int a : kControls) {
+        QWidget* control = dlg.GetDlgItem(a);
+        QVERIFY2(control->isVisible(), qPrintable(QString::number(a)));
+        QVERIFY2(dlg.rect().contains(rect[a]), qPrintable(QString::number(a)));
+        for (int b : kControls)
+            QVERIFY2(a == b || !rect[a].intersects(rect[b]), qPrintable(QStringLiteral("%1 %2").arg(a).arg(b)));
+        for (const QPoint& point : {rect[a].topLeft(), rect[a].topRight(), rect[a].bottomLeft(), rect[a].bottomRight()}) {
+            QWidget* under = dlg.childAt(point);
+            QVERIFY2(under == control || control->isAncestorOf(under),
+                     qPrintable(QStringLiteral("%1 at %2").arg(a).arg(QDebug::toString(point))));
+        }
+    }
+}
+
+QRect OnScreen(const QWidget* widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+}  // namespace
 
 class tst_MainDialog : public QObject {
     Q_OBJECT
@@ -19,6 +63,10 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void layout();
+    void resizing_data();
+    void resizing();
+    void fitsTheScreen_data();
+    void fitsTheScreen();
     void keyboard();
     void enterNeverCloses();
     void escapeCloses();
@@ -28,6 +76,7 @@ private Q_SLOTS:
     void fileErrorsEndInTheErrorBox();
 
 private:
+    QFont m_font;
     std::unique_ptr<ConfigFixture> m_config;
     std::unique_ptr<DriveFixture> m_drives;
     std::unique_ptr<MessageBoxRecorder> m_boxes;
@@ -37,6 +86,7 @@ private:
 void tst_MainDialog::initTestCase()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Tollivander"));
+    m_font = QApplication::font();
 }
 
 void tst_MainDialog::init()
@@ -55,6 +105,7 @@ void tst_MainDialog::cleanup()
     m_boxes.reset();
     m_drives.reset();
     m_config.reset();
+    QApplication::setFont(m_font);
 }
 
 // Checked by how the controls stand to each other and to the window, not by
@@ -62,24 +113,25 @@ void tst_MainDialog::cleanup()
 void tst_MainDialog::layout()
 {
     QCOMPARE(m_dlg->windowTitle(), QStringLiteral("Tollivander"));
-    QCOMPARE(m_dlg->minimumSize(), m_dlg->maximumSize());
-    QVERIFY(!(m_dlg->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    // A main window: resizable, with a size grip and the minimise and
+    // maximise boxes, down to a minimum smaller than its first size.
+    QVERIFY(m_dlg->isSizeGripEnabled());
+    QCOMPARE(m_dlg->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
+             Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    QCOMPARE(m_dlg->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    QVERIFY(m_dlg->minimumWidth() < m_dlg->width() && m_dlg->minimumHeight() < m_dlg->height());
 
-    const QList<int> ids{IDC_COPY, IDCANCEL, IDC_DEST_TREE, IDC_SOURCE_TREE, IDC_ABOUT, IDC_RESET};
-    QHash<int, QRect> rect;
-    for (int id : ids) {
-        QWidget* control = m_dlg->GetDlgItem(id);
-        QVERIFY2(control && control->isVisible(), qPrintable(QString::number(id)));
-        rect.insert(id, control->geometry());
-        QVERIFY2(m_dlg->rect().contains(rect[id]), qPrintable(QString::number(id)));
-        if (auto* button = qobject_cast<QPushButton*>(control)) {
+    for (int id : kControls)
+        QVERIFY(m_dlg->GetDlgItem(id));
+    VerifyNoOverlap(*m_dlg);
+    if (QTest::currentTestFailed())
+        return;
+    const QHash<int, QRect> rect = ControlRects(*m_dlg);
+    for (int id : kControls) {
+        if (auto* button = qobject_cast<QPushButton*>(m_dlg->GetDlgItem(id))) {
             QVERIFY(!button->isDefault());
             QVERIFY(!button->autoDefault());
         }
-    }
-    for (int a : ids) {
-        for (int b : ids)
-            QVERIFY2(a == b || !rect[a].intersects(rect[b]), qPrintable(QStringLiteral("%1 %2").arg(a).arg(b)));
     }
     QCOMPARE(rect[IDC_COPY].size(), QSize(64, 45));  // the bitmap's size
 
@@ -108,6 +160,120 @@ void tst_MainDialog::layout()
     QCOMPARE(m_dlg->GetDlgItem(IDC_COPY)->accessibleName(), QStringLiteral("Copy"));
     QCOMPARE(m_dlg->GetDlgItem(IDC_SOURCE_TREE)->accessibleName(), QStringLiteral("Source folders"));
     QCOMPARE(m_dlg->GetDlgItem(IDC_DEST_TREE)->accessibleName(), QStringLiteral("Destination folders"));
+}
+
+void tst_MainDialog::resizing_data()
+{
+    QTest::addColumn<int>("dx");
+    QTest::addColumn<int>("dy");
+    QTest::newRow("larger") << 301 << 207;
+    QTest::newRow("wider") << 160 << 0;
+    QTest::newRow("taller") << 0 << 99;
+    QTest::newRow("smaller") << -97 << -61;
+    QTest::newRow("to the minimum") << -10000 << -10000;
+}
+
+// The trees take the extra room, split in proportion to their first widths;
+// Copy keeps its place between them, the other buttons theirs at the bottom
+// right; the window goes no smaller than its minimum, where nothing overlaps.
+void tst_MainDialog::resizing()
+{
+    QFETCH(int, dx);
+    QFETCH(int, dy);
+
+    const QSize before = m_dlg->size();
+    const QHash<int, QRect> was = ControlRects(*m_dlg);
+    const QSize wanted = (before + QSize(dx, dy)).expandedTo(m_dlg->minimumSize());
+    m_dlg->resize(before + QSize(dx, dy));
+    QTRY_COMPARE(m_dlg->size(), wanted);
+    QTRY_COMPARE(m_dlg->GetDlgItem(IDCANCEL)->geometry().bottom() - was[IDCANCEL].bottom(),
+                 wanted.height() - before.height());
+    dx = wanted.width() - before.width();
+    dy = wanted.height() - before.height();
+    const QHash<int, QRect> now = ControlRects(*m_dlg);
+
+    const int sourceGrew = now[IDC_SOURCE_TREE].width() - was[IDC_SOURCE_TREE].width();
+    const int destGrew = now[IDC_DEST_TREE].width() - was[IDC_DEST_TREE].width();
+    QCOMPARE(sourceGrew + destGrew, dx);
+    const double sourceShare = double(was[IDC_SOURCE_TREE].width())
+                               / (was[IDC_SOURCE_TREE].width() + was[IDC_DEST_TREE].width());
+    QVERIFY2(qAbs(sourceGrew - dx * sourceShare) <= 1.0, qPrintable(QStringLiteral("%1 of %2").arg(sourceGrew).arg(dx)));
+    for (int tree : {IDC_SOURCE_TREE, IDC_DEST_TREE}) {
+        QCOMPARE(now[tree].top(), was[tree].top());
+        QCOMPARE(now[tree].height(), was[tree].height() + dy);
+    }
+    QCOMPARE(now[IDC_SOURCE_TREE].left(), was[IDC_SOURCE_TREE].left());
+    QCOMPARE(now[IDC_COPY].left() - now[IDC_SOURCE_TREE].right(), was[IDC_COPY].left() - was[IDC_SOURCE_TREE].right());
+    QCOMPARE(now[IDC_DEST_TREE].left() - now[IDC_COPY].right(), was[IDC_DEST_TREE].left() - was[IDC_COPY].right());
+    QCOMPARE(now[IDC_COPY].top(), was[IDC_COPY].top());
+    QCOMPARE(now[IDC_COPY].size(), was[IDC_COPY].size());
+    for (int id : {IDC_RESET, IDC_ABOUT, IDCANCEL}) {
+        QCOMPARE(now[id].size(), was[id].size());
+        QCOMPARE(wanted.width() - now[id].right(), before.width() - was[id].right());
+        QCOMPARE(wanted.height() - now[id].bottom(), before.height() - was[id].bottom());
+    }
+    VerifyNoOverlap(*m_dlg);
+}
+
+void tst_MainDialog::fitsTheScreen_data()
+{
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("application font") << 0;
+    QTest::newRow("16 pt font") << 16;
+}
+
+// The window opens centred on the screen's available area with its frame and
+// every control inside it, and so do the About box and the progress window.
+void tst_MainDialog::fitsTheScreen()
+{
+    QFETCH(int, pointSize);
+    if (pointSize) {
+        m_dlg.reset();
+        QFont font = QApplication::font();
+        font.setPointSize(pointSize);
+        QApplication::setFont(font);
+        m_dlg = std::make_unique<CMainDialog>();
+        QVERIFY(m_dlg->Create());
+        QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+    }
+    const QRect available = m_dlg->screen()->availableGeometry();
+    qInfo() << "screen" << available << "scale" << m_dlg->devicePixelRatio() << "window" << m_dlg->frameGeometry()
+            << "first size" << m_dlg->sizeHint();
+
+    QVERIFY2(available.contains(m_dlg->frameGeometry()), qPrintable(QDebug::toString(m_dlg->frameGeometry())));
+    // Centred, give or take the room kept for a frame of a size not yet known.
+    const QPoint offCentre = m_dlg->geometry().center() - available.center();
+    QVERIFY2(qAbs(offCentre.x()) <= 20 && qAbs(offCentre.y()) <= 30, qPrintable(QDebug::toString(offCentre)));
+    // The template's size, or less where the screen has no room for it.
+    const QSize hint = m_dlg->sizeHint();
+    QVERIFY(m_dlg->width() == hint.width() || (m_dlg->width() < hint.width() && m_dlg->width() > available.width() - 100));
+    QVERIFY(m_dlg->height() == hint.height()
+            || (m_dlg->height() < hint.height() && m_dlg->height() > available.height() - 100));
+    VerifyNoOverlap(*m_dlg);
+    if (QTest::currentTestFailed())
+        return;
+    for (int id : kControls)
+        QVERIFY2(available.contains(OnScreen(m_dlg->GetDlgItem(id))), qPrintable(QString::number(id)));
+
+    QRect about;
+    QTimer::singleShot(0, this, [&about] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        QWidget* modal = QApplication::activeModalWidget();
+        QTRY_VERIFY(modal->isVisible());
+        about = modal->frameGeometry();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    m_dlg->SendSysCommand(IDM_ABOUTBOX);
+    QVERIFY2(!about.isEmpty() && available.contains(about), qPrintable(QDebug::toString(about)));
+
+    ProgressWindow progress(m_dlg.get());
+    QWidget* progressWindow = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowTitle() == QStringLiteral("Copying Files"))
+            progressWindow = window;
+    QVERIFY(progressWindow);
+    QVERIFY2(available.contains(progressWindow->frameGeometry()),
+             qPrintable(QDebug::toString(progressWindow->frameGeometry())));
 }
 
 void tst_MainDialog::keyboard()

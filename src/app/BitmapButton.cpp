@@ -24,6 +24,7 @@ bool CBitmapButton::LoadBitmaps(const QString& normal, const QString& pressed, c
     m_bitmapSel = LoadBitmap(pressed);
     m_bitmapFocus = LoadBitmap(focused);
     m_bitmapDisabled = LoadBitmap(disabled);
+    updateGeometry();
     update();
     return !m_bitmap.isNull();
 }

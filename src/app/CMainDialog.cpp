@@ -13,13 +13,18 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QScreen>
+#include <QSizeGrip>
 #include <QStyle>
+#include <QWindow>
 
 // The message table: every message, command and notification that the main
 // window handles, in one place and in order. Controls only ever reach their
@@ -60,10 +65,9 @@ CMainDialog::CMainDialog(QWidget* parent)
 {
     for (int size : {16, 32, 48})
         m_hIcon.addFile(ApplicationIconPath(size), QSize(size, size));
-    // A fixed-size window with a close box and neither minimise nor maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
-    setSizeGripEnabled(false);
+                   | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
     CreateControls();
     GetSystemMenu(true);
     AfxSetMainWnd(this);
@@ -135,6 +139,7 @@ bool CMainDialog::Create()
         m_initialized = true;
         bool focusDefault = true;
         RunHandler([&] { focusDefault = OnInitDialog(); });
+        PlaceOnScreen();
         show();
         // Returning true gives the focus to the first control in tab order.
         if (focusDefault)
@@ -143,6 +148,27 @@ bool CMainDialog::Create()
         show();
     }
     return true;
+}
+
+void CMainDialog::PlaceOnScreen()
+{
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = this->screen();
+    const QRect available = screen->availableGeometry();
+    // The window manager's frame is known only once the window is shown:
+    // until then, room for a title bar and borders.
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull())
+        frame = QMargins(10, 40, 10, 10);
+
+    const QSize size = sizeHint().boundedTo(available.marginsRemoved(frame).size()).expandedTo(minimumSize());
+    QRect framed(QPoint(), size.grownBy(frame));
+    framed.moveCenter(available.center());
+    framed.moveLeft(qMax(available.left(), qMin(framed.left(), available.right() + 1 - framed.width())));
+    framed.moveTop(qMax(available.top(), qMin(framed.top(), available.bottom() + 1 - framed.height())));
+    resize(size);
+    move(framed.topLeft());  // where the frame goes, whatever its size
 }
 
 bool CMainDialog::OnInitDialog()
@@ -419,6 +445,15 @@ void CMainDialog::keyPressEvent(QKeyEvent* event)
     const QScopedValueRollback<QKeyEvent*> handling(m_keyEvent, event);
     SendKeyDown(event->key() == Qt::Key_Delete ? VK_DELETE : unsigned(event->key()),
                 event->isAutoRepeat() ? 2 : 1, 0);
+}
+
+void CMainDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);  // puts the size grip in the corner, on top
+    // Under the controls: its dots keep clear of the Cancel button, but its
+    // square may reach the button's corner, which stays the button's.
+    if (auto* grip = findChild<QSizeGrip*>(QString(), Qt::FindDirectChildrenOnly))
+        grip->lower();
 }
 
 void CMainDialog::paintEvent(QPaintEvent* event)

@@ -67,6 +67,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -121,6 +122,9 @@ private:
     void ShowItemMenu(int treeId);
 
     void CreateControls();
+    // The template's size, as much of it as the screen under the pointer has
+    // room for, centred there with the window's frame on the screen.
+    void PlaceOnScreen();
     void ShowSystemMenu(const QPoint& globalPos);
     void DefaultKeyDown();
     void DefaultSysCommand(unsigned nID);

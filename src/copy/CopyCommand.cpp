@@ -1,8 +1,10 @@
 #include "copy/CopyCommand.h"
 
+#include "copy/CommandReport.h"
 #include "copy/ProgressWindow.h"
 #include "copyengine/FolderCopy.h"
 #include "filesystem/FileSystem.h"
+#include "filesystem/NativeName.h"
 #include "framework/MessageBox.h"
 #include "framework/WorkerThread.h"
 #include "trees/CheckMarks.h"
@@ -18,6 +20,55 @@ struct CheckedFolder {
     HTREEITEM item;
     QString path;
 };
+
+// The progress window shows a folder copy; the command's report keeps what it
+// did. Called on the copy's thread while the user-interface thread only paints.
+class ReportingObserver : public CopyObserver {
+public:
+    ReportingObserver(ProgressWindow& window, CommandReport& report) : m_window(window), m_report(report) {}
+
+    void SetRange(int count) override { m_window.SetRange(count); }
+    void SetPos(int position) override { m_window.SetPos(position); }
+    void SetPhase(CopyPhase phase, int total) override { m_window.SetPhase(phase, total); }
+    void SetDone(int done) override { m_window.SetDone(done); }
+    void ReportError(CopyError error, const QString& path) override
+    {
+        m_report.complete = false;
+        m_window.ReportError(error, path);
+    }
+    void FileStarted(const QString& name, qint64 size) override { m_window.FileStarted(name, size); }
+    void BytesDone(qint64 bytes) override { m_window.BytesDone(bytes); }
+    void SourceCopied(const QString& path, const CFileStatus& status) override
+    {
+        m_report.copied.append({path, status.m_size, status.m_mtime});
+    }
+    void CopyChecked(const QString& path, const CContentHash::Digest& digest) override
+    {
+        ++m_report.checked;
+        m_window.CopyChecked(path, digest);
+    }
+
+private:
+    ProgressWindow& m_window;
+    CommandReport& m_report;
+};
+
+QString CardChangedText(const QStringList& changed)
+{
+    const QString first = NativeName::Display(changed.first());
+    if (changed.size() == 1)
+        return QStringLiteral("The card changed during the copy: %1 is new or was changed after it was copied. "
+                              "Copy again before you erase the card.")
+            .arg(first);
+    if (changed.size() == 2)
+        return QStringLiteral("The card changed during the copy: %1 and 1 more file are new or were changed after "
+                              "they were copied. Copy again before you erase the card.")
+            .arg(first);
+    return QStringLiteral("The card changed during the copy: %1 and %L2 more files are new or were changed after "
+                          "they were copied. Copy again before you erase the card.")
+        .arg(first)
+        .arg(changed.size() - 1);
+}
 
 }  // namespace
 
@@ -56,20 +107,38 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
     // Source-major: the first source into every destination, then the next.
     // A failed read, write or close ends the whole command here, and so does
     // a copy that the disk does not give back as it was read.
+    CommandReport report;
     for (const CheckedFolder& source : sources) {
         for (const CheckedFolder& dest : dests) {
-            if (!CopyFolderFiles(owner, source.path, dest.path))
+            if (!CopyFolderFiles(owner, source.path, dest.path, &report))
                 return;
             refresh(destTree, dest);
         }
         refresh(sourceTree, source);
     }
+
+    // A card still being written (a camera on its cable, a sync tool) may
+    // hold files now that were not there, or not whole, when they were
+    // copied: the card must not be erased for a copy of what it held then.
+    if (report.complete) {
+        QStringList sourcePaths;
+        for (const CheckedFolder& source : sources)
+            sourcePaths.append(source.path);
+        QStringList changed;
+        WorkerThread::Run([&] { changed = ChangedSince(report.copied, sourcePaths); });
+        if (!changed.isEmpty()) {
+            report.complete = false;
+            ShowMessageBox(owner, CardChangedText(changed), QString(), MB_OK | MB_ICONSTOP);
+        }
+    }
 }
 
-bool CopyFolderFiles(QWidget* owner, const QString& sourceFolder, const QString& destFolder)
+bool CopyFolderFiles(QWidget* owner, const QString& sourceFolder, const QString& destFolder, CommandReport* report)
 {
     ProgressWindow progress(owner);
-    FolderCopy copy(sourceFolder, destFolder, progress);
+    CommandReport ownReport;
+    ReportingObserver observer(progress, report ? *report : ownReport);
+    FolderCopy copy(sourceFolder, destFolder, observer);
     bool goOn = true;
     // Only the file layer works off the user-interface thread; the window and
     // the message boxes are asked for there.

@@ -35,6 +35,9 @@ public:
     void SetPhase(CopyPhase phase, int total) override;
     void SetDone(int done) override { m_done.store(done); }
     void ReportError(CopyError error, const QString& path) override;
+    void FileStarted(const QString&, qint64) override {}
+    void BytesDone(qint64) override {}
+    void CopyChecked(const QString&, const CContentHash::Digest&) override {}
 
     // On the user-interface thread, at frame rate. Positions come one by one,
     // and the bar takes every one of them; it is painted once, with the next

@@ -4,6 +4,7 @@
 #include "filesystem/FileException.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/NativeName.h"
+#include "filesystem/StatusOf.h"
 #include "filesystem/TemporaryFiles.h"
 
 #include <algorithm>
@@ -277,6 +278,22 @@ QString CFileFind::GetFilePath() const
 bool CFileFind::IsLast() const
 {
     return d && d->current.valid && !d->next.valid;
+}
+
+bool CFileFind::GetStatus(CFileStatus& status) const
+{
+    status = CFileStatus();
+    if (!d || !d->current.valid)
+        return false;
+    struct stat st;
+    if (d->dir) {
+        QByteArray name;
+        if (!NativeName::Encode(d->current.name, &name) || ::fstatat(::dirfd(d->dir), name.constData(), &st, 0) != 0)
+            return false;
+        status = StatusOf(st);
+        return true;
+    }
+    return CFile::GetStatus(GetFilePath(), status);
 }
 
 bool CFileFind::IsUnfinishedCopy() const

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+struct CFileStatus;
+
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -28,6 +30,8 @@ public:
     bool IsLast() const;
     QString GetFileName() const;
     QString GetFilePath() const;
+    // The current entry's status, links followed; false when it is gone.
+    bool GetStatus(CFileStatus& status) const;
     // The current entry is a temporary that a copy is writing right now: no
     // file yet, and gone or named anew when that copy ends. Every other entry,
     // a leftover temporary too, is a file like any other.

@@ -1,5 +1,6 @@
 #include "framework/Resources.h"
 
+#include "framework/DialogLayout.h"
 #include "framework/Resource.h"
 
 #include <QAction>
@@ -39,6 +40,14 @@ const DialogTemplate& LoadDialogTemplate(int id)
             {IDC_ABOUT, I::Button, "&About", 376, 281, 50, 14},
             {IDC_RESET, I::Button, "&Reset", 376, 258, 50, 14},
         },
+        // The trees take the extra width, each in proportion to its own;
+        // the extra height goes between the Copy and the Reset button. At the
+        // smallest size the trees keep a third of their width, and the
+        // Reset button comes up to about the Copy button's level.
+        {{7, 164}, {222, 372}},
+        {{81, 258}},
+        230,
+        150,
     };
     static const DialogTemplate kAbout{
         IDD_ABOUTBOX,
@@ -136,29 +145,19 @@ QWidget* StandardControl(const DialogItemTemplate& item, QWidget* dialog)
 QHash<int, QWidget*> CreateDialogControls(QDialog* dialog, const DialogTemplate& tmpl,
                                           const DialogControlFactory& make)
 {
-    const DialogUnits units(dialog->font());
     dialog->setWindowTitle(QString::fromUtf8(tmpl.caption));
+    auto* layout = new DialogLayout(dialog, tmpl);
     QHash<int, QWidget*> controls;
     for (const DialogItemTemplate& item : tmpl.items) {
         QWidget* control = make ? make(item, dialog) : nullptr;
         if (!control)
             control = StandardControl(item, dialog);
-        const QRect rect = units.ToPixels(item.x, item.y, item.cx, item.cy);
-        switch (item.kind) {
-        case DialogItemTemplate::Icon:
-            control->setGeometry(QRect(rect.topLeft(), QSize(32, 32)));  // an icon control takes the icon's size
-            break;
-        case DialogItemTemplate::Text:
-            control->setGeometry(rect.adjusted(0, 0, 0, rect.height()));
-            break;
-        default:
-            control->setGeometry(rect);
-            break;
-        }
+        layout->AddControl(control, item);
         if (item.id != -1)
             controls.insert(item.id, control);
     }
-    dialog->setFixedSize(units.ToPixelsX(tmpl.cx), units.ToPixelsY(tmpl.cy));
+    dialog->resize(layout->sizeHint());
+    layout->activate();
     return controls;
 }
 

@@ -23,11 +23,22 @@ struct DialogItemTemplate {
     int x, y, cx, cy;
 };
 
+// A span of a template, across or down, in dialog units.
+struct DialogSpan {
+    int from, to;
+};
+
 struct DialogTemplate {
     int id;
     const char* caption;
     int cx, cy;
     QList<DialogItemTemplate> items;
+    // A resizable dialog: the spans that take its extra room, and its
+    // smallest size (DialogLayout). Without spans its size is fixed.
+    QList<DialogSpan> stretchX = {};
+    QList<DialogSpan> stretchY = {};
+    int minCx = 0;
+    int minCy = 0;
 };
 
 const DialogTemplate& LoadDialogTemplate(int id);
@@ -47,9 +58,11 @@ private:
 };
 
 // Makes the template's controls on the dialog in template order, which is
-// also the tab order, places them, and gives the dialog its caption and fixed
-// size. A control that `make` returns for an item takes the place of the
-// standard one of its kind. The controls by id; those with id -1 are left out.
+// also the tab order, and gives the dialog its caption, the template's size
+// and a DialogLayout that keeps the controls in place: a fixed size unless the
+// template is resizable. A control that `make` returns for an item takes the
+// place of the standard one of its kind. The controls by id; those with id -1
+// are left out.
 using DialogControlFactory = std::function<QWidget*(const DialogItemTemplate& item, QWidget* dialog)>;
 QHash<int, QWidget*> CreateDialogControls(QDialog* dialog, const DialogTemplate& tmpl,
                                           const DialogControlFactory& make = {});
