@@ -104,7 +104,11 @@ bool ReadBackAll(const QByteArray& to, const std::vector<Copied>& copied, int de
             const Chunk& c = chunks[i];
             const Copied& file = copied[c.file];
             const int fd = ::open((to + '/' + file.name).constData(), O_RDONLY | O_DIRECT | O_CLOEXEC);
-            const ssize_t n = fd >= 0 ? ::pread(fd, buffer.data, kChunk, c.offset) : -1;
+            // Only what is left, in whole blocks: the kernel fills a direct
+            // read past the end with zeros.
+            const qint64 left = file.size - c.offset + 1;
+            const size_t length = std::min<size_t>(kChunk, size_t((left + kAlign - 1) / kAlign * kAlign));
+            const ssize_t n = fd >= 0 ? ::pread(fd, buffer.data, length, c.offset) : -1;
             ::close(fd);
             std::unique_lock<std::mutex> lock(mutex);
             turn.wait(lock, [&] { return files[c.file].next == c.offset; });

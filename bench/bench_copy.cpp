@@ -7,7 +7,7 @@
 // since the machines this runs on are noisy.
 //
 //   bench_copy [--rounds N] [--dir PATH] [--card PATH] [--cold] [--only big|small]
-//              [--files N] [--size BYTES] [--sparse] [--floor] [--rerun] [--memory]
+//              [--files N] [--size BYTES] [--sparse] [--floor] [--rerun] [--memory] [--report]
 //
 // --floor instead times the whole command against the floor of a verified
 // copy (VerifiedCopyFloor.h) on four workloads: 10 000 x 1 KiB, 300 x 4 MiB,
@@ -21,10 +21,14 @@
 // copies a sparse file of just over 4 GiB and checks it byte for byte.
 // --rerun times the same 300 x 4 MiB copied again into the same folder,
 // which writes nothing and compares every file there with the card's;
-// --memory gives the resident memory of a 10 000 x 1 KiB copy over idle.
+// --memory gives the resident memory of a 10 000 x 1 KiB copy over idle;
+// --report the share of that copy's time taken by the pass over the card
+// before the copy, and what the line under the bar costs.
 
 #include "VerifiedCopyFloor.h"
 #include "app/CMainDialog.h"
+#include "copy/CommandProgress.h"
+#include "copy/PreFlight.h"
 #include "framework/MessageBox.h"
 #include "framework/Resource.h"
 #include "filesystem/DriveTable.h"
@@ -394,6 +398,47 @@ public:
         QDir(to).removeRecursively();
     }
 
+    // The pass over the checked sources before the first file is written, and
+    // the line under the bar, against the whole command they are part of.
+    void MeasureReportCost(const Scenario& s)
+    {
+        std::printf("\n(report) %d files of %lld bytes: the pass before the copy and the progress line, %d rounds\n",
+                    s.files, s.size, m_rounds);
+        if (!Prepare(s))
+            return;
+        const QString to = Dest() + QLatin1Char('/') + QLatin1String(s.name);
+        const QString source = QStringLiteral("e:\\") + QLatin1String(s.name);
+        const QString dest = QStringLiteral("d:\\") + QLatin1String(s.name);
+        QList<double> ours;
+        QList<double> before;
+        QList<double> ratios;
+        for (int round = 0; round < m_rounds; ++round) {
+            ours.append(Time(s, [this](const QString& f, const QString& t) { return Ours(f, t); }));
+            QDir(to).removeRecursively();
+            QDir().mkpath(to);
+            before.append(Timed([&] { CheckBeforeCopy({source}, {dest}); }));
+            ratios.append(before.last() / ours.last());
+            std::printf("  round %d:  whole command %.3fs  pass before the copy %.4fs\n", round + 1, ours.last(),
+                        before.last());
+            std::fflush(stdout);
+        }
+        std::printf("  pass before the copy / whole command   %.1f%%  (goal at most 5%%)\n", 100 * Median(ratios));
+
+        // The line is made at most four times a second; what one costs.
+        CommandProgress progress(s.files * s.size);
+        progress.FileStarted(QStringLiteral("P01234.JPG"));
+        constexpr int kLines = 10000;
+        const double seconds = Timed([&] {
+            for (int i = 0; i < kLines; ++i) {
+                progress.Add(s.size);
+                progress.Line(true);
+            }
+        });
+        std::printf("  one progress line %.1f us; four a second cost %.3f%% of the time\n", seconds / kLines * 1e6,
+                    100 * 4 * seconds / kLines);
+        QDir(to).removeRecursively();
+    }
+
     // The program's resident memory before the command and at its peak, in a
     // process that has done nothing else.
     void MeasureMemory(const Scenario& s)
@@ -535,6 +580,7 @@ int main(int argc, char** argv)
     bool sparse = false;
     bool rerun = false;
     bool memory = false;
+    bool report = false;
     bool floor = false;
     QString only;
     const QStringList args = app.arguments();
@@ -559,6 +605,8 @@ int main(int argc, char** argv)
             rerun = true;
         else if (args[i] == QLatin1String("--memory"))
             memory = true;
+        else if (args[i] == QLatin1String("--report"))
+            report = true;
         else if (args[i] == QLatin1String("--floor"))
             floor = true;
     }
@@ -573,7 +621,9 @@ int main(int argc, char** argv)
 
     Bench bench(temp.path(), card, rounds, cold);
     bool met = true;
-    if (memory) {
+    if (report) {
+        bench.MeasureReportCost({"small", 10000, 1024});
+    } else if (memory) {
         bench.MeasureMemory({"small", 10000, 1024});
     } else if (rerun) {
         bench.MeasureRerun({"big", 300, 4 << 20});

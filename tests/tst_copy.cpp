@@ -217,7 +217,8 @@ private Q_SLOTS:
     void initTestCase();
     void rangeAndPositions_data();
     void rangeAndPositions();
-    void rangeCutTo16Bits();
+    void rangeHoldsAnyCount_data();
+    void rangeHoldsAnyCount();
     void blocks_data();
     void blocks();
     void existingFileKeepsItsName_data();
@@ -305,27 +306,46 @@ void tst_Copy::rangeAndPositions()
     QCOMPARE(w.boxes.texts(), QStringList());
 }
 
-void tst_Copy::rangeCutTo16Bits()
+void tst_Copy::rangeHoldsAnyCount_data()
 {
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("65 536 files") << 65536;
+    QTest::newRow("70 000 files") << 70000;
+}
+
+// The bar's range holds any count: it fills once, at the last file.
+void tst_Copy::rangeHoldsAnyCount()
+{
+    QFETCH(int, count);
     Window w;
-    // Hard links make the 65 537 entries cheaply; one file takes at most
-    // 65 000 names.
-    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/f"), "x"));
-    QVERIFY(w.fx.makeFile('e', QStringLiteral("S/g"), "x"));
+    // Hard links make the entries cheaply; one file takes at most 65 000
+    // names on some file systems.
     const QByteArray folder = QFile::encodeName(w.fx.native('e', QStringLiteral("S"))) + '/';
-    for (int i = 1; i < 0x10000; ++i) {
-        const QByteArray target = folder + (i < 0x8000 ? "f" : "g");
-        QVERIFY(::link(target.constData(), (target + QByteArray::number(i)).constData()) == 0);
+    QByteArray target;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = folder + QByteArray::number(i).rightJustified(6, '0');
+        if (i % 60000 == 0) {
+            target = name;
+            QVERIFY(w.fx.makeFile('e', QStringLiteral("S/") + QString::fromLatin1(name.mid(folder.size())), "x"));
+        } else {
+            QVERIFY(::link(target.constData(), name.constData()) == 0);
+        }
     }
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
 
-    // The missing destination ends the copy at the first file.
-    w.dialog.CopyFolderFiles(QStringLiteral("e:\\S"), QStringLiteral("d:\\gone"));
+    w.dialog.CopyFolderFiles(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"));
 
+    QCOMPARE(w.boxes.texts(), QStringList());
     const ProgressRecord& r = w.progress.records.first();
-    QCOMPARE(r.maximum, 1);
-    QCOMPARE(r.positions, (QList<int>{0, 1}));  // position 2 shows as a full bar
-    QCOMPARE(w.boxes.texts().size(), 1);
-    QVERIFY(w.boxes.texts().first().startsWith(kDestError + QStringLiteral("d:\\gone\\")));
+    QCOMPARE(r.maximum, count);
+    // The dot entries take a step each and the last entry none: one position
+    // for every step, the last one filling the bar.
+    QCOMPARE(r.positions.size(), count + 1);
+    QCOMPARE(r.positions.first(), 0);
+    QCOMPARE(r.positions.last(), count);
+    QCOMPARE(r.positions.indexOf(count), r.positions.size() - 1);
+    QCOMPARE(QDir(w.fx.native('d', QStringLiteral("X"))).count(), uint(count + 2));
 }
 
 void tst_Copy::blocks_data()
@@ -995,8 +1015,10 @@ void tst_Copy::listingFailures_data()
     QTest::newRow("card pulled out") << "pullCard" << 0 << 0 << gone;
     // S holds three files: four reads list it, the last finding the end. The
     // entry before a failing read is still copied.
-    QTest::newRow("listing breaks off while counting") << "" << 3 << 0 << broken;
-    QTest::newRow("listing breaks off while copying") << "" << 4 + 2 << 1 << broken;
+    // The first four reads are the pass that sizes up the command before
+    // anything is written; it reports nothing, as the copy's own passes do.
+    QTest::newRow("listing breaks off while counting") << "" << 4 + 3 << 0 << broken;
+    QTest::newRow("listing breaks off while copying") << "" << 4 + 4 + 2 << 1 << broken;
 }
 
 void tst_Copy::listingFailures()

@@ -6,6 +6,7 @@
 #include "filesystem/DriveTable.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/NativeName.h"
+#include "filesystem/ReadBack.h"
 #include "filesystem/TemporaryFiles.h"
 
 #include <QtTest>
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void itemPathOfNativePath();
     void renameNeverReplaces();
     void foldersAndDrives();
+    void readBack_data();
+    void readBack();
     void goneVolumeIsNeverWrittenThrough_data();
     void goneVolumeIsNeverWrittenThrough();
 };
@@ -746,6 +749,58 @@ void tst_FileSystem::foldersAndDrives()
 
     QCOMPARE(GetDriveTypeW(QStringLiteral("e:\\")), unsigned(DRIVE_FIXED));
     QCOMPARE(GetDriveTypeW(QStringLiteral("q:\\")), unsigned(DRIVE_NO_ROOT_DIR));
+}
+
+void tst_FileSystem::readBack_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("expected");  // the size the reader is told; another reads as other bytes
+
+    for (int size : {0, 1, 4095, 4096, 4097, (1 << 20) - 1, 1 << 20, (1 << 20) + 1, 2 << 20, (2 << 20) + 5000})
+        QTest::addRow("%d bytes", size) << size << size;
+    QTest::newRow("grown by a byte") << 4096 << 4095;
+    QTest::newRow("grown past a chunk") << ((1 << 20) + 1) << (1 << 20);
+    QTest::newRow("shorter by a byte") << 4095 << 4096;
+    QTest::newRow("shorter by a chunk") << (1 << 20) << (2 << 20);
+}
+
+// Files are read back whole, however their sizes fall on blocks and chunks,
+// with several reads in flight; a file of another size than expected never
+// reads as the bytes expected.
+void tst_FileSystem::readBack()
+{
+    QFETCH(int, size);
+    QFETCH(int, expected);
+    DriveFixture fx;
+    QList<ReadBackItem> items;
+    QList<QByteArray> contents;
+    for (int i = 0; i < 3; ++i) {
+        QByteArray content(size, Qt::Uninitialized);
+        for (int at = 0; at < size; ++at)
+            content[at] = char((at * 7 + i + at / 4096) & 0xFF);
+        const QString name = QStringLiteral("f%1").arg(i);
+        QVERIFY(fx.makeFile('e', name, content));
+        items.append({QStringLiteral("e:\\") + name, expected});
+        contents.append(content);
+    }
+
+    QList<qsizetype> order;
+    QList<ReadBackResult> results;
+    ReadBack::Run(items, [&](qsizetype i, const ReadBackResult& result) {
+        order.append(i);
+        results.append(result);
+        return true;
+    });
+    QCOMPARE(order, (QList<qsizetype>{0, 1, 2}));
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        QCOMPARE(results[i].error, 0);
+        // What the file holds, all of it, whatever the reader was told: a
+        // file grown longer never reads as the bytes expected of it.
+        QVERIFY(results[i].digest == CContentHash::Of(contents[i].constData(), size_t(size)));
+        if (size > expected)
+            QVERIFY(results[i].digest != CContentHash::Of(contents[i].constData(), size_t(expected)));
+    }
+    QVERIFY(ReadBack::One(items.first()).digest == results.first().digest);
 }
 
 void tst_FileSystem::goneVolumeIsNeverWrittenThrough_data()

@@ -10,6 +10,28 @@ QPixmap LoadBitmap(const QString& name)
     return QPixmap(QStringLiteral(":/bitmaps/%1.png").arg(name.toUpper()));
 }
 
+// Where the bitmaps have their word, in their pixels: below the arrow,
+// inside the face of every state, the focused state's dotted frame included.
+const QRect kWordArea(3, 24, 58, 17);
+// The colours of the bitmaps' face and word (res/src), the word grey when
+// pressed.
+const QColor kFace(0xd4, 0xd0, 0xc8);
+const QColor kWord(0x00, 0x00, 0x00);
+const QColor kPressedWord(0x80, 0x80, 0x80);
+
+// A dotted frame of every other pixel, as the focused bitmap draws it.
+void DrawDottedFrame(QPainter& painter, const QRect& frame, const QColor& color)
+{
+    for (int x = frame.left(); x <= frame.right(); x += 2) {
+        painter.fillRect(x, frame.top(), 1, 1, color);
+        painter.fillRect(x, frame.bottom(), 1, 1, color);
+    }
+    for (int y = frame.top(); y <= frame.bottom(); y += 2) {
+        painter.fillRect(frame.left(), y, 1, 1, color);
+        painter.fillRect(frame.right(), y, 1, 1, color);
+    }
+}
+
 }  // namespace
 
 CBitmapButton::CBitmapButton(QWidget* parent) : QAbstractButton(parent)
@@ -39,6 +61,12 @@ bool CBitmapButton::AutoLoad()
     return true;
 }
 
+void CBitmapButton::SetCaption(const QString& caption)
+{
+    m_caption = caption;
+    update();
+}
+
 QSize CBitmapButton::sizeHint() const
 {
     return m_bitmap.isNull() ? QSize(64, 45) : m_bitmap.size();
@@ -55,4 +83,22 @@ void CBitmapButton::paintEvent(QPaintEvent*)
         image = &m_bitmapDisabled;
     QPainter painter(this);
     painter.drawPixmap(0, 0, *image);  // unscaled; the focused image's extra row is clipped
+    if (m_caption.isEmpty())
+        return;
+
+    painter.fillRect(kWordArea, kFace);
+    // As large as the bitmaps' word, smaller when the caption is wider.
+    QFont font = this->font();
+    int size = 12;
+    font.setPixelSize(size);
+    while (size > 6 && QFontMetrics(font).horizontalAdvance(m_caption) > kWordArea.width() - 6)
+        font.setPixelSize(--size);
+    painter.setFont(font);
+    const bool pressed = image == &m_bitmapSel;
+    const QRect area = kWordArea.translated(pressed ? QPoint(1, 1) : QPoint());
+    painter.setPen(pressed ? kPressedWord : kWord);
+    QRect written;
+    painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, m_caption, &written);
+    if (image == &m_bitmapFocus)
+        DrawDottedFrame(painter, written.adjusted(-3, -2, 3, 2) & kWordArea, kWord);
 }

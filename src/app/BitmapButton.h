@@ -17,6 +17,10 @@ public:
     bool LoadBitmaps(const QString& normal, const QString& pressed, const QString& focused,
                      const QString& disabled);
 
+    // The bitmaps spell their word in English, in pixels; a caption in
+    // another language is written in its place.
+    void SetCaption(const QString& caption);
+
     QSize sizeHint() const override;
 
 protected:
@@ -27,4 +31,5 @@ private:
     QPixmap m_bitmapSel;
     QPixmap m_bitmapFocus;
     QPixmap m_bitmapDisabled;
+    QString m_caption;
 };

@@ -3,6 +3,7 @@
 #include "app/CMainDialog.h"
 #include "app/CommandLine.h"
 #include "app/Startup.h"
+#include "app/Translations.h"
 #include "framework/MessageBox.h"
 
 #include <QApplication>
@@ -16,26 +17,37 @@ int CMainApp::Run(int argc, char** argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    // Before the display is looked for: --help and --version work without one.
-    const CommandLine commandLine = ParseCommandLine(arguments);
-    if (commandLine.exitStatus >= 0) {
-        std::fputs(commandLine.output.toLocal8Bit().constData(), stdout);
-        std::fputs(commandLine.errors.toLocal8Bit().constData(), stderr);
-        return commandLine.exitStatus;
-    }
-
-    // Without a display Qt would abort; say what is missing instead.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::fprintf(stderr,
-                     "Tollivander needs a graphical display, and none is set (DISPLAY and WAYLAND_DISPLAY are empty).\n"
-                     "Start it from a desktop session.\n");
-        return EXIT_FAILURE;
-    }
     // The arguments are this program's own: Qt gets none to take as its
     // options.
     int qtArgc = 1;
+    CommandLine commandLine;
+    {
+        // Before the display is looked for: --help and --version work without
+        // one, in the user's language, which needs an application object.
+        QCoreApplication core(qtArgc, argv);
+        InstallTranslations();
+        commandLine = ParseCommandLine(arguments);
+        if (commandLine.exitStatus >= 0) {
+            std::fputs(commandLine.output.toLocal8Bit().constData(), stdout);
+            std::fputs(commandLine.errors.toLocal8Bit().constData(), stderr);
+            return commandLine.exitStatus;
+        }
+
+        // Without a display Qt would abort; say what is missing instead.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+            && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+            const QString message =
+                QCoreApplication::translate("CMainApp",
+                                            "Tollivander needs a graphical display, and none is set (DISPLAY and "
+                                            "WAYLAND_DISPLAY are empty).")
+                + QLatin1Char('\n') + QCoreApplication::translate("CMainApp", "Start it from a desktop session.")
+                + QLatin1Char('\n');
+            std::fputs(message.toLocal8Bit().constData(), stderr);
+            return EXIT_FAILURE;
+        }
+    }
     QApplication app(qtArgc, argv);
+    InstallTranslations();
     // The command is lower case; the window class, which the desktop entry's
     // StartupWMClass names, and the message boxes' title are not.
     QApplication::setApplicationName(QStringLiteral("Tollivander"));

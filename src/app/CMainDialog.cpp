@@ -85,17 +85,20 @@ void CMainDialog::CreateControls()
     m_controls = CreateDialogControls(this, LoadDialogTemplate(IDD_MAIN), [this](const DialogItemTemplate& item,
                                                                                   QWidget* dialog) -> QWidget* {
         switch (item.kind) {
-        case DialogItemTemplate::OwnerDrawButton:
+        case DialogItemTemplate::OwnerDrawButton: {
             m_copyButton = new CBitmapButton(dialog);
             m_copyButton->setText(QString::fromUtf8(item.text));  // names the bitmaps; never shown
-            m_copyButton->setAccessibleName(QStringLiteral("Copy"));
-            m_copyButton->setToolTip(QStringLiteral("Copy"));
+            const QString copy = tr("Copy");
+            m_copyButton->setAccessibleName(copy);
+            m_copyButton->setToolTip(copy);
+            if (copy != QLatin1String("Copy"))
+                m_copyButton->SetCaption(copy);  // the bitmaps spell it in English
             connect(m_copyButton, &QAbstractButton::clicked, this, [this, id = item.id] { SendCommand(id); });
             return m_copyButton;
+        }
         case DialogItemTemplate::Tree: {
             auto* tree = new CTreeCtrl(item.id, dialog);
-            tree->setAccessibleName(item.id == IDC_SOURCE_TREE ? QStringLiteral("Source folders")
-                                                               : QStringLiteral("Destination folders"));
+            tree->setAccessibleName(item.id == IDC_SOURCE_TREE ? tr("Source folders") : tr("Destination folders"));
             connect(tree, &CTreeCtrl::notification, this,
                     [this](NMHDR* header, LRESULT* result) { *result = SendNotify(header); });
             connect(tree, &CTreeCtrl::keyDown, this, &CMainDialog::SendKeyDown);
@@ -121,7 +124,7 @@ QMenu* CMainDialog::GetSystemMenu(bool revert)
     if (revert || !m_systemMenu) {
         delete m_systemMenu;
         m_systemMenu = new QMenu(this);
-        m_systemMenu->addAction(QStringLiteral("&Close"))->setData(SC_CLOSE);
+        m_systemMenu->addAction(tr("&Close"))->setData(SC_CLOSE);
     }
     return m_systemMenu;
 }
@@ -207,7 +210,7 @@ void CMainDialog::RunHandler(const std::function<void()>& handler)
     } catch (const std::exception& error) {
         ShowMessageBox(AfxGetMainWnd(), QString::fromLocal8Bit(error.what()), QString(), MB_OK | MB_ICONSTOP);
     } catch (...) {
-        ShowMessageBox(AfxGetMainWnd(), QStringLiteral("An unknown error occurred."), QString(), MB_OK | MB_ICONSTOP);
+        ShowMessageBox(AfxGetMainWnd(), tr("An unknown error occurred."), QString(), MB_OK | MB_ICONSTOP);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "filesystem/FileSystem.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -14,17 +15,22 @@ QString HelpText(const QCommandLineParser& parser, const QString& program)
 {
     // Qt's usage line names the program only once an application object
     // exists; this one is written before there is one.
-    return QStringLiteral("Usage: %1 [options] [card...]\n").arg(program)
-        + parser.helpText().section(QLatin1Char('\n'), 1);
+    //: %1 is the command that started the program. [card...] is written as in the list of arguments.
+    return QCoreApplication::translate("CommandLine", "Usage: %1 [options] [card...]").arg(program)
+        + QLatin1Char('\n') + parser.helpText().section(QLatin1Char('\n'), 1);
 }
 
 QString VersionText()
 {
-    return QStringLiteral("Tollivander " TOLLIVANDER_VERSION "\n"
-                          "Copyright (C) 2026 kestu\n"
-                          "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
-                          "This is free software: you are free to change and redistribute it.\n"
-                          "There is NO WARRANTY, to the extent permitted by law.\n");
+    const QStringList lines{
+        QStringLiteral("Tollivander " TOLLIVANDER_VERSION),
+        QCoreApplication::translate("CommandLine", "Copyright (C) 2026 kestu"),
+        QCoreApplication::translate("CommandLine",
+                                    "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>."),
+        QCoreApplication::translate("CommandLine", "This is free software: you are free to change and redistribute it."),
+        QCoreApplication::translate("CommandLine", "There is NO WARRANTY, to the extent permitted by law."),
+    };
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
 }  // namespace
@@ -34,18 +40,22 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     const QString program =
         arguments.isEmpty() ? QStringLiteral("tollivander") : QFileInfo(arguments.first()).fileName();
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Copies the pictures of a camera's memory card into folders."));
+    parser.setApplicationDescription(
+        QCoreApplication::translate("CommandLine", "Copies the pictures of a camera's memory card into folders."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Shows this help and exits."));
-    const QCommandLineOption version(QStringLiteral("version"),
-                                     QStringLiteral("Shows the version and licence and exits."));
+                                  QCoreApplication::translate("CommandLine", "Shows this help and exits."));
+    const QCommandLineOption version(
+        QStringLiteral("version"), QCoreApplication::translate("CommandLine", "Shows the version and licence and exits."));
     parser.addOption(help);
     parser.addOption(version);
     parser.addPositionalArgument(
-        QStringLiteral("card"),
-        QStringLiteral("A camera card to open on instead of the first one found: its mount point, a folder on it, "
-                       "or a file:// URI of either."),
-        QStringLiteral("[card...]"));
+        //: The arguments' name in the list of arguments, as in [card...].
+        QCoreApplication::translate("CommandLine", "card"),
+        QCoreApplication::translate("CommandLine",
+                                    "A camera card to open on instead of the first one found: its mount point, a "
+                                    "folder on it, or a file:// URI of either."),
+        //: The arguments' place in the usage line, written as there.
+        QCoreApplication::translate("CommandLine", "[card...]"));
 
     CommandLine result;
     if (!parser.parse(arguments)) {
@@ -87,5 +97,8 @@ QString CameraFolderNamedBy(const QString& argument)
 
 QString NoCardMessage(const QString& program, const QString& argument)
 {
-    return QStringLiteral("%1: %2 is on no camera card, so the window opens as without it\n").arg(program, argument);
+    //: %1 is the command that started the program, %2 the folder or URI given to it.
+    return QCoreApplication::translate("CommandLine", "%1: %2 is on no camera card, so the window opens as without it")
+               .arg(program, argument)
+        + QLatin1Char('\n');
 }

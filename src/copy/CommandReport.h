@@ -5,14 +5,43 @@
 
 #include "copy/SourceFiles.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 struct CommandReport {
+    QElapsedTimer clock;  // started with the command
+    // What the checked sources held before the first file was written, each
+    // file counted once, and the copies the command is to make of them.
+    qint64 files = 0;
+    qint64 bytes = 0;
+    qint64 copies = 0;
+    QStringList destinations;
     // The card's files that were copied, as they were when read.
     QList<SourceFile> copied;
     // Copies read back from the disk and found to hold what was read.
-    int checked = 0;
+    qint64 checked = 0;
     // Every file of every checked folder was copied and checked.
     bool complete = true;
+    // What ended the command short, as the user was told, or what kept a
+    // copy from counting.
+    QString stoppedBy;
+    // Where the checked copies are listed for xxhsum -c; empty when none.
+    QString recordPath;
+    // "Not copied: ..." for folders of the card left out of the command.
+    QStringList leftOut;
+
+    void Fail(const QString& why)
+    {
+        if (complete)
+            stoppedBy = why;
+        complete = false;
+    }
 };
+
+// The desktop notification when the command ends: whether the card can be
+// erased, and why not.
+QString SummaryText(const CommandReport& report);
+QString BodyText(const CommandReport& report);
+void NotifyCommandEnd(const CommandReport& report);

@@ -1,8 +1,12 @@
 #include "copy/CopyCommand.h"
 
+#include "copy/CommandProgress.h"
 #include "copy/CommandReport.h"
+#include "copy/FilesOutside.h"
+#include "copy/PreFlight.h"
 #include "copy/ProgressWindow.h"
 #include "copyengine/FolderCopy.h"
+#include "filesystem/CopyRecord.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/NativeName.h"
 #include "framework/MessageBox.h"
@@ -10,6 +14,12 @@
 #include "trees/CheckMarks.h"
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QScopeGuard>
+
+#include <map>
 
 namespace {
 
@@ -21,11 +31,18 @@ struct CheckedFolder {
     QString path;
 };
 
-// The progress window shows a folder copy; the command's report keeps what it
-// did. Called on the copy's thread while the user-interface thread only paints.
-class ReportingObserver : public CopyObserver {
+// What the whole command shares across its folder pairs.
+struct Command {
+    CommandReport report;
+    CommandProgress progress{0};
+    CCopyRecord record{QDateTime::currentDateTime()};
+};
+
+// The progress window shows a folder copy; the command keeps what it did.
+// Called on the copy's thread while the user-interface thread only paints.
+class CommandObserver : public CopyObserver {
 public:
-    ReportingObserver(ProgressWindow& window, CommandReport& report) : m_window(window), m_report(report) {}
+    CommandObserver(ProgressWindow& window, Command& command) : m_window(window), m_command(command) {}
 
     void SetRange(int count) override { m_window.SetRange(count); }
     void SetPos(int position) override { m_window.SetPos(position); }
@@ -33,41 +50,93 @@ public:
     void SetDone(int done) override { m_window.SetDone(done); }
     void ReportError(CopyError error, const QString& path) override
     {
-        m_report.complete = false;
+        m_command.report.Fail(CopyErrorText(error, path));
         m_window.ReportError(error, path);
     }
-    void FileStarted(const QString& name, qint64 size) override { m_window.FileStarted(name, size); }
-    void BytesDone(qint64 bytes) override { m_window.BytesDone(bytes); }
+    void FileStarted(const QString& name, qint64) override { m_command.progress.FileStarted(name); }
+    void BytesDone(qint64 bytes) override { m_command.progress.Add(bytes); }
     void SourceCopied(const QString& path, const CFileStatus& status) override
     {
-        m_report.copied.append({path, status.m_size, status.m_mtime});
+        m_command.report.copied.append({path, status.m_size, status.m_mtime});
     }
     void CopyChecked(const QString& path, const CContentHash::Digest& digest) override
     {
-        ++m_report.checked;
-        m_window.CopyChecked(path, digest);
+        ++m_command.report.checked;
+        m_command.record.Add(path, digest);
     }
 
 private:
     ProgressWindow& m_window;
-    CommandReport& m_report;
+    Command& m_command;
 };
 
 QString CardChangedText(const QStringList& changed)
 {
     const QString first = NativeName::Display(changed.first());
     if (changed.size() == 1)
-        return QStringLiteral("The card changed during the copy: %1 is new or was changed after it was copied. "
-                              "Copy again before you erase the card.")
+        return QCoreApplication::translate("CopyCommand", "The card changed during the copy: %1 is new or was changed after it was copied. "
+                  "Copy again before you erase the card.")
             .arg(first);
     if (changed.size() == 2)
-        return QStringLiteral("The card changed during the copy: %1 and 1 more file are new or were changed after "
-                              "they were copied. Copy again before you erase the card.")
+        return QCoreApplication::translate("CopyCommand", "The card changed during the copy: %1 and 1 more file are new or were changed after "
+                  "they were copied. Copy again before you erase the card.")
             .arg(first);
-    return QStringLiteral("The card changed during the copy: %1 and %L2 more files are new or were changed after "
-                          "they were copied. Copy again before you erase the card.")
+    return QCoreApplication::translate("CopyCommand", "The card changed during the copy: %1 and %L2 more files are new or were changed after "
+              "they were copied. Copy again before you erase the card.")
         .arg(first)
         .arg(changed.size() - 1);
+}
+
+bool RunFolderCopy(QWidget* owner, const QString& sourceFolder, const QString& destFolder, Command& command)
+{
+    ProgressWindow progress(owner, &command.progress);
+    CommandObserver observer(progress, command);
+    FolderCopy copy(sourceFolder, destFolder, observer);
+    bool goOn = true;
+    // Only the file layer works off the user-interface thread; the window and
+    // the message boxes are asked for there.
+    WorkerThread::Run([&] { goOn = copy.Run(); }, [&] { progress.Frame(); });
+    return goOn;
+}
+
+// The folders of the sources' cards that the command leaves out. Never on
+// c:, the system's own disk.
+QStringList LeftOut(const QStringList& sources)
+{
+    std::map<QChar, QStringList> byDrive;
+    for (const QString& source : sources) {
+        if (source.at(0) != QLatin1Char('c'))
+            byDrive[source.at(0)].append(source);
+    }
+    QList<FolderOutside> outside;
+    for (const auto& [drive, checked] : byDrive)
+        outside += FindFilesOutside(QString(drive) + QLatin1Char(':'), checked);
+    std::stable_sort(outside.begin(), outside.end(),
+                     [](const FolderOutside& a, const FolderOutside& b) { return a.bytes > b.bytes; });
+    return NotCopiedLines(outside);
+}
+
+// Sources-major: the first source into every destination, then the next.
+// False when the command ended early: a copy failed its check.
+bool CopyPairs(const QList<CheckedFolder>& sources, const QList<CheckedFolder>& dests, CTreeCtrl* sourceTree,
+               CTreeCtrl* destTree, QWidget* owner, Command& command)
+{
+    auto refresh = [](CTreeCtrl* tree, const CheckedFolder& folder) {
+        const HTREEITEM item = tree->IsItem(folder.item) ? folder.item : FindItemByPath(tree, folder.path);
+        if (item) {
+            RefreshFolder(tree, item, false);
+            tree->Expand(item, TVE_EXPAND);
+        }
+    };
+    for (const CheckedFolder& source : sources) {
+        for (const CheckedFolder& dest : dests) {
+            if (!RunFolderCopy(owner, source.path, dest.path, command))
+                return false;
+            refresh(destTree, dest);
+        }
+        refresh(sourceTree, source);
+    }
+    return true;
 }
 
 }  // namespace
@@ -77,71 +146,97 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
     const QList<HTREEITEM> destItems = CollectCheckedItems(destTree);
     const QList<HTREEITEM> sourceItems = CollectCheckedItems(sourceTree);
     if (destItems.isEmpty()) {
-        ShowMessageBox(owner, QStringLiteral("Select the destination directory where the image files will be stored"),
-                       QString(), MB_OK);
+        ShowMessageBox(owner, QCoreApplication::translate("CopyCommand", "Select the destination directory where the image files will be stored"), QString(),
+                       MB_OK);
         return;
     }
     if (sourceItems.isEmpty()) {
-        ShowMessageBox(owner, QStringLiteral("Select the source directory that contains the image files"), QString(),
-                       MB_OK);
+        ShowMessageBox(owner, QCoreApplication::translate("CopyCommand", "Select the source directory that contains the image files"), QString(), MB_OK);
         return;
     }
 
     auto withPaths = [](CTreeCtrl* tree, const QList<HTREEITEM>& items) {
         QList<CheckedFolder> folders;
-        folders.reserve(items.size());
         for (HTREEITEM item : items)
             folders.append({item, GetItemPath(tree, item)});
         return folders;
     };
     const QList<CheckedFolder> sources = withPaths(sourceTree, sourceItems);
     const QList<CheckedFolder> dests = withPaths(destTree, destItems);
+    QStringList sourcePaths;
+    for (const CheckedFolder& source : sources)
+        sourcePaths.append(source.path);
+    QStringList destPaths;
+    for (const CheckedFolder& dest : dests)
+        destPaths.append(dest.path);
 
-    auto refresh = [](CTreeCtrl* tree, const CheckedFolder& folder) {
-        const HTREEITEM item = tree->IsItem(folder.item) ? folder.item : FindItemByPath(tree, folder.path);
-        if (item) {
-            RefreshFolder(tree, item, false);
-            tree->Expand(item, TVE_EXPAND);
+    Command command;
+    CommandReport& report = command.report;
+    report.clock.start();
+    for (const QString& dest : destPaths)
+        report.destinations.append(NativeName::Display(dest));
+
+    // However the command ends, the desktop is told whether the card can be
+    // erased, once the record of what was checked is on the disk.
+    const auto notify = qScopeGuard([&] {
+        command.record.Finish();
+        report.recordPath = command.record.Path();
+        try {
+            WorkerThread::Run([&] { report.leftOut = LeftOut(sourcePaths); });
+        } catch (...) {
+            // What was left out is told when it can be found.
         }
-    };
-    // Source-major: the first source into every destination, then the next.
-    // A failed read, write or close ends the whole command here, and so does
-    // a copy that the disk does not give back as it was read.
-    CommandReport report;
-    for (const CheckedFolder& source : sources) {
-        for (const CheckedFolder& dest : dests) {
-            if (!CopyFolderFiles(owner, source.path, dest.path, &report))
-                return;
-            refresh(destTree, dest);
+        NotifyCommandEnd(report);
+    });
+
+    try {
+        // Before the first file is written: what the command is to copy, and
+        // whether each destination has room for it.
+        PreFlight before;
+        WorkerThread::Run([&] { before = CheckBeforeCopy(sourcePaths, destPaths); });
+        report.files = before.files;
+        report.bytes = before.bytes;
+        report.copies = before.files * dests.size();
+        command.progress.SetTotal(before.bytes * dests.size());
+        if (!before.question.isEmpty()
+            && ShowMessageBox(owner, before.question, QString(), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2)
+                != IDYES) {
+            report.Fail(before.shortOfRoom);
+            return;
         }
-        refresh(sourceTree, source);
+
+        // A failed read, write or close ends the whole command here, and so
+        // does a copy that the disk does not give back as it was read.
+        if (!CopyPairs(sources, dests, sourceTree, destTree, owner, command))
+            return;
+    } catch (const CFileException& error) {
+        report.Fail(error.GetErrorMessage());
+        throw;
+    } catch (...) {
+        report.Fail(QCoreApplication::translate("CopyCommand", "An unknown error occurred."));
+        throw;
     }
 
     // A card still being written (a camera on its cable, a sync tool) may
     // hold files now that were not there, or not whole, when they were
     // copied: the card must not be erased for a copy of what it held then.
     if (report.complete) {
-        QStringList sourcePaths;
-        for (const CheckedFolder& source : sources)
-            sourcePaths.append(source.path);
         QStringList changed;
         WorkerThread::Run([&] { changed = ChangedSince(report.copied, sourcePaths); });
         if (!changed.isEmpty()) {
-            report.complete = false;
-            ShowMessageBox(owner, CardChangedText(changed), QString(), MB_OK | MB_ICONSTOP);
+            const QString text = CardChangedText(changed);
+            report.Fail(text);
+            ShowMessageBox(owner, text, QString(), MB_OK | MB_ICONSTOP);
         }
     }
 }
 
-bool CopyFolderFiles(QWidget* owner, const QString& sourceFolder, const QString& destFolder, CommandReport* report)
+bool CopyFolderFiles(QWidget* owner, const QString& sourceFolder, const QString& destFolder)
 {
-    ProgressWindow progress(owner);
-    CommandReport ownReport;
-    ReportingObserver observer(progress, report ? *report : ownReport);
-    FolderCopy copy(sourceFolder, destFolder, observer);
-    bool goOn = true;
-    // Only the file layer works off the user-interface thread; the window and
-    // the message boxes are asked for there.
-    WorkerThread::Run([&] { goOn = copy.Run(); }, [&] { progress.Frame(); });
-    return goOn;
+    Command command;
+    qint64 bytes = 0;
+    for (const SourceFile& file : ListSourceFiles(sourceFolder))
+        bytes += file.size;
+    command.progress.SetTotal(bytes);
+    return RunFolderCopy(owner, sourceFolder, destFolder, command);
 }

@@ -8,7 +8,6 @@
 
 class CTreeCtrl;
 class QWidget;
-struct CommandReport;
 
 namespace CopyCommand {
 
@@ -18,7 +17,6 @@ void OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* owner);
 }  // namespace CopyCommand
 
 // The copy of one folder pair with its progress window over owner, the file
-// work running on a thread of its own, adding to `report` when given. False
-// when a copy failed its check after the flush: the command ends there.
-bool CopyFolderFiles(QWidget* owner, const QString& sourceFolder, const QString& destFolder,
-                     CommandReport* report = nullptr);
+// work running on a thread of its own. False when a copy failed its check
+// after the flush: the command ends there.
+bool CopyFolderFiles(QWidget* owner, const QString& sourceFolder, const QString& destFolder);

@@ -1,5 +1,7 @@
 #include "copy/ProgressWindow.h"
 
+#include "copy/CommandProgress.h"
+
 #include "filesystem/NativeName.h"
 #include "framework/MessageBox.h"
 #include "framework/Resource.h"
@@ -15,9 +17,6 @@
 #include <QProgressBar>
 
 namespace {
-
-const QString kSourceError = QStringLiteral("Error in copying file ");
-const QString kDestError = QStringLiteral("Error in copying the file to ");
 
 // The copy cannot be cancelled: neither Esc nor the window manager's close
 // reaches the progress window while it is up.
@@ -55,10 +54,19 @@ public:
 
 }  // namespace
 
+QString CopyErrorText(CopyError error, const QString& path)
+{
+    //: %1 is the path of a file on the card.
+    const QString source = QCoreApplication::translate("ProgressWindow", "Error in copying file %1");
+    //: %1 is the path the copy was to have in the destination folder.
+    const QString dest = QCoreApplication::translate("ProgressWindow", "Error in copying the file to %1");
+    return (error == CopyError::source ? source : dest).arg(NativeName::Display(path));
+}
+
 // It blocks the main window, so input that arrives meanwhile is dropped rather
 // than acted on later.
-ProgressWindow::ProgressWindow(QWidget* owner)
-    : m_owner(owner), m_dialog(new QDialog(owner))
+ProgressWindow::ProgressWindow(QWidget* owner, CommandProgress* command)
+    : m_owner(owner), m_command(command), m_dialog(new QDialog(owner))
 {
     m_dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     m_dialog->setWindowModality(Qt::WindowModal);
@@ -85,6 +93,7 @@ ProgressWindow::ProgressWindow(QWidget* owner)
 
 ProgressWindow::~ProgressWindow()
 {
+    m_settling = true;
     Frame();
     m_bar->repaint();
     // Input held back while copying meets the still-open window, which turns
@@ -93,10 +102,9 @@ ProgressWindow::~ProgressWindow()
     m_dialog->hide();
 }
 
-// The range's ends are 16 bits wide, as on the bar the template names.
 void ProgressWindow::SetRange(int count)
 {
-    m_range.store(count & 0xFFFF);
+    m_range.store(count);
 }
 
 void ProgressWindow::SetPhase(CopyPhase phase, int total)
@@ -111,14 +119,15 @@ void ProgressWindow::SetPhase(CopyPhase phase, int total)
 void ProgressWindow::ReportError(CopyError error, const QString& path)
 {
     Settle();
-    const QString& prefix = error == CopyError::source ? kSourceError : kDestError;
-    ShowMessageBox(m_owner, prefix + NativeName::Display(path), QString(), MB_OK);
+    ShowMessageBox(m_owner, CopyErrorText(error, path), QString(), MB_OK);
 }
 
 void ProgressWindow::Settle()
 {
     WorkerThread::OnUiThread([this] {
+        m_settling = true;
         Frame();
+        m_settling = false;
         m_bar->repaint();
     });
 }
@@ -139,11 +148,17 @@ void ProgressWindow::Frame()
     }
     const CopyPhase phase = m_phase.load();
     const int done = m_done.load();
-    if (phase != m_shownPhase || done != m_shownDone) {
-        m_shownPhase = phase;
-        m_shownDone = done;
+    if (phase == CopyPhase::copying && m_command) {
+        // The whole command's line, made anew a few times a second; at once
+        // before the window settles, so that its last bytes are shown.
+        const QString line = m_command->Line(m_settling);
+        if (line != m_phaseLabel->text())
+            m_phaseLabel->setText(line);
+    } else if (phase != m_shownPhase || done != m_shownDone) {
         m_phaseLabel->setText(PhaseText(phase, done, m_total.load()));
     }
+    m_shownPhase = phase;
+    m_shownDone = done;
 }
 
 QString ProgressWindow::PhaseText(CopyPhase phase, int done, int total)
@@ -152,9 +167,11 @@ QString ProgressWindow::PhaseText(CopyPhase phase, int done, int total)
     case CopyPhase::copying:
         return QString();
     case CopyPhase::flushing:
-        return QStringLiteral("Writing to the disk ...");
+        return QCoreApplication::translate("ProgressWindow", "Writing to the disk ...");
     case CopyPhase::checking:
-        return QStringLiteral("Checking copy %1 of %2 ...").arg(qMin(done + 1, total)).arg(total);
+        return QCoreApplication::translate("ProgressWindow", "Checking copy %L1 of %L2 ...")
+            .arg(qMin(done + 1, total))
+            .arg(total);
     }
     return QString();
 }

@@ -17,14 +17,20 @@
 #include <atomic>
 #include <memory>
 
+class CommandProgress;
 class QDialog;
 class QLabel;
 class QProgressBar;
 class QWidget;
 
+// "Error in copying file " or "Error in copying the file to ", and the path.
+QString CopyErrorText(CopyError error, const QString& path);
+
 class ProgressWindow : public CopyObserver {
 public:
-    explicit ProgressWindow(QWidget* owner);
+    // Under the bar, while files are copied, the line of the whole command
+    // when one is given.
+    explicit ProgressWindow(QWidget* owner, CommandProgress* command = nullptr);
     ~ProgressWindow();
     ProgressWindow(const ProgressWindow&) = delete;
     ProgressWindow& operator=(const ProgressWindow&) = delete;
@@ -35,9 +41,6 @@ public:
     void SetPhase(CopyPhase phase, int total) override;
     void SetDone(int done) override { m_done.store(done); }
     void ReportError(CopyError error, const QString& path) override;
-    void FileStarted(const QString&, qint64) override {}
-    void BytesDone(qint64) override {}
-    void CopyChecked(const QString&, const CContentHash::Digest&) override {}
 
     // On the user-interface thread, at frame rate. Positions come one by one,
     // and the bar takes every one of them; it is painted once, with the next
@@ -50,6 +53,7 @@ private:
     static QString PhaseText(CopyPhase phase, int done, int total);
 
     QWidget* m_owner;
+    CommandProgress* m_command;
     std::unique_ptr<QDialog> m_dialog;
     QProgressBar* m_bar = nullptr;
     QLabel* m_phaseLabel = nullptr;
@@ -61,5 +65,6 @@ private:
     int m_shownRange = -1;
     int m_shownPosition = -1;
     CopyPhase m_shownPhase = CopyPhase::copying;
+    bool m_settling = false;
     int m_shownDone = 0;
 };

@@ -9,11 +9,15 @@ QList<SourceFile> ListSourceFiles(const QString& source)
     CFileStatus status;
     const bool oneFile = CFile::GetStatus(source, status) && !(status.m_attribute & FILE_ATTRIBUTE_DIRECTORY);
     QList<SourceFile> files;
-    ForEachEntry(oneFile ? source : source + QStringLiteral("\\*.*"), [&](const CFileFind& found) {
-        if (found.IsDirectory() || !found.GetStatus(status))
-            return;
-        files.append({found.GetFilePath(), status.m_size, status.m_mtime});
-    });
+    CFileFind finder;
+    if (!finder.FindFile(oneFile ? source : source + QStringLiteral("\\*.*")))
+        return files;
+    finder.LookUpStatuses();
+    for (bool more = true; more;) {
+        more = finder.FindNextFile();
+        if (!finder.IsDirectory() && finder.GetStatus(status))
+            files.append({finder.GetFilePath(), status.m_size, status.m_mtime});
+    }
     return files;
 }
 

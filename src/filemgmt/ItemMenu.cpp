@@ -8,6 +8,7 @@
 #include "trees/PathTree.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 
 #include <cerrno>
@@ -52,7 +53,9 @@ void FileMgmt::OnItemDelete(CTreeCtrl* tree, QWidget* owner)
         return;  // nothing selected, or a drive, which is never deleted
     const QString path = GetItemPath(tree, item);
 
-    const QString question = QStringLiteral("The following file will be deleted: %1").arg(NativeName::Display(path));
+    //: %1 is the path of the file or folder.
+    const QString question = QCoreApplication::translate("FileMgmt", "The following file will be deleted: %1")
+                                 .arg(NativeName::Display(path));
     if (AskYesNo(owner, question) == IDYES) {
         CFileStatus status;
         if (CFile::GetStatus(path, status)) {
@@ -71,7 +74,7 @@ void FileMgmt::OnDeleteKey(CTreeCtrl* tree, QWidget* owner)
     const HTREEITEM item = tree ? tree->GetSelectedItem() : nullptr;
     if (!item || !tree->GetParentItem(item))
         return;  // nothing selected, or a drive
-    if (AskYesNo(owner, QStringLiteral("Confirm File Delete")) != IDYES || !tree->IsItem(item))
+    if (AskYesNo(owner, QCoreApplication::translate("FileMgmt", "Confirm File Delete")) != IDYES || !tree->IsItem(item))
         return;
     const QString path = GetItemPath(tree, item);
     CFileStatus status;

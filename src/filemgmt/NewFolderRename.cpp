@@ -5,13 +5,9 @@
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
-
-namespace {
-
-const QString kNewFolder = QStringLiteral("New Folder");
-
-}  // namespace
 
 void FileMgmt::OnItemNewFolder(CTreeCtrl* tree)
 {
@@ -34,9 +30,11 @@ void FileMgmt::OnItemNewFolder(CTreeCtrl* tree)
     // edit that follows renames it, and must never rename a folder the user
     // already had. Made before its item, whose text is the name it got.
     const QString parentPath = GetItemPath(tree, folder) + QLatin1Char('\\');
-    QString name = kNewFolder;
+    //: The name a new folder gets on disk, until the user types one.
+    const QString newFolder = QCoreApplication::translate("FileMgmt", "New Folder");
+    QString name = newFolder;
     for (int n = 2; crt::_wmkdir(parentPath + name) != 0 && errno == EEXIST; ++n)
-        name = QStringLiteral("%1 (%2)").arg(kNewFolder).arg(n);
+        name = QStringLiteral("%1 (%2)").arg(newFolder).arg(n);
 
     const HTREEITEM item = tree->InsertItem(name, folder);
     tree->Expand(folder, TVE_EXPAND);

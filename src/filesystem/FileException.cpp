@@ -2,31 +2,41 @@
 
 #include "filesystem/NativeName.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
+
+/* TRANSLATOR FileException
+
+   The error boxes of file operations. In every text, %1 is the path of the
+   file or folder, with its drive letter first, or the words for an unnamed
+   file.
+*/
 
 QString CFileException::GetErrorMessage() const
 {
     static const char* const kTexts[] = {
         "",
-        "An unknown error occurred while accessing %1.",
-        "%1 was not found.",
-        "%1 contains an invalid path.",
-        "%1 could not be opened because there are too many open files.",
-        "Access to %1 was denied.",
-        "An invalid file handle was associated with %1.",
-        "%1 could not be removed because it is the current directory.",
-        "%1 could not be created because the directory is full.",
-        "Seek failed on %1",
-        "A hardware I/O error was reported while accessing %1.",
-        "A sharing violation occurred while accessing %1.",
-        "A locking violation occurred while accessing %1.",
-        "Disk full while accessing %1.",
-        "An attempt was made to access %1 past its end.",
+        QT_TRANSLATE_NOOP("FileException", "An unknown error occurred while accessing %1."),
+        QT_TRANSLATE_NOOP("FileException", "%1 was not found."),
+        QT_TRANSLATE_NOOP("FileException", "%1 contains an invalid path."),
+        QT_TRANSLATE_NOOP("FileException", "%1 could not be opened because there are too many open files."),
+        QT_TRANSLATE_NOOP("FileException", "Access to %1 was denied."),
+        QT_TRANSLATE_NOOP("FileException", "An invalid file handle was associated with %1."),
+        QT_TRANSLATE_NOOP("FileException", "%1 could not be removed because it is the current directory."),
+        QT_TRANSLATE_NOOP("FileException", "%1 could not be created because the directory is full."),
+        QT_TRANSLATE_NOOP("FileException", "Seek failed on %1"),
+        QT_TRANSLATE_NOOP("FileException", "A hardware I/O error was reported while accessing %1."),
+        QT_TRANSLATE_NOOP("FileException", "A sharing violation occurred while accessing %1."),
+        QT_TRANSLATE_NOOP("FileException", "A locking violation occurred while accessing %1."),
+        QT_TRANSLATE_NOOP("FileException", "Disk full while accessing %1."),
+        QT_TRANSLATE_NOOP("FileException", "An attempt was made to access %1 past its end."),
     };
     const int cause = (m_cause >= 1 && m_cause <= endOfFile) ? m_cause : genericException;
-    const QString name = m_strFileName.isEmpty() ? QStringLiteral("an unnamed file")
+    //: Stands for %1 in the other texts when a file has no name.
+    const QString name = m_strFileName.isEmpty() ? QCoreApplication::translate("FileException", "an unnamed file")
                                                  : NativeName::Display(m_strFileName);
-    return QString::fromLatin1(kTexts[cause]).arg(name);
+    return QCoreApplication::translate("FileException", kTexts[cause]).arg(name);
 }
 
 int CFileException::OsErrorToCause(int osError)

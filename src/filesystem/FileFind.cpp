@@ -8,6 +8,7 @@
 #include "filesystem/TemporaryFiles.h"
 
 #include <algorithm>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -46,6 +47,8 @@ struct CFileFind::Impl {
         bool isDir = false;
         bool valid = false;
         bool temporary = false;  // named as the program names its temporaries
+        const char* native = nullptr;  // the name's own bytes, while the listing lasts
+        qsizetype listed = -1;         // its place in `listed`
     };
 
     // An entry's sort key is its name upper-cased, a zero unit, then the name
@@ -55,10 +58,11 @@ struct CFileFind::Impl {
     // start of another.
     struct Listed {
         quint64 head[2];  // the key's first eight code units, in order as numbers
-        size_t at;        // where the key starts in `units`
+        quint32 at;       // where the key starts in `units`
         quint32 size;     // the name's length in code units
         bool isDir;
         bool temporary;
+        quint32 nativeAt;  // where the name's own bytes start in `natives`
     };
 
     const char16_t* Key(const Listed& entry) const { return units.data() + entry.at; }
@@ -107,7 +111,12 @@ struct CFileFind::Impl {
     int dotsPending = 0;
     std::vector<Listed> listed;
     std::vector<char16_t> units;  // every entry's sort key, one after another
+    std::vector<char> natives;    // every entry's name as bytes, each ended by a zero
     size_t nextListed = 0;
+    // Every listed entry's status, when asked for all at once; statusFound
+    // false where the entry was gone.
+    std::vector<CFileStatus> statuses;
+    std::vector<char> statusFound;
     Entry current;
     Entry next;
     int error = 0;  // what ended the listing early
@@ -159,7 +168,10 @@ struct CFileFind::Impl {
                 key[i] = UpperUnit(name[i]);
             key[size] = 0;
             units.resize(at + 2 * size + 1);
-            Listed entry{{0, 0}, at, quint32(size), isDir, TemporaryFiles::IsTemporaryName(e->d_name)};
+            const size_t nativeAt = natives.size();
+            natives.insert(natives.end(), e->d_name, e->d_name + length + 1);
+            Listed entry{{0, 0}, quint32(at), quint32(size), isDir, TemporaryFiles::IsTemporaryName(e->d_name),
+                         quint32(nativeAt)};
             PackHead(entry);
             listed.push_back(entry);
         }
@@ -175,9 +187,11 @@ struct CFileFind::Impl {
         }
         if (nextListed == listed.size())
             return {};
-        const Listed& entry = listed[nextListed++];
+        const qsizetype index = qsizetype(nextListed++);
+        const Listed& entry = listed[size_t(index)];
         const char16_t* name = Key(entry) + entry.size + 1;
-        return {QString(reinterpret_cast<const QChar*>(name), entry.size), entry.isDir, true, entry.temporary};
+        return {QString(reinterpret_cast<const QChar*>(name), entry.size), entry.isDir, true, entry.temporary,
+                natives.data() + entry.nativeAt, index};
     }
 };
 
@@ -280,15 +294,49 @@ bool CFileFind::IsLast() const
     return d && d->current.valid && !d->next.valid;
 }
 
+void CFileFind::LookUpStatuses()
+{
+    if (!d || !d->dir || !d->statuses.empty())
+        return;
+    const size_t count = d->listed.size();
+    d->statuses.resize(count);
+    d->statusFound.assign(count, 0);
+    const int dirfd = ::dirfd(d->dir);
+    auto lookUp = [this, dirfd](size_t from, size_t to) {
+        struct stat st;
+        for (size_t i = from; i < to; ++i) {
+            if (::fstatat(dirfd, d->natives.data() + d->listed[i].nativeAt, &st, 0) == 0) {
+                d->statuses[i] = StatusOf(st);
+                d->statusFound[i] = 1;
+            }
+        }
+    };
+    // Each lookup waits on the kernel more than on anything here: a big
+    // folder is looked up by two threads at once.
+    constexpr size_t kWorthAThread = 2000;
+    if (count < kWorthAThread) {
+        lookUp(0, count);
+        return;
+    }
+    std::thread other(lookUp, count / 2, count);
+    lookUp(0, count / 2);
+    other.join();
+}
+
 bool CFileFind::GetStatus(CFileStatus& status) const
 {
     status = CFileStatus();
     if (!d || !d->current.valid)
         return false;
+    if (d->current.listed >= 0 && !d->statuses.empty()) {
+        if (!d->statusFound[size_t(d->current.listed)])
+            return false;
+        status = d->statuses[size_t(d->current.listed)];
+        return true;
+    }
     struct stat st;
-    if (d->dir) {
-        QByteArray name;
-        if (!NativeName::Encode(d->current.name, &name) || ::fstatat(::dirfd(d->dir), name.constData(), &st, 0) != 0)
+    if (d->dir && d->current.native) {
+        if (::fstatat(::dirfd(d->dir), d->current.native, &st, 0) != 0)
             return false;
         status = StatusOf(st);
         return true;

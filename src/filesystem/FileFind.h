@@ -32,6 +32,10 @@ public:
     QString GetFilePath() const;
     // The current entry's status, links followed; false when it is gone.
     bool GetStatus(CFileStatus& status) const;
+    // Looks up the status of every entry of the folder at once, after
+    // FindFile, for a walk that asks GetStatus of each: faster than one at a
+    // time.
+    void LookUpStatuses();
     // The current entry is a temporary that a copy is writing right now: no
     // file yet, and gone or named anew when that copy ends. Every other entry,
     // a leftover temporary too, is a file like any other.

@@ -39,4 +39,9 @@ void SyncFolder(const QString& itemPath);
 // no other file. Quiet: what cannot be removed stays.
 void RemoveLeftoverTemporaries();
 
+// The program's folder in the user's state folder ($XDG_STATE_HOME, else
+// ~/.local/state), or a folder below it, made private to the user where
+// missing; its native path, or empty with errno set when it cannot be made.
+QByteArray StateFolder(const QByteArray& below = QByteArray());
+
 }  // namespace Fs

@@ -56,7 +56,7 @@ public:
     {
         qint64 chunks = 0;
         for (const ReadBackItem& item : m_items)
-            chunks += qMax<qint64>(1, (item.size + kChunk - 1) / kChunk);
+            chunks += item.size / kChunk + 1;
         return chunks;
     }
 
@@ -105,8 +105,7 @@ private:
     bool TakeChunk(size_t* file, qint64* offset)
     {
         while (m_nextFile < m_files.size()
-               && (m_files[m_nextFile].finished
-                   || (m_nextOffset > 0 && m_nextOffset >= m_items[qsizetype(m_nextFile)].size))) {
+               && (m_files[m_nextFile].finished || m_nextOffset > m_items[qsizetype(m_nextFile)].size)) {
             ++m_nextFile;
             m_nextOffset = 0;
         }
@@ -122,10 +121,11 @@ private:
     {
         const ReadBackItem& item = m_items[qsizetype(index)];
         FileState& file = m_files[index];
-        // The last chunk asks for a block more than is left, so that a file
-        // grown longer shows.
+        // The last chunk asks for a byte more than is left, so that a file
+        // grown longer shows, in whole blocks and no more: the kernel fills a
+        // direct read past the end of a file with zeros.
         const qint64 left = item.size - offset;
-        const qint64 length = left > kChunk ? kChunk : RoundUp(left) + kAlign;
+        const qint64 length = left >= kChunk ? kChunk : RoundUp(left + 1);
         ssize_t n = -1;
         int error = CFile::InjectedFault(CFile::Step::readBack, item.path);
         if (error <= 0) {
@@ -144,7 +144,7 @@ private:
         lock.unlock();
         if (error == 0)
             file.hash->Update(buffer, size_t(n));
-        const bool last = error != 0 || n < length || left <= kChunk;
+        const bool last = error != 0 || n < length || left < kChunk;
         lock.lock();
         file.next = offset + kChunk;
         if (last) {

@@ -64,6 +64,40 @@ void SyncFolder(const QString& itemPath)
         CFileException::ThrowOsError(errno, itemPath);
 }
 
+QByteArray StateFolder(const QByteArray& below)
+{
+    // A relative XDG_STATE_HOME is invalid and ignored, as the rules say.
+    QByteArray folder = qgetenv("XDG_STATE_HOME");
+    if (!folder.startsWith('/')) {
+        const QByteArray home = qgetenv("HOME");
+        if (!home.startsWith('/')) {
+            errno = ENOENT;
+            return QByteArray();
+        }
+        folder = home + "/.local/state";
+    }
+    while (folder.size() > 1 && folder.endsWith('/'))
+        folder.chop(1);
+    folder += "/tollivander";
+    if (!below.isEmpty())
+        folder += '/' + below;
+    for (qsizetype slash = folder.indexOf('/', 1);; slash = folder.indexOf('/', slash + 1)) {
+        const QByteArray part = slash < 0 ? folder : folder.left(slash);
+        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST)
+            return QByteArray();
+        if (slash < 0)
+            break;
+    }
+    struct stat st;
+    if (::stat(folder.constData(), &st) != 0)
+        return QByteArray();
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return QByteArray();
+    }
+    return folder;
+}
+
 void RemoveLeftoverTemporaries()
 {
     TemporaryFiles::RemoveLeftovers();

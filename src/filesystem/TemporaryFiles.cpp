@@ -1,5 +1,7 @@
 #include "filesystem/TemporaryFiles.h"
 
+#include "filesystem/FileSystem.h"
+
 #include <QList>
 #include <QRandomGenerator>
 
@@ -151,20 +153,6 @@ bool RenameNoReplace(int dirfd, const char* from, const char* to)
 
 namespace {
 
-// The folder of the journals, in the user's state folder; empty when there
-// is none.
-QByteArray JournalFolder()
-{
-    QByteArray state = qgetenv("XDG_STATE_HOME");
-    if (state.isEmpty() || state.at(0) != '/') {
-        const QByteArray home = qgetenv("HOME");
-        if (home.isEmpty())
-            return QByteArray();
-        state = home + "/.local/state";
-    }
-    return state + "/tollivander/temporaries";
-}
-
 // This program's journal, made at its first temporary and locked while it
 // runs: a journal that can be locked belongs to a program that has ended.
 struct Journal {
@@ -180,15 +168,6 @@ Journal& TheJournal()
     return journal;
 }
 
-bool MakeFolders(const QByteArray& path)
-{
-    for (qsizetype at = path.indexOf('/', 1); at >= 0; at = path.indexOf('/', at + 1)) {
-        if (::mkdir(path.left(at).constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
-}
-
 }  // namespace
 
 void Record(const QByteArray& folder, const QByteArray& name)
@@ -198,8 +177,8 @@ void Record(const QByteArray& folder, const QByteArray& name)
     if (journal.fd < 0 || journal.owner != ::getpid()) {
         journal.fd = -1;
         journal.owner = ::getpid();
-        const QByteArray dir = JournalFolder();
-        if (dir.isEmpty() || !MakeFolders(dir))
+        const QByteArray dir = Fs::StateFolder("temporaries");
+        if (dir.isEmpty())
             return;
         for (int attempt = 0; attempt < 100 && journal.fd < 0; ++attempt) {
             journal.path = dir + '/' + QByteArray::number(::getpid()) + '-' + NewName().mid(13, 8) + ".journal";
@@ -219,7 +198,7 @@ void Record(const QByteArray& folder, const QByteArray& name)
 
 void RemoveLeftovers()
 {
-    const QByteArray dir = JournalFolder();
+    const QByteArray dir = Fs::StateFolder("temporaries");
     DIR* listing = dir.isEmpty() ? nullptr : ::opendir(dir.constData());
     if (!listing)
         return;

@@ -79,8 +79,8 @@ int ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, 
     }
     if ((type & MB_TYPEMASK) == MB_YESNO) {
         QPushButton* yes = box.addButton(QMessageBox::Yes);
-        box.addButton(QMessageBox::No);
-        box.setDefaultButton(yes);
+        QPushButton* no = box.addButton(QMessageBox::No);
+        box.setDefaultButton((type & MB_DEFBUTTON2) ? no : yes);
         box.exec();
         return box.clickedButton() == yes ? IDYES : IDNO;
     }

@@ -18,6 +18,7 @@ enum : unsigned {
     MB_ICONINFORMATION = 0x40,
     MB_ICONMASK = 0xF0,
     MB_TYPEMASK = 0xF,
+    MB_DEFBUTTON2 = 0x100,  // the second button (No) is the default
 };
 
 enum : int {

@@ -4,6 +4,7 @@
 #include "framework/Resource.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFontMetrics>
 #include <QIcon>
@@ -24,6 +25,12 @@ int MulDiv(int value, int numerator, int denominator)
 
 }  // namespace
 
+/* TRANSLATOR Resources
+
+   The controls of the main window, the About box and the progress window,
+   the window's menu and the item menu of the folder trees.
+*/
+
 const DialogTemplate& LoadDialogTemplate(int id)
 {
     using I = DialogItemTemplate;
@@ -34,11 +41,11 @@ const DialogTemplate& LoadDialogTemplate(int id)
         324,
         {
             {IDC_COPY, I::OwnerDrawButton, "rightarrow", 170, 67, 38, 14},
-            {IDCANCEL, I::Button, "&Cancel", 376, 301, 50, 16},
+            {IDCANCEL, I::Button, QT_TRANSLATE_NOOP("Resources", "&Cancel"), 376, 301, 50, 16},
             {IDC_DEST_TREE, I::Tree, "", 222, 7, 150, 310},
             {IDC_SOURCE_TREE, I::Tree, "", 7, 7, 157, 310},
-            {IDC_ABOUT, I::Button, "&About", 376, 281, 50, 14},
-            {IDC_RESET, I::Button, "&Reset", 376, 258, 50, 14},
+            {IDC_ABOUT, I::Button, QT_TRANSLATE_NOOP("Resources", "&About"), 376, 281, 50, 14},
+            {IDC_RESET, I::Button, QT_TRANSLATE_NOOP("Resources", "&Reset"), 376, 258, 50, 14},
         },
         // The trees take the extra width, each in proportion to its own;
         // the extra height goes between the Copy and the Reset button. At the
@@ -51,25 +58,26 @@ const DialogTemplate& LoadDialogTemplate(int id)
     };
     static const DialogTemplate kAbout{
         IDD_ABOUTBOX,
-        "About Tollivander",
+        QT_TRANSLATE_NOOP("Resources", "About Tollivander"),
         235,
         55,
         {
             {-1, I::Icon, "", 11, 17, 20, 20},
-            {-1, I::Text, "Tollivander Version " TOLLIVANDER_VERSION_SHORT, 40, 10, 119, 8},
-            {-1, I::Text, "Copyright (C) 2026 kestu", 40, 25, 119, 8},
-            {-1, I::Text, "License: GNU GPL version 3 or later", 40, 40, 188, 8},
-            {IDOK, I::DefaultButton, "OK", 178, 7, 50, 16},
+            //: %1 is the version, such as 1.0.
+            {-1, I::Text, QT_TRANSLATE_NOOP("Resources", "Tollivander Version %1"), 40, 10, 119, 8},
+            {-1, I::Text, QT_TRANSLATE_NOOP("Resources", "Copyright (C) 2026 kestu"), 40, 25, 119, 8},
+            {-1, I::Text, QT_TRANSLATE_NOOP("Resources", "License: GNU GPL version 3 or later"), 40, 40, 188, 8},
+            {IDOK, I::DefaultButton, QT_TRANSLATE_NOOP("Resources", "OK"), 178, 7, 50, 16},
         },
     };
     static const DialogTemplate kProgress{
         IDD_PROGRESS,
-        "Copying Files",
+        QT_TRANSLATE_NOOP("Resources", "Copying Files"),
         234,
         66,
         {
             {IDC_PROGRESS, I::Progress, "", 19, 34, 193, 14},
-            {-1, I::Text, "Copying files ...", 19, 14, 104, 8},
+            {-1, I::Text, QT_TRANSLATE_NOOP("Resources", "Copying files ..."), 19, 14, 104, 8},
         },
     };
     switch (id) {
@@ -108,9 +116,18 @@ QRect DialogUnits::ToPixels(int x, int y, int cx, int cy) const
 
 namespace {
 
+// A template's text in the user's language. A %1 in it is the program's
+// version, which a text to translate cannot spell out.
+QString TemplateText(const char* text)
+{
+    const QString translated = QCoreApplication::translate("Resources", text);
+    return translated.contains(QLatin1String("%1")) ? translated.arg(QStringLiteral(TOLLIVANDER_VERSION_SHORT))
+                                                    : translated;
+}
+
 QWidget* StandardControl(const DialogItemTemplate& item, QWidget* dialog)
 {
-    const QString text = QString::fromUtf8(item.text);
+    const QString text = TemplateText(item.text);
     switch (item.kind) {
     case DialogItemTemplate::Icon: {
         auto* icon = new QLabel(dialog);
@@ -145,7 +162,7 @@ QWidget* StandardControl(const DialogItemTemplate& item, QWidget* dialog)
 QHash<int, QWidget*> CreateDialogControls(QDialog* dialog, const DialogTemplate& tmpl,
                                           const DialogControlFactory& make)
 {
-    dialog->setWindowTitle(QString::fromUtf8(tmpl.caption));
+    dialog->setWindowTitle(TemplateText(tmpl.caption));
     auto* layout = new DialogLayout(dialog, tmpl);
     QHash<int, QWidget*> controls;
     for (const DialogItemTemplate& item : tmpl.items) {
@@ -164,16 +181,17 @@ QHash<int, QWidget*> CreateDialogControls(QDialog* dialog, const DialogTemplate&
 QString LoadResourceString(int id)
 {
     if (id == IDS_ABOUTBOX)
-        return QStringLiteral("&About Tollivander...");
+        return QCoreApplication::translate("Resources", "&About Tollivander...");
     return QString();
 }
 
 QMenu* LoadItemMenu(QWidget* parent)
 {
-    auto* menu = new QMenu(QStringLiteral("Popup Menu"), parent);
-    menu->addAction(QStringLiteral("&Delete"))->setData(ID_ITEM_DELETE);
-    menu->addAction(QStringLiteral("&New Folder"))->setData(ID_ITEM_NEWFOLDER);
-    menu->addAction(QStringLiteral("&Rename"))->setData(ID_ITEM_RENAME);
+    auto* menu = new QMenu(QCoreApplication::translate("Resources", "Popup Menu"), parent);
+    menu->addAction(QCoreApplication::translate("Resources", "&Delete"))->setData(ID_ITEM_DELETE);
+    //: The menu entry that makes a folder.
+    menu->addAction(QCoreApplication::translate("Resources", "&New Folder"))->setData(ID_ITEM_NEWFOLDER);
+    menu->addAction(QCoreApplication::translate("Resources", "&Rename"))->setData(ID_ITEM_RENAME);
     return menu;
 }
 

@@ -1,13 +1,17 @@
 #!/bin/bash
 # The real program's command line, with no display: --help, -h and --version
 # print and end with status 0, an unknown option prints the usage on standard
-# error and ends with status 2, all before any window is looked for.
+# error and ends with status 2, all before any window is looked for, in the
+# user's language.
 #
 # Usage: command_line.sh path/to/tollivander version
 set -u
 
 bin=${1:?usage: command_line.sh path/to/tollivander version}
 version=${2:?usage: command_line.sh path/to/tollivander version}
+# English, whatever the caller's language; German is asked for below.
+export LANG=C.UTF-8
+unset LC_ALL LC_MESSAGES LANGUAGE
 work=$(mktemp -d "${TMPDIR:-/tmp}/tollivander-cli.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
 
@@ -48,4 +52,12 @@ grep -q "Unknown option 'bogus'" "$work/err" && grep -q '^Usage: tollivander' "$
 # Without an option, the program wants a display and says so.
 run 1
 grep -q 'needs a graphical display' "$work/err" || fail "without a display: $(cat "$work/err")"
+
+# In the user's language, Qt's own words too.
+LANG=de_DE.UTF-8 run 0 --help
+[ "$(head -n1 "$work/out")" = "Aufruf: tollivander [Optionen] [Karte...]" ] && grep -qx 'Optionen:' "$work/out" \
+    || fail "tollivander --help under LANG=de_DE.UTF-8 printed: $(cat "$work/out")"
+LANG=de_DE.UTF-8 run 2 --bogus
+grep -q "Unbekannte Option 'bogus'" "$work/err" \
+    || fail "tollivander --bogus under LANG=de_DE.UTF-8 printed: $(cat "$work/err")"
 echo "command_line: PASS"

@@ -15,6 +15,9 @@ for tool in cpack dpkg-deb dpkg-shlibdeps file desktop-file-validate appstreamcl
     command -v "$tool" >/dev/null || { echo "debian_package: $tool is missing" >&2; exit 1; }
 done
 
+# The checks of the installed program read its English texts.
+export LANG=C.UTF-8
+unset LC_ALL LC_MESSAGES LANGUAGE
 work=$(mktemp -d "${TMPDIR:-/tmp}/tollivander-deb.XXXXXX") || exit 1
 # apt hands local packages to its unprivileged download user, who must be
 # able to read them.
@@ -62,6 +65,8 @@ case "$depends" in
     *libqt6widgets6*libstdc++6* | *libstdc++6*libqt6widgets6*) ;;
     *) fail "the dependencies were not computed from the program: Depends: $depends" ;;
 esac
+[ "$(dpkg-deb -f "$deb" Recommends)" = qt6-translations-l10n ] \
+    || fail "the package does not recommend Qt's translations: Recommends: $(dpkg-deb -f "$deb" Recommends)"
 say "version $deb_version, Depends: $depends"
 
 # --- lintian, pedantic: no error, no warning. Info and pedantic tags are

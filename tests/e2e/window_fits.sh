@@ -142,9 +142,17 @@ run_case() {
         import -window "$window" -strip "$shots/$case-smallest-window.png" || fail "$case: no screenshot"
     fi
 
-    xdotool windowfocus --sync "$window" 2>/dev/null
-    xdotool key --window "$window" Escape
-    wait_for 30 "the program to end after Esc ($case)" app_gone
+    # Esc to the focused window, again while the program runs: a key sent
+    # before the window took the focus reaches nobody.
+    local end=$((SECONDS + 30)) next=0
+    until app_gone; do
+        [ "$SECONDS" -lt "$end" ] || fail "timed out after 30s waiting for the program to end after Esc ($case)"
+        if [ "$SECONDS" -ge "$next" ]; then
+            timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null && xdotool key Escape
+            next=$((SECONDS + 3))
+        fi
+        sleep 0.1
+    done
     wait "$app_pid" || fail "$case: the program ended with status $?: $(cat "$work/$case.log")"
     app_pid=
 }

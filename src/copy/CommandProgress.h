@@ -1,0 +1,40 @@
+#pragma once
+
+// How far a whole Copy command has come, across its folder pairs and their
+// progress windows: the file being copied, bytes done of all bytes, speed and
+// time left. The copy adds to it on its thread; the progress window reads the
+// line on the user-interface thread.
+
+#include "copy/ProgressLine.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QString>
+
+#include <atomic>
+
+class CommandProgress {
+public:
+    explicit CommandProgress(qint64 totalBytes);
+
+    void SetTotal(qint64 totalBytes) { m_rate.SetTotal(totalBytes); }
+
+    // From the copy.
+    void FileStarted(const QString& name);
+    void Add(qint64 bytes) { m_done.fetch_add(bytes, std::memory_order_relaxed); }
+
+    // On the user-interface thread: the line as it stands, made anew at most a
+    // few times a second unless `now` asks for it at once.
+    QString Line(bool now = false);
+
+private:
+    static constexpr qint64 kEveryMs = 250;
+
+    std::atomic<qint64> m_done{0};
+    QMutex m_nameMutex;
+    QString m_name;
+    QElapsedTimer m_clock;
+    CTransferRate m_rate;
+    qint64 m_madeAt = -kEveryMs;
+    QString m_line;
+};

@@ -1,0 +1,56 @@
+#include "copy/CommandReport.h"
+
+#include "copy/ProgressLine.h"
+#include "framework/DesktopNotification.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+QString Duration(qint64 msecs)
+{
+    const qint64 seconds = qMax<qint64>(1, (msecs + 500) / 1000);
+    if (seconds < 60)
+        return (seconds == 1 ? QCoreApplication::translate("CommandReport", "1 second") : QCoreApplication::translate("CommandReport", "%L1 seconds").arg(seconds));
+    const qint64 minutes = (seconds + 30) / 60;
+    if (minutes < 60)
+        return (minutes == 1 ? QCoreApplication::translate("CommandReport", "1 minute") : QCoreApplication::translate("CommandReport", "%L1 minutes").arg(minutes));
+    return QCoreApplication::translate("CommandReport", "%L1 h %L2 min").arg(minutes / 60).arg(minutes % 60);
+}
+
+}  // namespace
+
+QString SummaryText(const CommandReport& report)
+{
+    return report.complete ? QCoreApplication::translate("CommandReport", "Copy complete") : QCoreApplication::translate("CommandReport", "Copy not complete");
+}
+
+QString BodyText(const CommandReport& report)
+{
+    QStringList lines;
+    if (report.complete) {
+        const QString where = report.destinations.join(QStringLiteral(", "));
+        lines << (report.files == 1
+                      ? QCoreApplication::translate("CommandReport", "1 file (%1) copied to %2 and checked in %3.")
+                            .arg(ProgressLine::DataSize(report.bytes), where, Duration(report.clock.elapsed()))
+                      : QCoreApplication::translate("CommandReport", "%L1 files (%2) copied to %3 and checked in %4.")
+                            .arg(report.files)
+                            .arg(ProgressLine::DataSize(report.bytes), where, Duration(report.clock.elapsed())));
+    } else {
+        lines << QCoreApplication::translate("CommandReport", "%L1 of %L2 files copied and checked.").arg(report.checked).arg(report.copies);
+        if (!report.stoppedBy.isEmpty())
+            lines << report.stoppedBy;
+    }
+    lines << report.leftOut;
+    if (!report.recordPath.isEmpty())
+        lines << QCoreApplication::translate("CommandReport", "Record of the checked copies: %1").arg(report.recordPath);
+    lines << (report.complete ? QCoreApplication::translate("CommandReport", "The card can be erased.") : QCoreApplication::translate("CommandReport", "Do not erase the card."));
+    return lines.join(QLatin1Char('\n'));
+}
+
+void NotifyCommandEnd(const CommandReport& report)
+{
+    DesktopNotification::Send(SummaryText(report), BodyText(report),
+                              report.complete ? DesktopNotification::Urgency::normal
+                                              : DesktopNotification::Urgency::critical);
+}

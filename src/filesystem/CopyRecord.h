@@ -1,0 +1,77 @@
+#pragma once
+
+// The record of one Copy command: every copy that passed its check, with the
+// XXH128 of its content and its path on disk, one line each, as `xxhsum -c`
+// reads it. The user can check the copies again with it at any later time,
+// after the card has been erased too.
+//
+// One file a command, in $XDG_STATE_HOME/tollivander/ (~/.local/state when
+// that is not set), named by the command's start time in local time:
+// "2026-12-16_14-03-27.xxh128", with "_2", "_3", ... added when a command of
+// the same second has one already. Names sort in the order the commands
+// started and need no quoting in a shell.
+//
+// Paths are written as they are on disk, byte for byte: xxhsum (0.8.1, as
+// on Debian 12) takes everything after the hash and two spaces up to the end
+// of the line as the path, spaces, backslashes, carriage returns and bytes
+// that are not UTF-8 included. Only a newline cannot be written that way; a
+// path holding one is written escaped, as later xxhsum versions write and
+// read it: the line starts with a backslash and the path has "\\", "\n" and
+// "\r" for backslash, newline and carriage return. xxhsum 0.8.1 reports that
+// line as improperly formatted and checks the others.
+
+#include "filesystem/ContentHash.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <mutex>
+
+class CCopyRecord {
+public:
+    // Nothing is written before the first Add: a command that copied nothing
+    // leaves no record.
+    explicit CCopyRecord(const QDateTime& start);
+    ~CCopyRecord();  // finishes the record
+    CCopyRecord(const CCopyRecord&) = delete;
+    CCopyRecord& operator=(const CCopyRecord&) = delete;
+
+    // Adds the copy at the item path, which passed its check with this
+    // digest. Callable from any thread that may use the file layer, from
+    // several at once too; each line is written whole, straight to the
+    // file. False, with nothing written, when the path has no native form;
+    // false too when the record cannot be made or written, after which it
+    // takes no further lines (Error() says why).
+    bool Add(const QString& itemPath, const CContentHash::Digest& digest);
+
+    // Puts the record on stable storage and closes it; call it once the
+    // command has ended. False when a line or the flush failed.
+    bool Finish();
+
+    // The record's native path, for people; empty until the first Add made it.
+    QString Path() const;
+    int Count() const;
+    // The errno of the first failure, 0 when none.
+    int Error() const;
+
+    // The folder of the records, native.
+    static QByteArray Folder();
+    // The digest as xxhsum prints an XXH128: 32 lowercase hex digits, the
+    // high half first.
+    static QByteArray Hex(const CContentHash::Digest& digest);
+    // One line of a record, its newline included.
+    static QByteArray Line(const QByteArray& nativePath, const CContentHash::Digest& digest);
+
+private:
+    bool Open();
+    bool Fail(int error);
+
+    mutable std::mutex m_mutex;
+    QDateTime m_start;
+    QByteArray m_path;
+    int m_fd = -1;
+    int m_count = 0;
+    int m_error = 0;
+    bool m_finished = false;
+};

@@ -1,0 +1,394 @@
+// What the Copy command tells its user about erasing the card, on the real
+// window and real files: the question before a destination without room, the
+// line under the bar for the whole command, the record of checked copies that
+// xxhsum reads, and the desktop notification when the command ends.
+
+#include "NotificationServer.h"
+#include "TestSupport.h"
+#include "app/CMainDialog.h"
+#include "filesystem/DriveTable.h"
+#include "framework/Resource.h"
+#include "trees/CheckMarks.h"
+#include "trees/FolderListing.h"
+#include "trees/PathTree.h"
+
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray Pattern(int size, int seed)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        data[i] = char((i * 131 + seed + i / 4096) & 0xFF);
+    return data;
+}
+
+// The main window on its own drives, settings and state folder, with its
+// message boxes recorded.
+class Window {
+public:
+    Window(std::initializer_list<char> letters = {'d', 'e'}) : fx(letters)
+    {
+        CFile::SetFaultHook({});
+        dialog.Create();
+        sourceTree = dialog.GetTree(IDC_SOURCE_TREE);
+        destTree = dialog.GetTree(IDC_DEST_TREE);
+        ClearChecks(sourceTree);
+        ClearChecks(destTree);
+    }
+    ~Window() { CFile::SetFaultHook({}); }
+
+    // Lists the folders down to the path as a user would, and checks it.
+    HTREEITEM Check(CTreeCtrl* tree, const QString& path)
+    {
+        const QStringList parts = path.split(QLatin1Char('\\'));
+        if (!FindItemByPath(tree, parts.first()))
+            BuildPathTree(tree, parts.first());
+        for (qsizetype n = 2; n <= parts.size(); ++n) {
+            if (!FindItemByPath(tree, parts.mid(0, n).join(QLatin1Char('\\'))))
+                RefreshFolder(tree, FindItemByPath(tree, parts.mid(0, n - 1).join(QLatin1Char('\\'))), false);
+        }
+        const HTREEITEM item = FindItemByPath(tree, path);
+        if (item)
+            tree->SetCheck(item, true);
+        return item;
+    }
+
+    void Copy() { dialog.SendCommand(IDC_COPY); }
+
+    ConfigFixture config;
+    DriveFixture fx;
+    MessageBoxRecorder boxes;
+    CMainDialog dialog;
+    CTreeCtrl* sourceTree = nullptr;
+    CTreeCtrl* destTree = nullptr;
+};
+
+// A small tmpfs of its own, as a drive: a destination that fills up.
+class SmallVolume {
+public:
+    explicit SmallVolume(qint64 bytes)
+    {
+        if (::geteuid() != 0) {
+            m_skip = QStringLiteral("mounting a tmpfs needs root");
+            return;
+        }
+        const QByteArray options = "size=" + QByteArray::number(bytes);
+        if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData()) != 0)
+            m_skip = QStringLiteral("this system does not let a tmpfs be mounted");
+        else
+            m_mounted = true;
+    }
+    ~SmallVolume()
+    {
+        if (m_mounted)
+            ::umount(QFile::encodeName(m_dir.path()).constData());
+    }
+    QString skipReason() const { return m_skip; }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_skip;
+    bool m_mounted = false;
+};
+
+QStringList Names(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+}  // namespace
+
+class tst_CopyReport : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void roomAskedForFirst_data();
+    void roomAskedForFirst();
+    void lineSpeaksForTheCommand();
+    void notification_data();
+    void notification();
+    void notificationWhenDeclined();
+    void recordCheckedByXxhsum();
+};
+
+void tst_CopyReport::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Tollivander"));
+    NotificationServer::Instance();  // before anything uses D-Bus
+}
+
+void tst_CopyReport::roomAskedForFirst_data()
+{
+    QTest::addColumn<int>("destinations");  // folders on the small volume
+    QTest::addColumn<int>("fileKiB");       // each of the card's two files
+    QTest::addColumn<int>("answer");        // to the question, when asked
+    QTest::addColumn<bool>("asked");
+
+    QTest::newRow("room enough") << 1 << 300 << int(IDNO) << false;
+    QTest::newRow("too small, No") << 1 << 800 << int(IDNO) << true;
+    QTest::newRow("too small, Yes") << 1 << 800 << int(IDYES) << true;
+    QTest::newRow("two destinations on one volume add up") << 2 << 300 << int(IDNO) << true;
+}
+
+// A destination volume with less room than goes to it is asked about before
+// the first file is written; No writes nothing.
+void tst_CopyReport::roomAskedForFirst()
+{
+    QFETCH(int, destinations);
+    QFETCH(int, fileKiB);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+
+    SmallVolume volume(1 << 20);
+    if (!volume.skipReason().isEmpty())
+        QSKIP(qPrintable(volume.skipReason()));
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_0001.JPG"), Pattern(fileKiB * 1024, 1)));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_0002.JPG"), Pattern(fileKiB * 1024, 2)));
+    QList<Drive> drives{{'e', QFile::encodeName(w.fx.native('e')), DRIVE_REMOVABLE},
+                        {'f', QFile::encodeName(volume.path()), DRIVE_REMOVABLE}};
+    DriveTable::SetDrives(drives);
+    for (int i = 0; i < destinations; ++i)
+        QVERIFY(QDir(volume.path()).mkdir(QStringLiteral("Shoot%1").arg(i + 1)));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    for (int i = 0; i < destinations; ++i)
+        QVERIFY(w.Check(w.destTree, QStringLiteral("f:\\Shoot%1").arg(i + 1)));
+    // What was asked, and what the destination held when the question came.
+    QStringList texts;
+    QStringList whenAsked;
+    SetMessageBoxHook([&](const MessageBoxRequest& box) {
+        texts << box.text;
+        if (box.text.endsWith(QLatin1String("Copy anyway?"))) {
+            for (int i = 0; i < destinations; ++i)
+                whenAsked += Names(volume.path() + QStringLiteral("/Shoot%1").arg(i + 1));
+            return box.type == unsigned(MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) ? answer : -1;
+        }
+        return 1;
+    });
+
+    w.Copy();
+
+    const QStringList questions = texts.filter(QStringLiteral("Copy anyway?"));
+    QCOMPARE(questions.size(), asked ? 1 : 0);
+    if (!asked) {
+        QCOMPARE(texts, QStringList());
+        return;
+    }
+    QVERIFY2(QRegularExpression(QStringLiteral("^f:\\\\Shoot1(, f:\\\\Shoot2)? needs [0-9.,]+ [kM]B, but only "
+                                               "[0-9.,]+ [kM]?B is free there\\. Copy anyway\\?$"))
+                 .match(questions.first())
+                 .hasMatch(),
+             qPrintable(questions.first()));
+    QCOMPARE(questions.first().startsWith(QLatin1String("f:\\Shoot1, f:\\Shoot2 ")), destinations == 2);
+    QCOMPARE(whenAsked, QStringList());  // asked before anything was written
+    if (answer == IDNO) {
+        QCOMPARE(texts, questions);
+        for (int i = 0; i < destinations; ++i)
+            QCOMPARE(Names(volume.path() + QStringLiteral("/Shoot%1").arg(i + 1)), QStringList());
+    } else {
+        // The copy goes on until the volume is full, and says so.
+        QCOMPARE(texts.size(), 2);
+        QVERIFY2(texts.last().startsWith(QLatin1String("Disk full while accessing f:\\Shoot1\\")),
+                 qPrintable(texts.last()));
+    }
+}
+
+// The line under the bar counts the bytes of the whole command, not of the
+// folder: after the first of two folders it stands at that folder's share,
+// and at the end at all bytes.
+void tst_CopyReport::lineSpeaksForTheCommand()
+{
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("A/a.jpg"), Pattern(3000, 1)));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("B/b.jpg"), Pattern(5000, 2)));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\A")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\B")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+    QStringList lines;
+    SetFaultHookOnUiThread([&](CFile::Step step, const QString& path) {
+        if (step != CFile::Step::commit)
+            return 0;
+        // The file is read whole by now: the line catches up within a few
+        // frames.
+        const QString expected = path.endsWith(QLatin1String("a.jpg"))
+            ? QStringLiteral("a.jpg: 3.0 kB of 8.0 kB")
+            : QStringLiteral("b.jpg: 8.0 kB of 8.0 kB");
+        QLabel* label = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->windowTitle() == QLatin1String("Copying Files"))
+                label = top->findChild<QLabel*>(QStringLiteral("phase"));
+        }
+        if (label && QTest::qWaitFor([&] { return label->text().startsWith(expected); }))
+            lines << expected;
+        else
+            lines << (label ? label->text() : QStringLiteral("<no progress window>"));
+        return 0;
+    });
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QCOMPARE(lines, (QStringList{"a.jpg: 3.0 kB of 8.0 kB", "b.jpg: 8.0 kB of 8.0 kB"}));
+}
+
+void tst_CopyReport::notification_data()
+{
+    QTest::addColumn<QString>("card");  // what is special about the card
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<int>("urgency");
+    QTest::addColumn<QStringList>("lines");  // the body's lines that are known in advance
+
+    QTest::newRow("clean copy") << "" << "Copy complete" << 1 << QStringList{"The card can be erased."};
+    // The card failing ends the command before the first copy was checked.
+    QTest::newRow("the card fails") << "readError" << "Copy not complete" << 2
+                                     << QStringList{"0 of 2 files copied and checked.",
+                                                    "A hardware I/O error was reported while accessing "
+                                                    "e:\\DCIM\\100CANON\\IMG_0002.JPG.",
+                                                    "Do not erase the card."};
+    QTest::newRow("a copy fails its check") << "badCopy" << "Copy not complete" << 2
+                                            << QStringList{"1 of 2 files copied and checked.",
+                                                           "Error in copying the file to d:\\X\\IMG_0002.JPG",
+                                                           "Do not erase the card."};
+    QTest::newRow("videos outside DCIM")
+        << "videos" << "Copy complete" << 1
+        << QStringList{"Not copied: 2 files (3.0 MB) in e:\\PRIVATE\\M4ROOT\\CLIP", "The card can be erased."};
+}
+
+// When the command ends, whichever way, one notification says whether the
+// card can be erased.
+void tst_CopyReport::notification()
+{
+    QFETCH(QString, card);
+    QFETCH(QString, summary);
+    QFETCH(int, urgency);
+    QFETCH(QStringList, lines);
+    NotificationServer& server = NotificationServer::Instance();
+    if (!server.isValid())
+        QSKIP(qPrintable(server.skipReason()));
+    server.clear();
+
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_0001.JPG"), Pattern(1000, 1)));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_0002.JPG"), Pattern(1000, 2)));
+    if (card == QLatin1String("videos")) {
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("PRIVATE/M4ROOT/CLIP/C0001.MP4"), Pattern(1000000, 3)));
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("PRIVATE/M4ROOT/CLIP/C0002.MP4"), Pattern(2000000, 4)));
+    }
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+    SetFaultHookOnUiThread([&](CFile::Step step, const QString& path) {
+        if (!path.endsWith(QLatin1String("IMG_0002.JPG")))
+            return 0;
+        if (card == QLatin1String("readError") && step == CFile::Step::read)
+            return EIO;
+        if (card == QLatin1String("badCopy") && step == CFile::Step::readBack)
+            return CFile::otherBytes;
+        return 0;
+    });
+
+    w.Copy();
+
+    QTRY_COMPARE(server.received().size(), 1);
+    const ReceivedNotification n = server.received().first();
+    QCOMPARE(n.appName, QStringLiteral("Tollivander"));
+    QCOMPARE(n.summary, summary);
+    QCOMPARE(n.urgency, urgency);
+    const QStringList body = n.body.split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        QVERIFY2(body.contains(line), qPrintable(n.body));
+    if (summary == QLatin1String("Copy complete")) {
+        QVERIFY2(QRegularExpression(QStringLiteral("^2 files \\(2\\.0 kB\\) copied to d:\\\\X and checked in \\d+ "
+                                                   "seconds?\\.$"))
+                     .match(body.first())
+                     .hasMatch(),
+                 qPrintable(n.body));
+        QVERIFY2(n.body.contains(QStringLiteral("Record of the checked copies: ") + w.config.statePath()),
+                 qPrintable(n.body));
+    }
+    QCOMPARE(n.body.contains(QLatin1String("Not copied:")), card == QLatin1String("videos"));
+}
+
+// "Copy anyway?" answered No: nothing was copied, and the card must stay.
+void tst_CopyReport::notificationWhenDeclined()
+{
+    NotificationServer& server = NotificationServer::Instance();
+    if (!server.isValid())
+        QSKIP(qPrintable(server.skipReason()));
+    SmallVolume volume(64 << 10);
+    if (!volume.skipReason().isEmpty())
+        QSKIP(qPrintable(volume.skipReason()));
+    server.clear();
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_0001.JPG"), Pattern(100000, 1)));
+    DriveTable::SetDrives({{'e', QFile::encodeName(w.fx.native('e')), DRIVE_REMOVABLE},
+                           {'f', QFile::encodeName(volume.path()), DRIVE_REMOVABLE}});
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("f:")));
+    w.boxes.answer(IDNO);
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts().size(), 1);
+    QTRY_COMPARE(server.received().size(), 1);
+    const ReceivedNotification n = server.received().first();
+    QCOMPARE(n.summary, QStringLiteral("Copy not complete"));
+    QCOMPARE(n.urgency, 2);
+    const QStringList body = n.body.split(QLatin1Char('\n'));
+    QCOMPARE(body.first(), QStringLiteral("0 of 1 files copied and checked."));
+    QVERIFY2(body.at(1).startsWith(QLatin1String("f: needs ")) && body.at(1).endsWith(QLatin1String("is free there.")),
+             qPrintable(n.body));
+    QCOMPARE(body.last(), QStringLiteral("Do not erase the card."));
+    QCOMPARE(Names(volume.path()), QStringList());
+}
+
+// The record lists every checked copy as xxhsum -c reads it: it passes on the
+// copies as they are, and fails once one byte of a copy is changed.
+void tst_CopyReport::recordCheckedByXxhsum()
+{
+    const QString xxhsum = QStandardPaths::findExecutable(QStringLiteral("xxhsum"));
+    if (xxhsum.isEmpty())
+        QSKIP("xxhsum (Debian package xxhash) is not installed");
+    Window w;
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_000%1.JPG").arg(i), Pattern(5000 * i, i)));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("Shoot")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\Shoot")));
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), QStringList());
+    const QString folder = w.config.statePath() + QStringLiteral("/tollivander");
+    const QStringList records = QDir(folder).entryList({QStringLiteral("*.xxh128")}, QDir::Files);
+    QCOMPARE(records.size(), 1);
+    const QString record = folder + QLatin1Char('/') + records.first();
+    auto check = [&] {
+        QProcess process;
+        process.start(xxhsum, {QStringLiteral("-c"), record});
+        return process.waitForFinished() ? process.exitCode() : -1;
+    };
+    QCOMPARE(check(), 0);
+
+    QFile copy(w.fx.native('d', QStringLiteral("Shoot/IMG_0002.JPG")));
+    QVERIFY(copy.open(QIODevice::ReadWrite));
+    QVERIFY(copy.seek(4321));
+    const char changed = char(~copy.peek(1).at(0));
+    QVERIFY(copy.write(&changed, 1) == 1);
+    copy.close();
+    QCOMPARE(check(), 1);
+}
+
+QTEST_MAIN(tst_CopyReport)
+#include "tst_copyreport.moc"

@@ -1,0 +1,421 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>CMainApp</name>
+    <message>
+        <source>Tollivander needs a graphical display, and none is set (DISPLAY and WAYLAND_DISPLAY are empty).</source>
+        <translation>Tollivander braucht eine grafische Anzeige, doch keine ist eingestellt (DISPLAY und WAYLAND_DISPLAY sind leer).</translation>
+    </message>
+    <message>
+        <source>Start it from a desktop session.</source>
+        <translation>Starten Sie es aus einer Desktop-Sitzung.</translation>
+    </message>
+</context>
+<context>
+    <name>CMainDialog</name>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Source folders</source>
+        <translation>Quellordner</translation>
+    </message>
+    <message>
+        <source>Destination folders</source>
+        <translation>Zielordner</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>&amp;Schließen</translation>
+    </message>
+    <message>
+        <source>An unknown error occurred.</source>
+        <translation>Ein unbekannter Fehler ist aufgetreten.</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>Usage: %1 [options] [card...]</source>
+        <extracomment>%1 is the command that started the program. [card...] is written as in the list of arguments.</extracomment>
+        <translation>Aufruf: %1 [Optionen] [Karte...]</translation>
+    </message>
+    <message>
+        <source>Copyright (C) 2026 kestu</source>
+        <translation>Copyright (C) 2026 kestu</translation>
+    </message>
+    <message>
+        <source>License GPLv3+: GNU GPL version 3 or later &lt;https://gnu.org/licenses/gpl.html&gt;.</source>
+        <translation>Lizenz GPLv3+: GNU GPL Version 3 oder neuer &lt;https://gnu.org/licenses/gpl.html&gt;.</translation>
+    </message>
+    <message>
+        <source>This is free software: you are free to change and redistribute it.</source>
+        <translation>Dies ist freie Software: Sie dürfen sie verändern und weitergeben.</translation>
+    </message>
+    <message>
+        <source>There is NO WARRANTY, to the extent permitted by law.</source>
+        <translation>Es gibt KEINE GARANTIE, soweit gesetzlich zulässig.</translation>
+    </message>
+    <message>
+        <source>Copies the pictures of a camera&apos;s memory card into folders.</source>
+        <translation>Kopiert die Bilder von der Speicherkarte einer Kamera in Ordner.</translation>
+    </message>
+    <message>
+        <source>Shows this help and exits.</source>
+        <translation>Zeigt diese Hilfe und beendet das Programm.</translation>
+    </message>
+    <message>
+        <source>Shows the version and licence and exits.</source>
+        <translation>Zeigt Version und Lizenz und beendet das Programm.</translation>
+    </message>
+    <message>
+        <source>A camera card to open on instead of the first one found: its mount point, a folder on it, or a file:// URI of either.</source>
+        <translation>Eine Speicherkarte, die das Fenster statt der zuerst gefundenen öffnet: ihr Einhängepunkt, ein Ordner darauf oder eine file://-URI eines der beiden.</translation>
+    </message>
+    <message>
+        <source>[card...]</source>
+        <extracomment>The arguments&apos; place in the usage line, written as there.</extracomment>
+        <translation>[Karte...]</translation>
+    </message>
+    <message>
+        <source>%1: %2 is on no camera card, so the window opens as without it</source>
+        <extracomment>%1 is the command that started the program, %2 the folder or URI given to it.</extracomment>
+        <translation>%1: %2 liegt auf keiner Speicherkarte, daher öffnet sich das Fenster wie ohne diese Angabe</translation>
+    </message>
+    <message>
+        <source>card</source>
+        <extracomment>The arguments&apos; name in the list of arguments, as in [card...].</extracomment>
+        <translation>Karte</translation>
+    </message>
+</context>
+<context>
+    <name>CommandReport</name>
+    <message>
+        <source>1 second</source>
+        <translation>1 Sekunde</translation>
+    </message>
+    <message>
+        <source>%L1 seconds</source>
+        <translation>%L1 Sekunden</translation>
+    </message>
+    <message>
+        <source>1 minute</source>
+        <translation>1 Minute</translation>
+    </message>
+    <message>
+        <source>%L1 minutes</source>
+        <translation>%L1 Minuten</translation>
+    </message>
+    <message>
+        <source>%L1 h %L2 min</source>
+        <translation>%L1 Std. %L2 Min.</translation>
+    </message>
+    <message>
+        <source>Copy complete</source>
+        <translation>Kopieren abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Copy not complete</source>
+        <translation>Kopieren nicht abgeschlossen</translation>
+    </message>
+    <message>
+        <source>1 file (%1) copied to %2 and checked in %3.</source>
+        <translation>1 Datei (%1) nach %2 kopiert und in %3 geprüft.</translation>
+    </message>
+    <message>
+        <source>%L1 files (%2) copied to %3 and checked in %4.</source>
+        <translation>%L1 Dateien (%2) nach %3 kopiert und in %4 geprüft.</translation>
+    </message>
+    <message>
+        <source>%L1 of %L2 files copied and checked.</source>
+        <translation>%L1 von %L2 Dateien kopiert und geprüft.</translation>
+    </message>
+    <message>
+        <source>Record of the checked copies: %1</source>
+        <translation>Protokoll der geprüften Kopien: %1</translation>
+    </message>
+    <message>
+        <source>The card can be erased.</source>
+        <translation>Die Speicherkarte kann gelöscht werden.</translation>
+    </message>
+    <message>
+        <source>Do not erase the card.</source>
+        <translation>Löschen Sie die Speicherkarte nicht.</translation>
+    </message>
+</context>
+<context>
+    <name>CopyCommand</name>
+    <message>
+        <source>Select the destination directory where the image files will be stored</source>
+        <translation>Wählen Sie den Zielordner, in dem die Bilddateien gespeichert werden sollen</translation>
+    </message>
+    <message>
+        <source>Select the source directory that contains the image files</source>
+        <translation>Wählen Sie den Quellordner, der die Bilddateien enthält</translation>
+    </message>
+    <message>
+        <source>The card changed during the copy: %1 is new or was changed after it was copied. Copy again before you erase the card.</source>
+        <translation>Die Speicherkarte hat sich während des Kopierens geändert: %1 ist neu oder wurde nach dem Kopieren verändert. Kopieren Sie erneut, bevor Sie die Speicherkarte löschen.</translation>
+    </message>
+    <message>
+        <source>The card changed during the copy: %1 and 1 more file are new or were changed after they were copied. Copy again before you erase the card.</source>
+        <translation>Die Speicherkarte hat sich während des Kopierens geändert: %1 und 1 weitere Datei sind neu oder wurden nach dem Kopieren verändert. Kopieren Sie erneut, bevor Sie die Speicherkarte löschen.</translation>
+    </message>
+    <message>
+        <source>The card changed during the copy: %1 and %L2 more files are new or were changed after they were copied. Copy again before you erase the card.</source>
+        <translation>Die Speicherkarte hat sich während des Kopierens geändert: %1 und %L2 weitere Dateien sind neu oder wurden nach dem Kopieren verändert. Kopieren Sie erneut, bevor Sie die Speicherkarte löschen.</translation>
+    </message>
+    <message>
+        <source>An unknown error occurred.</source>
+        <translation>Ein unbekannter Fehler ist aufgetreten.</translation>
+    </message>
+    <message>
+        <source>%1 needs %2, but only %3 is free there.</source>
+        <translation>%1 braucht %2, dort sind aber nur %3 frei.</translation>
+    </message>
+    <message>
+        <source>%1 needs %2, but only %3 is free there. Copy anyway?</source>
+        <translation>%1 braucht %2, dort sind aber nur %3 frei. Trotzdem kopieren?</translation>
+    </message>
+</context>
+<context>
+    <name>FileException</name>
+    <message>
+        <source></source>
+        <comment>The error boxes of file operations. In every text, %1 is the path of the file or folder, with its drive letter first, or the words for an unnamed file.</comment>
+        <translation></translation>
+    </message>
+    <message>
+        <source>An unknown error occurred while accessing %1.</source>
+        <translation>Beim Zugriff auf %1 ist ein unbekannter Fehler aufgetreten.</translation>
+    </message>
+    <message>
+        <source>%1 was not found.</source>
+        <translation>%1 wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>%1 contains an invalid path.</source>
+        <translation>%1 enthält einen ungültigen Pfad.</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened because there are too many open files.</source>
+        <translation>%1 konnte nicht geöffnet werden, weil zu viele Dateien geöffnet sind.</translation>
+    </message>
+    <message>
+        <source>Access to %1 was denied.</source>
+        <translation>Der Zugriff auf %1 wurde verweigert.</translation>
+    </message>
+    <message>
+        <source>An invalid file handle was associated with %1.</source>
+        <translation>Mit %1 war ein ungültiges Dateihandle verknüpft.</translation>
+    </message>
+    <message>
+        <source>%1 could not be removed because it is the current directory.</source>
+        <translation>%1 konnte nicht entfernt werden, weil es der aktuelle Ordner ist.</translation>
+    </message>
+    <message>
+        <source>%1 could not be created because the directory is full.</source>
+        <translation>%1 konnte nicht angelegt werden, weil der Ordner voll ist.</translation>
+    </message>
+    <message>
+        <source>Seek failed on %1</source>
+        <translation>Positionieren in %1 ist fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>A hardware I/O error was reported while accessing %1.</source>
+        <translation>Beim Zugriff auf %1 wurde ein Ein-/Ausgabefehler der Hardware gemeldet.</translation>
+    </message>
+    <message>
+        <source>A sharing violation occurred while accessing %1.</source>
+        <translation>Beim Zugriff auf %1 ist eine Freigabeverletzung aufgetreten.</translation>
+    </message>
+    <message>
+        <source>A locking violation occurred while accessing %1.</source>
+        <translation>Beim Zugriff auf %1 ist eine Sperrverletzung aufgetreten.</translation>
+    </message>
+    <message>
+        <source>Disk full while accessing %1.</source>
+        <translation>Datenträger voll beim Zugriff auf %1.</translation>
+    </message>
+    <message>
+        <source>An attempt was made to access %1 past its end.</source>
+        <translation>Es wurde versucht, über das Ende von %1 hinaus zuzugreifen.</translation>
+    </message>
+    <message>
+        <source>an unnamed file</source>
+        <extracomment>Stands for %1 in the other texts when a file has no name.</extracomment>
+        <translation>(Datei ohne Namen)</translation>
+    </message>
+</context>
+<context>
+    <name>FileMgmt</name>
+    <message>
+        <source>The following file will be deleted: %1</source>
+        <extracomment>%1 is the path of the file or folder.</extracomment>
+        <translation>Die folgende Datei wird gelöscht: %1</translation>
+    </message>
+    <message>
+        <source>Confirm File Delete</source>
+        <translation>Löschen der Datei bestätigen</translation>
+    </message>
+    <message>
+        <source>New Folder</source>
+        <extracomment>The name a new folder gets on disk, until the user types one.</extracomment>
+        <translation>Neuer Ordner</translation>
+    </message>
+</context>
+<context>
+    <name>FilesOutside</name>
+    <message numerus="yes">
+        <source>Not copied: %Ln file (%1) in %2</source>
+        <translation>
+            <numerusform>Nicht kopiert: %Ln Datei (%1) in %2</numerusform>
+            <numerusform>Nicht kopiert: %Ln Dateien (%1) in %2</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Not copied: %Ln files (%1) in %2</source>
+        <translation>
+            <numerusform>Nicht kopiert: %Ln Datei (%1) in %2</numerusform>
+            <numerusform>Nicht kopiert: %Ln Dateien (%1) in %2</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>ProgressLine</name>
+    <message>
+        <source>%1/s</source>
+        <translation>%1/s</translation>
+    </message>
+    <message>
+        <source>%1: %2 of %3, stalled</source>
+        <translation>%1: %2 von %3, stockt</translation>
+    </message>
+    <message>
+        <source>%1: %2 of %3</source>
+        <translation>%1: %2 von %3</translation>
+    </message>
+    <message>
+        <source>%1: %2 of %3, %4</source>
+        <translation>%1: %2 von %3, %4</translation>
+    </message>
+    <message>
+        <source>%1: %2 of %3, %4, less than a minute left</source>
+        <translation>%1: %2 von %3, %4, noch weniger als eine Minute</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: %2 of %3, %4, about %Ln minute left</source>
+        <translation>
+            <numerusform>%1: %2 von %3, %4, noch etwa %Ln Minute</numerusform>
+            <numerusform>%1: %2 von %3, %4, noch etwa %Ln Minuten</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: %2 of %3, %4, about %Ln minutes left</source>
+        <translation>
+            <numerusform>%1: %2 von %3, %4, noch etwa %Ln Minute</numerusform>
+            <numerusform>%1: %2 von %3, %4, noch etwa %Ln Minuten</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: %2 of %3, %4, about %Ln hours left</source>
+        <translation>
+            <numerusform>%1: %2 von %3, %4, noch etwa %Ln Stunde</numerusform>
+            <numerusform>%1: %2 von %3, %4, noch etwa %Ln Stunden</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>ProgressWindow</name>
+    <message>
+        <source>Error in copying file %1</source>
+        <extracomment>%1 is the path of a file on the card.</extracomment>
+        <translation>Fehler beim Kopieren der Datei %1</translation>
+    </message>
+    <message>
+        <source>Error in copying the file to %1</source>
+        <extracomment>%1 is the path the copy was to have in the destination folder.</extracomment>
+        <translation>Fehler beim Kopieren der Datei nach %1</translation>
+    </message>
+    <message>
+        <source>Writing to the disk ...</source>
+        <translation>Daten werden auf den Datenträger geschrieben ...</translation>
+    </message>
+    <message>
+        <source>Checking copy %L1 of %L2 ...</source>
+        <translation>Kopie %L1 von %L2 wird geprüft ...</translation>
+    </message>
+</context>
+<context>
+    <name>Resources</name>
+    <message>
+        <source></source>
+        <comment>The controls of the main window, the About box and the progress window, the window&apos;s menu and the item menu of the folder trees.</comment>
+        <translation></translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Abbrechen</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>Ü&amp;ber</translation>
+    </message>
+    <message>
+        <source>&amp;Reset</source>
+        <translation>&amp;Zurücksetzen</translation>
+    </message>
+    <message>
+        <source>About Tollivander</source>
+        <translation>Über Tollivander</translation>
+    </message>
+    <message>
+        <source>Tollivander Version %1</source>
+        <extracomment>%1 is the version, such as 1.0.</extracomment>
+        <translation>Tollivander Version %1</translation>
+    </message>
+    <message>
+        <source>Copyright (C) 2026 kestu</source>
+        <translation>Copyright (C) 2026 kestu</translation>
+    </message>
+    <message>
+        <source>License: GNU GPL version 3 or later</source>
+        <translation>Lizenz: GNU GPL Version 3 oder neuer</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Copying Files</source>
+        <translation>Dateien werden kopiert</translation>
+    </message>
+    <message>
+        <source>Copying files ...</source>
+        <translation>Dateien werden kopiert ...</translation>
+    </message>
+    <message>
+        <source>&amp;About Tollivander...</source>
+        <translation>Ü&amp;ber Tollivander...</translation>
+    </message>
+    <message>
+        <source>Popup Menu</source>
+        <translation>Kontextmenü</translation>
+    </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation>&amp;Löschen</translation>
+    </message>
+    <message>
+        <source>&amp;New Folder</source>
+        <extracomment>The menu entry that makes a folder.</extracomment>
+        <translation>&amp;Neuer Ordner</translation>
+    </message>
+    <message>
+        <source>&amp;Rename</source>
+        <translation>&amp;Umbenennen</translation>
+    </message>
+</context>
+</TS>
