@@ -4,13 +4,16 @@
 #include "framework/WorkerThread.h"
 
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 DriveFixture::DriveFixture(std::initializer_list<char> letters)
@@ -190,6 +193,214 @@ QString ConfigFixture::statePath() const
 QString ConfigFixture::settingsFile() const
 {
     return m_dir.path() + QStringLiteral("/kestu/Tollivander.conf");
+}
+
+int RunProgram(const QString& program, const QStringList& args, QString* output)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    const bool ran = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit;
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAll()).trimmed();
+    return ran ? process.exitCode() : -1;
+}
+
+namespace {
+
+QString SystemTool(const QString& name)
+{
+    return QStandardPaths::findExecutable(name, {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
+}
+
+}  // namespace
+
+TestMount::TestMount(const QString& mountPoint) : m_mountPoint(mountPoint)
+{
+    QDir().mkpath(mountPoint);
+}
+
+TestMount::~TestMount() = default;
+
+bool TestMount::HasMount() const
+{
+    struct stat point;
+    struct stat parent;
+    return ::stat(QFile::encodeName(m_mountPoint).constData(), &point) == 0
+        && ::stat(QFile::encodeName(m_mountPoint + QStringLiteral("/..")).constData(), &parent) == 0
+        && point.st_dev != parent.st_dev;
+}
+
+bool TestMount::Unmount()
+{
+    if (!m_mounted)
+        return true;
+    m_mounted = false;
+    if (RunProgram(QStringLiteral("umount"), {m_mountPoint}) == 0)
+        return true;
+    RunProgram(QStringLiteral("umount"), {QStringLiteral("-l"), m_mountPoint});
+    return false;
+}
+
+bool TestMount::Skip(const QString& reason)
+{
+    m_reason = reason;
+    m_mounted = false;
+    return false;
+}
+
+CardImage::CardImage(Kind kind, const QString& folder, int megabytes)
+    : TestMount(folder + QStringLiteral("/card")), m_kind(kind), m_image(folder + QStringLiteral("/card.img"))
+{
+    const QString kindName = kind == vfat ? QStringLiteral("FAT") : QStringLiteral("exFAT");
+    if (::geteuid() != 0) {
+        Skip(QStringLiteral("mounting a %1 image needs root").arg(kindName));
+        return;
+    }
+    const QString mkfs = SystemTool(kind == vfat ? QStringLiteral("mkfs.vfat") : QStringLiteral("mkfs.exfat"));
+    if (mkfs.isEmpty()) {
+        Skip(kind == vfat ? QStringLiteral("mkfs.vfat (dosfstools) is not installed")
+                          : QStringLiteral("mkfs.exfat (exfatprogs) is not installed"));
+        return;
+    }
+    if (kind == exfat && SystemTool(QStringLiteral("mount.exfat-fuse")).isEmpty()) {
+        Skip(QStringLiteral("mount.exfat-fuse (exfat-fuse) is not installed"));
+        return;
+    }
+    if (kind == exfat && ::access("/dev/fuse", R_OK | W_OK) != 0) {
+        Skip(QStringLiteral("this system has no /dev/fuse"));
+        return;
+    }
+    QFile image(m_image);
+    if (!image.open(QIODevice::WriteOnly) || !image.resize(qint64(megabytes) << 20)) {
+        Skip(QStringLiteral("cannot make the image: ") + image.errorString());
+        return;
+    }
+    image.close();
+    QString output;
+    if (RunProgram(mkfs, {m_image}, &output) != 0) {
+        Skip(QStringLiteral("%1 failed: %2").arg(mkfs, output));
+        return;
+    }
+    Mount();
+}
+
+CardImage::~CardImage()
+{
+    Unmount();
+    if (!m_loop.isEmpty())
+        RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), m_loop});
+}
+
+bool CardImage::Mount()
+{
+    QString output;
+    if (m_kind == vfat) {
+        if (RunProgram(QStringLiteral("mount"), {"-t", "vfat", "-o", "loop", m_image, m_mountPoint}, &output) != 0)
+            return Skip(QStringLiteral("this system cannot mount a FAT image: ") + output);
+    } else {
+        // The FUSE program takes block devices only.
+        if (RunProgram(QStringLiteral("losetup"), {"-f", "--show", m_image}, &output) != 0)
+            return Skip(QStringLiteral("this system gives no loop device: ") + output);
+        m_loop = output;
+        if (RunProgram(SystemTool(QStringLiteral("mount.exfat-fuse")), {m_loop, m_mountPoint}, &output) != 0)
+            return Skip(QStringLiteral("mount.exfat-fuse failed: ") + output);
+    }
+    m_mounted = HasMount();
+    return m_mounted || Skip(QStringLiteral("the image did not appear at its mount point"));
+}
+
+bool CardImage::Remount(QString* fsckOutput)
+{
+    if (!Unmount())
+        return false;
+    if (!m_loop.isEmpty() && RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), m_loop}) == 0)
+        m_loop.clear();
+    const QString fsck = SystemTool(m_kind == vfat ? QStringLiteral("fsck.vfat") : QStringLiteral("fsck.exfat"));
+    QString output;
+    if (fsck.isEmpty() || RunProgram(fsck, {QStringLiteral("-n"), m_image}, &output) != 0) {
+        if (fsckOutput)
+            *fsckOutput = fsck.isEmpty() ? QStringLiteral("no fsck") : output;
+        return false;
+    }
+    return Mount();
+}
+
+LoggingFuse::LoggingFuse(const QString& folder, Links links)
+    : TestMount(folder + QStringLiteral("/fuse")),
+      m_backing(folder + QStringLiteral("/backing")),
+      m_log(folder + QStringLiteral("/calls.log"))
+{
+    if (::geteuid() != 0) {
+        Skip(QStringLiteral("mounting a FUSE file system needs root"));
+        return;
+    }
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        Skip(QStringLiteral("this system has no /dev/fuse"));
+        return;
+    }
+    // Debian's interpreter, which the fusepy package is for.
+    QString python = SystemTool(QStringLiteral("python3"));
+    if (python.isEmpty()) {
+        Skip(QStringLiteral("python3 is not installed"));
+        return;
+    }
+    QDir().mkpath(m_backing);
+    QStringList args{QStringLiteral(TOLLIVANDER_LOGGING_FS), m_backing, m_mountPoint, m_log};
+    if (links == withoutLinks)
+        args << QStringLiteral("--no-links");
+    m_daemon = std::make_unique<QProcess>();
+    m_daemon->setProcessChannelMode(QProcess::MergedChannels);
+    m_daemon->start(python, args);
+    if (!m_daemon->waitForStarted()) {
+        Skip(QStringLiteral("cannot start ") + python);
+        return;
+    }
+    // Mounted once the mount point shows another file system; a program that
+    // ends first could not mount.
+    QDeadlineTimer deadline(60000);
+    while (!HasMount()) {
+        if (m_daemon->waitForFinished(10) || m_daemon->state() == QProcess::NotRunning || deadline.hasExpired()) {
+            Skip(QStringLiteral("the logging FUSE file system did not mount: ")
+                 + QString::fromLocal8Bit(m_daemon->readAll()).trimmed());
+            return;
+        }
+    }
+    m_mounted = true;
+}
+
+LoggingFuse::~LoggingFuse()
+{
+    Unmount();
+    if (m_daemon && !m_daemon->waitForFinished(30000)) {
+        m_daemon->kill();
+        m_daemon->waitForFinished();
+    }
+}
+
+QList<LoggingFuse::Call> LoggingFuse::Calls() const
+{
+    QList<Call> calls;
+    QFile log(m_log);
+    if (!log.open(QIODevice::ReadOnly))
+        return calls;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() < 3)
+            continue;
+        Call call{QString::fromUtf8(fields[0]), fields[1].toULongLong(), {}};
+        for (qsizetype i = 2; i < fields.size(); ++i)
+            call.paths << QString::fromUtf8(fields[i]);
+        calls.append(call);
+    }
+    return calls;
+}
+
+quint64 LoggingFuse::InodeOf(const QString& relative) const
+{
+    struct stat st;
+    const QByteArray path = QFile::encodeName(m_backing + QLatin1Char('/') + relative);
+    return ::stat(path.constData(), &st) == 0 ? quint64(st.st_ino) : 0;
 }
 
 void SetFaultHookOnUiThread(CFile::FaultHook hook)

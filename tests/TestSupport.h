@@ -8,12 +8,14 @@
 #include "trees/TreeCtrl.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <deque>
 #include <initializer_list>
+#include <memory>
 
 // A temporary folder with one sub-folder per drive letter, pinned as the drive
 // table for as long as the fixture lives.
@@ -61,6 +63,82 @@ bool WriteRaw(const QByteArray& path, const QByteArray& content);
 // Installs a file fault hook that runs on the user-interface thread, where it
 // may look at windows, while the copy works on a thread of its own.
 void SetFaultHookOnUiThread(CFile::FaultHook hook);
+
+// A file system mounted for one test and unmounted after it: a card image,
+// or a folder passed through a FUSE program of the tests' own that logs the
+// calls it receives. Where it cannot be mounted (not root, a tool missing),
+// isMounted() is false and skipReason() says why.
+class TestMount {
+public:
+    virtual ~TestMount();
+    TestMount(const TestMount&) = delete;
+    TestMount& operator=(const TestMount&) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    QString skipReason() const { return m_reason; }
+    QString mountPoint() const { return m_mountPoint; }
+
+protected:
+    explicit TestMount(const QString& mountPoint);
+    bool Unmount();
+    // Whether a file system other than its folder's is mounted there.
+    bool HasMount() const;
+    bool Skip(const QString& reason);
+
+    QString m_mountPoint;
+    bool m_mounted = false;
+    QString m_reason;
+};
+
+// An image of a memory card, formatted and mounted: FAT by the kernel
+// (vfat), or exFAT through its FUSE program (exfat-fuse) as most Linux
+// systems mount exFAT cards. Both ignore letter case, have no unnamed files
+// and no hard links.
+class CardImage : public TestMount {
+public:
+    enum Kind { vfat, exfat };
+    // The image and its mount point go into `folder`.
+    CardImage(Kind kind, const QString& folder, int megabytes);
+    ~CardImage() override;
+    // Unmounts, has the image's file system checked and mounts it again,
+    // so that what is read afterwards comes from the image.
+    bool Remount(QString* fsckOutput = nullptr);
+
+private:
+    bool Mount();
+    Kind m_kind;
+    QString m_image;
+    QString m_loop;
+};
+
+// A folder seen through a FUSE program (tests/fuse/logging_fs.py) that
+// passes every call on and logs those that decide what reaches the disk.
+class LoggingFuse : public TestMount {
+public:
+    enum Links { withLinks, withoutLinks };  // without: link() fails, as on exFAT
+    // The backing folder and the mount point go into `folder`.
+    explicit LoggingFuse(const QString& folder, Links links = withLinks);
+    ~LoggingFuse() override;
+
+    struct Call {
+        QString call;   // create, open, read, write, flush, fsync, fsyncdir, rename, link, unlink
+        quint64 inode;  // of the backing file: the same through renames and links
+        QStringList paths;
+    };
+    // The calls so far, in the order the program handled them.
+    QList<Call> Calls() const;
+    // The inode in the backing folder of a file under the mount point.
+    quint64 InodeOf(const QString& relative) const;
+
+private:
+    QString m_backing;
+    QString m_log;
+    std::unique_ptr<QProcess> m_daemon;
+};
+
+// Runs a program to its end: its exit code, or -1 when it could not run or
+// crashed. Its output goes to *output when given.
+int RunProgram(const QString& program, const QStringList& args, QString* output = nullptr);
 
 // Answers every message box with the next queued answer (IDOK, or IDYES
 // when none is queued for a Yes/No box) and keeps what was asked.

@@ -248,7 +248,10 @@ private Q_SLOTS:
     void sameNameInOneCommand_data();
     void sameNameInOneCommand();
     void sameFileByAnotherName();
+    void caseInsensitiveDestination_data();
     void caseInsensitiveDestination();
+    void cardAsDestination_data();
+    void cardAsDestination();
     void destinationRemovedDuringCopy();
     void cardChangedDuringCopy_data();
     void cardChangedDuringCopy();
@@ -1223,29 +1226,23 @@ void tst_Copy::sameFileByAnotherName()
     QCOMPARE(w.fx.read('d', QStringLiteral("X/img_0001 (2).jpg")), QByteArray("second"));
 }
 
-// On a real file system that ignores letter case (a FAT image, as root).
+void tst_Copy::caseInsensitiveDestination_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("FAT, by the kernel") << int(CardImage::vfat);
+    QTest::newRow("exFAT, through FUSE") << int(CardImage::exfat);
+}
+
+// On a real file system that ignores letter case (a card image, as root).
 void tst_Copy::caseInsensitiveDestination()
 {
-    if (::geteuid() != 0)
-        QSKIP("mounting a FAT image needs root");
-    const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.vfat"), {"/usr/sbin", "/sbin"});
-    if (mkfs.isEmpty())
-        QSKIP("mkfs.vfat (dosfstools) is not installed");
+    QFETCH(int, kind);
     QTemporaryDir work;
     QVERIFY2(work.isValid(), qPrintable(work.errorString()));
-    const QString image = work.filePath(QStringLiteral("card.img"));
-    const QString mountPoint = work.filePath(QStringLiteral("mnt"));
-    QVERIFY(QDir().mkpath(mountPoint));
-    QVERIFY(QFile(image).open(QIODevice::WriteOnly) && QFile::resize(image, 8 << 20));
-    auto run = [](const QString& program, const QStringList& args) {
-        QProcess process;
-        process.start(program, args);
-        return process.waitForFinished() && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    };
-    QCOMPARE(run(mkfs, {image}), 0);
-    if (run(QStringLiteral("mount"), {"-o", "loop", image, mountPoint}) != 0)
-        QSKIP("this system does not let a loop image be mounted");
-    const auto unmount = qScopeGuard([&] { run(QStringLiteral("umount"), {mountPoint}); });
+    CardImage card(CardImage::Kind(kind), work.path(), 8);
+    if (!card.isMounted())
+        QSKIP(qPrintable(card.skipReason()));
+    const QString mountPoint = card.mountPoint();
 
     Window w;
     QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_0001.JPG"), "first"));
@@ -1263,17 +1260,97 @@ void tst_Copy::caseInsensitiveDestination()
     w.Copy();
 
     QCOMPARE(w.boxes.texts(), QStringList());
-    QStringList names = QDir(mountPoint).entryList(QDir::Files | QDir::Hidden);
-    names.sort(Qt::CaseInsensitive);
-    QCOMPARE(names.size(), 2);
-    QCOMPARE(names.first().toUpper(), QStringLiteral("IMG_0001.JPG"));
-    QCOMPARE(names.last().toUpper(), QStringLiteral("IMG_0001 (2).JPG"));
-    auto content = [&](const QString& name) {
+    // Each name in the case of the file that took it first.
+    QMap<QString, QByteArray> copied;
+    for (const QString& name : QDir(mountPoint).entryList(QDir::Files | QDir::Hidden)) {
         QFile file(mountPoint + QLatin1Char('/') + name);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        copied.insert(name, file.readAll());
+    }
+    const QString first = firstFirst ? QStringLiteral("IMG_0001.JPG") : QStringLiteral("img_0001.jpg");
+    const QString second = firstFirst ? QStringLiteral("img_0001 (2).jpg") : QStringLiteral("IMG_0001 (2).JPG");
+    QStringList names{first, second};
+    names.sort();
+    QCOMPARE(copied.keys(), names);
+    QCOMPARE(copied.value(first), QByteArray(firstFirst ? "first" : "second"));
+    QCOMPARE(copied.value(second), QByteArray(firstFirst ? "second" : "first"));
+}
+
+void tst_Copy::cardAsDestination_data()
+{
+    caseInsensitiveDestination_data();
+}
+
+// A card as the destination, one with no unnamed files, no hard links and
+// no rename that refuses to replace: every file byte-exact and none of the
+// copy's temporaries left; a card file named like one of them copied and
+// kept by the next copy into that folder; a second card with the same names
+// kept beside the first. All of it still there once the image is checked and
+// mounted again, and copying the first card again there writes nothing.
+void tst_Copy::cardAsDestination()
+{
+    QFETCH(int, kind);
+    QTemporaryDir work;
+    QVERIFY2(work.isValid(), qPrintable(work.errorString()));
+    CardImage card(CardImage::Kind(kind), work.path(), 64);
+    if (!card.isMounted())
+        QSKIP(qPrintable(card.skipReason()));
+    const QString shoot = card.mountPoint() + QStringLiteral("/Shoot");
+    QVERIFY(QDir().mkpath(shoot));
+
+    Window w;
+    // More than one write's worth, some blocks, and one block.
+    const QList<int> sizes{(5 << 20) + 7, 200000, 4096};
+    QMap<QString, QByteArray> expected;
+    for (int i = 0; i < sizes.size(); ++i) {
+        const QString name = QStringLiteral("IMG_000%1.JPG").arg(i + 1);
+        const QByteArray a = Pattern(sizes[i]);
+        QByteArray b = a;
+        b[b.size() / 2] = char(~b[b.size() / 2]);  // same size, other bytes
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("A/") + name, a));
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("B/") + name, b));
+        expected.insert(name, a);
+        expected.insert(NativeName::Numbered(name, 2), b);
+    }
+    const QString cardTemporary = QStringLiteral(".tollivander-abcdefgh.tmp");
+    expected.insert(cardTemporary, Pattern(123456));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("A/") + cardTemporary, expected[cardTemporary]));
+    DriveTable::SetDrives({{'d', QFile::encodeName(card.mountPoint()), DRIVE_REMOVABLE},
+                           {'e', QFile::encodeName(w.fx.native('e')), DRIVE_FIXED}});
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\Shoot")));
+    for (const QString& source : {QStringLiteral("e:\\A"), QStringLiteral("e:\\B")}) {
+        ClearChecks(w.sourceTree);
+        QVERIFY(w.Check(w.sourceTree, source));
+        w.Copy();
+        QCOMPARE(w.boxes.texts(), QStringList());
+    }
+
+    auto compare = [&] {
+        QStringList names = QDir(shoot).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        names.sort();
+        QCOMPARE(names, QStringList(expected.keys()));
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            QFile file(shoot + QLatin1Char('/') + it.key());
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(it.key()));
+            QVERIFY2(file.readAll() == it.value(), qPrintable(it.key()));
+        }
     };
-    QCOMPARE(content(names.first()), QByteArray(firstFirst ? "first" : "second"));
-    QCOMPARE(content(names.last()), QByteArray(firstFirst ? "second" : "first"));
+    compare();
+    if (QTest::currentTestFailed())
+        return;
+    QString fsck;
+    QVERIFY2(card.Remount(&fsck), qPrintable(fsck));
+    compare();
+    if (QTest::currentTestFailed())
+        return;
+
+    // The first card once more, from a freshly mounted disk: every copy is
+    // read from the image, found to be there, and nothing is written.
+    ClearChecks(w.sourceTree);
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\A")));
+    w.Copy();
+    QCOMPARE(w.boxes.texts(), QStringList());
+    compare();
 }
 
 void tst_Copy::cardChangedDuringCopy_data()

@@ -4,10 +4,15 @@
 
 #include "TestSupport.h"
 #include "copyengine/FolderCopy.h"
+#include "filesystem/DriveTable.h"
+#include "filesystem/NativeName.h"
 
 #include <QtTest>
 
+#include <array>
 #include <cerrno>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -31,6 +36,107 @@ public:
     }
 };
 
+QByteArray Noise(int size, quint32 seed)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (int i = 0; i < size; ++i)
+        data[i] = char(generator.generate());
+    return data;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList Names(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+QString CardName(int i)
+{
+    return QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+// One copy of a folder in a process of its own (tools/copy_folder.cpp), and
+// what it said.
+struct CopyProcess {
+    QProcess process;
+    QStringList said;
+    bool waiting = false;  // at a name, until it is let go
+    bool ended = false;
+
+    // Its next line; empty once it has ended.
+    QString NextLine(const QDeadlineTimer& deadline)
+    {
+        while (!process.canReadLine()) {
+            if (process.state() == QProcess::NotRunning || deadline.hasExpired())
+                return QString();
+            process.waitForReadyRead(100);
+        }
+        return QString::fromUtf8(process.readLine()).trimmed();
+    }
+    void Go()
+    {
+        waiting = false;
+        process.write("go\n");
+        process.waitForBytesWritten();
+    }
+    QStringList Values(const QString& key) const
+    {
+        QStringList values;
+        for (const QString& line : said) {
+            if (line.startsWith(key + QLatin1Char(' ')))
+                values << line.mid(key.size() + 1);
+        }
+        return values;
+    }
+    qint64 Number(const QString& key) const
+    {
+        const QStringList values = Values(key);
+        return values.size() == 1 ? values.first().toLongLong() : -1;
+    }
+};
+
+// Lets the copies go together, and each time both have come to a name
+// (--lockstep), lets both go on together again; until both have ended.
+void RunTogether(std::array<CopyProcess, 2>& copies)
+{
+    const QDeadlineTimer deadline(300000);
+    for (CopyProcess& copy : copies)
+        copy.said << copy.NextLine(deadline);
+    for (CopyProcess& copy : copies)
+        copy.Go();
+    for (;;) {
+        for (CopyProcess& copy : copies) {
+            if (copy.ended || copy.waiting)
+                continue;
+            const QString line = copy.NextLine(deadline);
+            if (line.isEmpty())
+                copy.ended = true;
+            else if (line.startsWith(QLatin1String("commit ")))
+                copy.waiting = true;
+            else
+                copy.said << line;
+        }
+        if (std::all_of(copies.begin(), copies.end(), [](const CopyProcess& c) { return c.ended; }))
+            break;
+        if (std::all_of(copies.begin(), copies.end(), [](const CopyProcess& c) { return c.ended || c.waiting; })) {
+            for (CopyProcess& copy : copies) {
+                if (copy.waiting)
+                    copy.Go();
+            }
+        }
+    }
+    for (CopyProcess& copy : copies)
+        copy.process.waitForFinished();
+}
+
 }  // namespace
 
 class tst_CopyEngine : public QObject {
@@ -42,6 +148,10 @@ private Q_SLOTS:
     void unreadableEntryEndsTheFolder();
     void badCopyEndsTheCommand();
     void fileErrorLeavesNoPartialCopy();
+    void fuseDestinationIsFlushed_data();
+    void fuseDestinationIsFlushed();
+    void twoCopiesAtOnce_data();
+    void twoCopiesAtOnce();
 };
 
 void tst_CopyEngine::copiesAndChecksEveryFile()
@@ -125,6 +235,237 @@ void tst_CopyEngine::fileErrorLeavesNoPartialCopy()
     QCOMPARE(fx.list('d', QStringLiteral("X")), QStringList{"a"});
     QCOMPARE(fx.read('d', QStringLiteral("X/a")), QByteArray(3 * 4096, 'a'));
     QVERIFY(observer.calls.filter(QStringLiteral("error")).isEmpty());
+}
+
+void tst_CopyEngine::fuseDestinationIsFlushed_data()
+{
+    QTest::addColumn<int>("links");
+    QTest::newRow("hard links") << int(LoggingFuse::withLinks);
+    QTest::newRow("no hard links, as on exFAT") << int(LoggingFuse::withoutLinks);
+}
+
+// A flush of the file system does not reach the program behind a FUSE file
+// system (ntfs-3g, exfat-fuse): that program is asked for an fsync of every
+// copy before it is named and of the folder once all are named, and only
+// then are the copies read back, through that program.
+void tst_CopyEngine::fuseDestinationIsFlushed()
+{
+    QFETCH(int, links);
+    ConfigFixture config;
+    QTemporaryDir work;
+    QVERIFY2(work.isValid(), qPrintable(work.errorString()));
+    LoggingFuse fuse(work.path(), LoggingFuse::Links(links));
+    if (!fuse.isMounted())
+        QSKIP(qPrintable(fuse.skipReason()));
+    DriveFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DriveTable::SetDrives({{'d', QFile::encodeName(fuse.mountPoint()), DRIVE_REMOVABLE},
+                           {'e', QFile::encodeName(fx.native('e')), DRIVE_FIXED}});
+    // Empty, one block, some blocks, and more than is gathered for one write.
+    const QList<int> sizes{0, 4096, 100000, (5 << 20) + 3};
+    QMap<QString, QByteArray> card;
+    for (int i = 0; i < sizes.size(); ++i) {
+        card.insert(CardName(i + 1), Noise(sizes[i], quint32(i + 1)));
+        QVERIFY(fx.makeFile('e', QStringLiteral("S/") + CardName(i + 1), card[CardName(i + 1)]));
+    }
+    QVERIFY(QDir().mkpath(fuse.mountPoint() + QStringLiteral("/X")));
+
+    RecordingObserver observer;
+    FolderCopy copy(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"), observer);
+    QVERIFY(copy.Run());
+
+    QCOMPARE(observer.calls.filter(QStringLiteral("error")), QStringList());
+    QCOMPARE(Names(fuse.mountPoint() + QStringLiteral("/X")), QStringList(card.keys()));
+    for (auto it = card.cbegin(); it != card.cend(); ++it)
+        QCOMPARE(ReadFile(fuse.mountPoint() + QStringLiteral("/X/") + it.key()), it.value());
+
+    const QList<LoggingFuse::Call> calls = fuse.Calls();
+    auto find = [&](qsizetype from, const std::function<bool(const LoggingFuse::Call&)>& match) {
+        for (qsizetype i = qMax<qsizetype>(from, 0); i < calls.size(); ++i) {
+            if (match(calls[i]))
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    QMap<QString, qsizetype> lastWrites;
+    qsizetype lastNaming = -1;
+    int fileSyncs = 0;
+    for (auto it = card.cbegin(); it != card.cend(); ++it) {
+        const quint64 inode = fuse.InodeOf(QStringLiteral("X/") + it.key());
+        QVERIFY(inode != 0);
+        // From the creation of the file that bears the name now: an inode
+        // number may have served a file removed before.
+        qsizetype created = -1;
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            if (calls[i].call == QLatin1String("create") && calls[i].inode == inode)
+                created = i;
+        }
+        QVERIFY2(created >= 0, qPrintable(it.key()));
+        qsizetype lastWrite = created;
+        for (qsizetype i = created; i < calls.size(); ++i) {
+            if (calls[i].call == QLatin1String("write") && calls[i].inode == inode)
+                lastWrite = i;
+        }
+        const qsizetype synced = find(lastWrite, [&](const LoggingFuse::Call& c) {
+            return c.call == QLatin1String("fsync") && c.inode == inode;
+        });
+        QVERIFY2(synced > lastWrite, qPrintable(it.key() + QStringLiteral(": no fsync after the last write")));
+        const qsizetype named = find(created, [&](const LoggingFuse::Call& c) {
+            return (c.call == QLatin1String("rename") || c.call == QLatin1String("link")) && c.inode == inode
+                && c.paths.last() == QStringLiteral("/X/") + it.key();
+        });
+        QVERIFY2(named > synced, qPrintable(it.key() + QStringLiteral(": named before its fsync")));
+        lastNaming = qMax(lastNaming, named);
+        lastWrites.insert(it.key(), lastWrite);
+        for (const LoggingFuse::Call& c : calls)
+            fileSyncs += c.call == QLatin1String("fsync") && c.inode == inode;
+    }
+    const quint64 folderInode = fuse.InodeOf(QStringLiteral("X"));
+    const qsizetype folderSynced = find(lastNaming, [&](const LoggingFuse::Call& c) {
+        return c.call == QLatin1String("fsyncdir") && c.inode == folderInode;
+    });
+    QVERIFY2(folderSynced > lastNaming, "no fsync of the folder after the last file was named");
+    // Read back through the FUSE program, after the folder's flush: no
+    // copy was read between its last write and that flush.
+    for (auto it = card.cbegin(); it != card.cend(); ++it) {
+        const quint64 inode = fuse.InodeOf(QStringLiteral("X/") + it.key());
+        const qsizetype read = find(lastWrites[it.key()], [&](const LoggingFuse::Call& c) {
+            return c.call == QLatin1String("read") && c.inode == inode;
+        });
+        if (!it.value().isEmpty())
+            QVERIFY2(read > folderSynced, qPrintable(it.key() + QStringLiteral(": not read back after the flush")));
+        else
+            QVERIFY2(read < 0 || read > folderSynced, qPrintable(it.key()));
+    }
+    const auto count = [&](const QString& call) {
+        return std::count_if(calls.begin(), calls.end(), [&](const LoggingFuse::Call& c) { return c.call == call; });
+    };
+    qInfo("%lld files copied: %d fsync of them, %lld fsync of a folder, %lld fsync in all, %lld reads",
+          qint64(card.size()), fileSyncs, qint64(count(QStringLiteral("fsyncdir"))),
+          qint64(count(QStringLiteral("fsync"))), qint64(count(QStringLiteral("read"))));
+}
+
+void tst_CopyEngine::twoCopiesAtOnce_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("lockstep");  // every name taken by both copies at one moment
+    QTest::addColumn<int>("rounds");
+
+    QTest::newRow("local folder") << "local" << false << 5;
+    QTest::newRow("local folder, every name raced") << "local" << true << 2;
+    QTest::newRow("FUSE") << "fuse" << false << 3;
+    QTest::newRow("FUSE, every name raced") << "fuse" << true << 1;
+    QTest::newRow("FUSE without hard links") << "fuse without links" << false << 3;
+    QTest::newRow("FUSE without hard links, every name raced") << "fuse without links" << true << 1;
+    QTest::newRow("exFAT card") << "exfat" << false << 2;
+    QTest::newRow("exFAT card, every name raced") << "exfat" << true << 1;
+}
+
+// Two Copy commands at once, as two programs, copying two cards that both
+// hold IMG_0001.JPG ... IMG_0040.JPG into one folder: every file of both is
+// kept, byte-exact, and each copy's checked files hold its own card's bytes.
+void tst_CopyEngine::twoCopiesAtOnce()
+{
+    QFETCH(QString, destination);
+    QFETCH(bool, lockstep);
+    QFETCH(int, rounds);
+    // Photos of a megabyte or so: both cards and both copies of them fit
+    // into the 1 GiB tmpfs that scripts/test.sh runs the tests in.
+    constexpr int kFiles = 40;
+    constexpr int kSize = (1 << 20) + 12345;
+
+    ConfigFixture config;
+    QTemporaryDir work;
+    QVERIFY2(work.isValid(), qPrintable(work.errorString()));
+    std::unique_ptr<TestMount> mount;
+    QString destRoot = work.path() + QStringLiteral("/d");
+    if (destination.startsWith(QLatin1String("fuse"))) {
+        auto fuse = std::make_unique<LoggingFuse>(work.path(), destination.endsWith(QLatin1String("without links"))
+                                                                   ? LoggingFuse::withoutLinks
+                                                                   : LoggingFuse::withLinks);
+        destRoot = fuse->mountPoint();
+        mount = std::move(fuse);
+    } else if (destination == QLatin1String("exfat")) {
+        auto card = std::make_unique<CardImage>(CardImage::exfat, work.path(), 256);
+        destRoot = card->mountPoint();
+        mount = std::move(card);
+    }
+    if (mount && !mount->isMounted())
+        QSKIP(qPrintable(mount->skipReason()));
+
+    const QString cards = work.path() + QStringLiteral("/e");
+    std::array<QList<QByteArray>, 2> content;
+    for (int c = 0; c < 2; ++c) {
+        for (int i = 1; i <= kFiles; ++i) {
+            content[c].append(Noise(kSize, quint32(c * 1000 + i)));
+            QFile file(QStringLiteral("%1/%2/%3").arg(cards, QLatin1String(c ? "B" : "A"), CardName(i)));
+            QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content[c].last()) == kSize);
+        }
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TOLLIVANDER_DRIVES"), QStringLiteral("d=%1;e=%2").arg(destRoot, cards));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), config.statePath());
+
+    for (int round = 1; round <= rounds; ++round) {
+        const QString folder = destRoot + QStringLiteral("/Shoot");
+        QVERIFY(QDir().mkpath(folder));
+        std::array<CopyProcess, 2> copies;
+        for (int c = 0; c < 2; ++c) {
+            QStringList args{c ? QStringLiteral("e:\\B") : QStringLiteral("e:\\A"), QStringLiteral("d:\\Shoot")};
+            if (lockstep)
+                args << QStringLiteral("--lockstep");
+            copies[c].process.setProcessEnvironment(env);
+            copies[c].process.start(QStringLiteral(TOLLIVANDER_COPY_FOLDER), args);
+            QVERIFY(copies[c].process.waitForStarted());
+        }
+
+        RunTogether(copies);
+
+        QStringList expected;
+        for (int i = 1; i <= kFiles; ++i)
+            expected << CardName(i) << NativeName::Numbered(CardName(i), 2);
+        expected.sort();
+        for (CopyProcess& copy : copies) {
+            const QRegularExpression told(QStringLiteral("^(error|end) "));
+            const QString what = copy.said.filter(told).join(QStringLiteral("; "))
+                + QString::fromLocal8Bit(copy.process.readAllStandardError());
+            QVERIFY2(copy.Values(QStringLiteral("end")) == QStringList{QStringLiteral("ok")}, qPrintable(what));
+            QCOMPARE(copy.process.exitCode(), 0);
+            QCOMPARE(copy.Values(QStringLiteral("checked")).size(), kFiles);
+        }
+        QCOMPARE(Names(folder), expected);
+        for (int i = 1; i <= kFiles; ++i) {
+            const QByteArray first = ReadFile(folder + QLatin1Char('/') + CardName(i));
+            const QByteArray second = ReadFile(folder + QLatin1Char('/') + NativeName::Numbered(CardName(i), 2));
+            QVERIFY2((first == content[0][i - 1] && second == content[1][i - 1])
+                         || (first == content[1][i - 1] && second == content[0][i - 1]),
+                     qPrintable(CardName(i)));
+        }
+        // What each copy counts as checked holds its own card's bytes.
+        for (int c = 0; c < 2; ++c) {
+            for (const QString& checked : copies[c].Values(QStringLiteral("checked"))) {
+                QVERIFY(checked.startsWith(QLatin1String("d:\\Shoot\\")));
+                const QString name = checked.mid(9);
+                const int i = name.mid(4, 4).toInt();
+                QCOMPARE(ReadFile(folder + QLatin1Char('/') + name), content[c][i - 1]);
+            }
+        }
+        // Each name taken by the other copy between the look before the
+        // copy and the naming after it cost one attempt more.
+        const qint64 attempts = copies[0].Number(QStringLiteral("attempts")) + copies[1].Number(QStringLiteral("attempts"));
+        if (lockstep)
+            QCOMPARE(attempts, qint64(3 * kFiles));
+        const qint64 started[2] = {copies[0].Number(QStringLiteral("started")),
+                                   copies[1].Number(QStringLiteral("started"))};
+        const qint64 named[2] = {copies[0].Number(QStringLiteral("named")), copies[1].Number(QStringLiteral("named"))};
+        auto ms = [](qint64 ns) { return double(ns) / 1e6; };
+        qInfo("round %d: the copies named their files in %.0f and %.0f ms, both at work for %.0f ms; "
+              "%lld names found taken at the naming",
+              round, ms(named[0] - started[0]), ms(named[1] - started[1]),
+              ms(qMin(named[0], named[1]) - qMax(started[0], started[1])), attempts - 2 * kFiles);
+        QVERIFY(QDir(folder).removeRecursively());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_CopyEngine)

@@ -1,0 +1,189 @@
+#!/usr/bin/python3
+"""A FUSE file system for tests: passes every call through to a folder and
+logs the calls that decide what reaches the disk, one line each:
+
+    <call> TAB <inode in the folder> TAB <path> [TAB <second path>]
+
+The inode is the backing file's, so a file is followed through its renames
+and links. Runs in the foreground until it is unmounted.
+
+Usage: logging_fs.py FOLDER MOUNTPOINT LOG [--no-links]
+  --no-links  refuse hard links (EPERM), as exFAT and FAT do
+"""
+
+import errno
+import os
+import sys
+import threading
+
+try:
+    from fusepy import FUSE, FuseOSError, Operations
+except ImportError:
+    try:
+        from fuse import FUSE, FuseOSError, Operations
+    except ImportError:
+        sys.stderr.write("fusepy (python3-fusepy) is not installed\n")
+        sys.exit(77)
+
+
+class LoggingPassthrough(Operations):
+    use_ns = True
+
+    def __init__(self, root, log_path, links):
+        self.root = os.path.realpath(root)
+        self.links = links
+        self.log_fd = os.open(log_path, os.O_WRONLY | os.O_CREAT | os.O_APPEND | os.O_TRUNC, 0o644)
+        # A rename and the lines around it are told in the order they happen.
+        self.naming = threading.Lock()
+
+    def _full(self, path):
+        return os.path.join(self.root, path.lstrip("/"))
+
+    def _log(self, call, ino, *paths):
+        line = "\t".join([call, str(ino)] + list(paths)) + "\n"
+        os.write(self.log_fd, line.encode("utf-8", "surrogateescape"))
+
+    def _ino(self, path):
+        try:
+            return os.lstat(self._full(path)).st_ino
+        except OSError:
+            return 0
+
+    # What a file is.
+
+    def getattr(self, path, fh=None):
+        st = os.lstat(self._full(path))
+        keys = ("st_mode", "st_nlink", "st_uid", "st_gid", "st_size", "st_ino")
+        attrs = {key: getattr(st, key) for key in keys}
+        for key in ("st_atime", "st_mtime", "st_ctime"):
+            attrs[key] = getattr(st, key + "_ns") if hasattr(st, key + "_ns") else getattr(st, key) * 10**9
+        return attrs
+
+    def access(self, path, mode):
+        if not os.access(self._full(path), mode):
+            raise FuseOSError(errno.EACCES)
+
+    def statfs(self, path):
+        sv = os.statvfs(self._full(path))
+        keys = ("f_bavail", "f_bfree", "f_blocks", "f_bsize", "f_favail", "f_ffree", "f_files", "f_flag",
+                "f_frsize", "f_namemax")
+        return {key: getattr(sv, key) for key in keys}
+
+    def chmod(self, path, mode):
+        os.chmod(self._full(path), mode)
+
+    def chown(self, path, uid, gid):
+        os.chown(self._full(path), uid, gid)
+
+    def utimens(self, path, times=None):
+        if times is None:
+            os.utime(self._full(path))
+        else:
+            os.utime(self._full(path), ns=times)
+
+    def truncate(self, path, length, fh=None):
+        if fh is not None:
+            os.ftruncate(fh, length)
+        else:
+            os.truncate(self._full(path), length)
+
+    # Folders.
+
+    def readdir(self, path, fh):
+        return [".", ".."] + os.listdir(self._full(path))
+
+    def mkdir(self, path, mode):
+        os.mkdir(self._full(path), mode)
+
+    def rmdir(self, path):
+        os.rmdir(self._full(path))
+
+    def fsyncdir(self, path, datasync, fh):
+        fd = os.open(self._full(path), os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            os.fsync(fd)
+            self._log("fsyncdir", os.fstat(fd).st_ino, path)
+        finally:
+            os.close(fd)
+        return 0
+
+    # Names.
+
+    def rename(self, old, new):
+        with self.naming:
+            os.rename(self._full(old), self._full(new))
+            self._log("rename", self._ino(new), old, new)
+
+    def link(self, target, source):
+        if not self.links:
+            raise FuseOSError(errno.EPERM)
+        with self.naming:
+            os.link(self._full(source), self._full(target))
+            self._log("link", self._ino(target), source, target)
+
+    def unlink(self, path):
+        with self.naming:
+            ino = self._ino(path)
+            os.unlink(self._full(path))
+            self._log("unlink", ino, path)
+
+    def symlink(self, target, source):
+        os.symlink(source, self._full(target))
+
+    def readlink(self, path):
+        return os.readlink(self._full(path))
+
+    # Contents. Direct reads are the kernel's business: the daemon reads
+    # through the backing folder's cache, as a driver reads through its own.
+
+    def create(self, path, mode, fi=None):
+        with self.naming:
+            fd = os.open(self._full(path), os.O_RDWR | os.O_CREAT | os.O_EXCL, mode)
+            self._log("create", os.fstat(fd).st_ino, path)
+        return fd
+
+    def open(self, path, flags):
+        fd = os.open(self._full(path), flags & ~(os.O_DIRECT | os.O_CREAT | os.O_EXCL | os.O_TRUNC))
+        self._log("open", os.fstat(fd).st_ino, path)
+        return fd
+
+    def read(self, path, size, offset, fh):
+        data = os.pread(fh, size, offset)
+        self._log("read", os.fstat(fh).st_ino, path or "-")
+        return data
+
+    def write(self, path, data, offset, fh):
+        written = os.pwrite(fh, data, offset)
+        self._log("write", os.fstat(fh).st_ino, path or "-")
+        return written
+
+    def flush(self, path, fh):
+        self._log("flush", os.fstat(fh).st_ino, path or "-")
+        return 0
+
+    def fsync(self, path, datasync, fh):
+        if datasync:
+            os.fdatasync(fh)
+        else:
+            os.fsync(fh)
+        self._log("fsync", os.fstat(fh).st_ino, path or "-")
+        return 0
+
+    def release(self, path, fh):
+        os.close(fh)
+        return 0
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    if len(args) != 3:
+        sys.stderr.write(__doc__)
+        return 2
+    folder, mountpoint, log = args
+    ops = LoggingPassthrough(folder, log, links="--no-links" not in sys.argv)
+    FUSE(ops, mountpoint, foreground=True, nothreads=False, fsname="tollivander-test", subtype="loggingfs")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
