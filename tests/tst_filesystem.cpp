@@ -181,8 +181,8 @@ void tst_FileSystem::newFileNeverTakesAName_data()
     QTest::newRow("a dangling link") << "dangling";
 }
 
-// A new file takes no name that any entry bears, whatever it is: refused at
-// the start, and refused at the end when the name appeared meanwhile.
+// A new file takes no name that any entry bears, whatever it is, whether the
+// entry was there from the start or appeared while the file was written.
 void tst_FileSystem::newFileNeverTakesAName()
 {
     QFETCH(QString, existing);
@@ -205,9 +205,9 @@ void tst_FileSystem::newFileNeverTakesAName()
     const QStringList before = DiskSnapshot(fx.native('e'));
 
     CFile writer;
-    CFileException error;
-    QVERIFY(!writer.Open(QStringLiteral("e:\\a.jpg"), CFile::modeCreate | CFile::modeWrite, &error));
-    QCOMPARE(error.GetErrorMessage(), QStringLiteral("Access to e:\\a.jpg was denied."));
+    QVERIFY(writer.Open(QStringLiteral("e:\\a.jpg"), CFile::modeCreate | CFile::modeWrite));
+    writer.Write("new", 3);
+    QCOMPARE(Raised([&] { writer.Close(); }), QStringLiteral("5 Access to e:\\a.jpg was denied."));
     QCOMPARE(DiskSnapshot(fx.native('e')), before);
 
     // The same name made by someone else while the new file was written.

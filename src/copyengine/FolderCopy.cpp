@@ -25,6 +25,10 @@ bool FolderCopy::Run()
 {
     m_observer.SetRange(CountEntries());
     Fs::RemoveLeftoverTemporaries();
+    ForEachEntry(m_destFolder + QStringLiteral("\\*"), [&](const CFileFind& found) {
+        if (!found.IsDots())
+            m_destNames.insert(found.GetFileName());
+    });
 
     // Every entry but the last moves the bar, the dot entries too. What was
     // put in place before a file error is flushed all the same.
@@ -69,6 +73,11 @@ QString FolderCopy::DestPathOf(const QString& name) const
     return path.append(m_destFolder).append(QLatin1Char('\\')).append(name);
 }
 
+QString FolderCopy::NameOf(const QString& destPath) const
+{
+    return destPath.mid(m_destFolder.size() + 1);
+}
+
 FolderCopy::Result FolderCopy::Fail(CopyError error, const QString& path)
 {
     m_observer.ReportError(error, path);
@@ -95,11 +104,7 @@ FolderCopy::Result FolderCopy::CopyOneFile(const CFileFind& found)
         destPath = DestPathOf(NativeName::Numbered(name, ++number));
         return number <= kMaxNumberedName;
     };
-    CFile dest;
-    CFileException error;
-    while (!dest.Open(destPath, CFile::modeCreate | CFile::modeWrite, &error, &m_destFolders)) {
-        if (error.m_lOsError != EEXIST)
-            return Fail(CopyError::destination, destPath);
+    while (m_destNames.contains(NameOf(destPath))) {
         switch (CompareExisting(destPath, source, digest)) {
         case Existing::sameBytes:
             return AlreadyThere(source, destPath, *digest);
@@ -110,6 +115,9 @@ FolderCopy::Result FolderCopy::CopyOneFile(const CFileFind& found)
                 return Fail(CopyError::destination, destPath);
         }
     }
+    CFile dest;
+    if (!dest.Open(destPath, CFile::modeCreate | CFile::modeWrite, nullptr, &m_destFolders))
+        return Fail(CopyError::destination, destPath);
 
     // The card is read once more only when a comparison read it. The
     // fingerprint of its bytes is taken as they pass, for the check of the
@@ -157,6 +165,7 @@ FolderCopy::Result FolderCopy::CopyOneFile(const CFileFind& found)
             }
         }
     }
+    m_destNames.insert(NameOf(destPath));
     m_observer.SourceCopied(sourcePath, source.OpenedStatus());
     m_written.append({destPath, source.OpenedStatus().m_size});
     source.Close();

@@ -20,6 +20,7 @@
 #include "filesystem/ReadBack.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -46,6 +47,7 @@ private:
     CContentHash::Digest HashSource(CFile& source);
     Result AlreadyThere(CFile& source, const QString& destPath, const CContentHash::Digest& digest);
     QString DestPathOf(const QString& name) const;
+    QString NameOf(const QString& destPath) const;
     Result Fail(CopyError error, const QString& path);
 
     const QString m_sourceFolder;
@@ -57,6 +59,9 @@ private:
     // What this copy wrote, to be read back once it is flushed.
     QList<ReadBackItem> m_written;
     QList<CContentHash::Digest> m_digests;
+    // The names in the destination when this copy started, and those it
+    // gave: a file for any other name is written without a look first.
+    QSet<QString> m_destNames;
     // One buffer for the whole folder; nothing is allocated per block.
     char m_buffer[4096];
 };

@@ -118,9 +118,22 @@ bool CCopyRecord::Add(const QString& itemPath, const CContentHash::Digest& diges
         return false;
     if (m_fd < 0 && !Open())
         return false;
-    if (!WriteAll(m_fd, line))
-        return Fail(errno);
+    // Lines go out whole, a few thousand at a time: a copy of many small
+    // files checks thousands a second.
+    m_pending += line;
     ++m_count;
+    if (m_pending.size() >= kWriteEvery && !WritePending())
+        return false;
+    return true;
+}
+
+bool CCopyRecord::WritePending()
+{
+    if (m_pending.isEmpty())
+        return true;
+    if (!WriteAll(m_fd, m_pending))
+        return Fail(errno);
+    m_pending.clear();
     return true;
 }
 
@@ -131,6 +144,8 @@ bool CCopyRecord::Finish()
         return m_error == 0;
     m_finished = true;
     if (m_fd >= 0) {
+        if (m_error == 0)
+            WritePending();
         if (::fsync(m_fd) != 0)
             Fail(errno);
         if (::close(m_fd) != 0)

@@ -39,10 +39,10 @@ public:
 
     // Adds the copy at the item path, which passed its check with this
     // digest. Callable from any thread that may use the file layer, from
-    // several at once too; each line is written whole, straight to the
-    // file. False, with nothing written, when the path has no native form;
-    // false too when the record cannot be made or written, after which it
-    // takes no further lines (Error() says why).
+    // several at once too; lines are written whole, a few thousand at a
+    // time, and the rest by Finish. False, with nothing written, when the
+    // path has no native form; false too when the record cannot be made or
+    // written, after which it takes no further lines (Error() says why).
     bool Add(const QString& itemPath, const CContentHash::Digest& digest);
 
     // Puts the record on stable storage and closes it; call it once the
@@ -67,7 +67,11 @@ private:
     bool Open();
     bool Fail(int error);
 
+    bool WritePending();
+
+    static constexpr qsizetype kWriteEvery = 64 * 1024;
     mutable std::mutex m_mutex;
+    QByteArray m_pending;  // whole lines not yet written
     QDateTime m_start;
     QByteArray m_path;
     int m_fd = -1;

@@ -158,12 +158,9 @@ int CFile::Impl::OpenForWriting(const Location& loc, CFolderCache* folders)
     dir = (folders ? folders : &once)->OpenFolderOf(loc);
     if (!dir)
         return errno;
+    // Whether the name is free is asked when the file is named, which never
+    // replaces anything: asking here too would only ask twice.
     leaf = QByteArray(loc.Leaf());
-    struct stat st;
-    if (::fstatat(dir->fd.get(), loc.Leaf(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    if (errno != ENOENT)
-        return errno;
     static thread_local Buffer buffer;
     gathered = ThreadBuffer(buffer, kWritePiece);
     if (!gathered)

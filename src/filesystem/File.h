@@ -68,9 +68,8 @@ public:
     // program cannot open it for writing meanwhile.
     // modeCreate | modeWrite: a new file for the path, written aside and
     // named by Close, so a failed copy never leaves a partial file. It never
-    // takes the place of anything: fails with EEXIST (access denied) when an
-    // entry of that name exists, and Close fails the same way when one
-    // appeared meanwhile.
+    // takes the place of anything: Close fails with EEXIST (access denied)
+    // when an entry of that name exists by then.
     // False on failure, with the cause in *error when given. A writer opens
     // its folder through `folders` when given.
     bool Open(const QString& path, unsigned flags, CFileException* error = nullptr,
