@@ -32,7 +32,6 @@ struct FreeDeleter {
 // A file being read back: its chunks are read by whichever reader takes
 // them, and hashed in order.
 struct FileState {
-    QByteArray native;
     qint64 next = 0;  // the offset whose bytes are hashed next
     std::unique_ptr<CContentHash> hash;
     ReadBackResult result;
@@ -41,16 +40,7 @@ struct FileState {
 
 class Reading {
 public:
-    Reading(const QList<ReadBackItem>& items) : m_items(items), m_files(size_t(items.size()))
-    {
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            FileState& file = m_files[size_t(i)];
-            if (!Fs::ToNativePath(items[i].path, &file.native)) {
-                file.result.error = errno;
-                file.finished = true;
-            }
-        }
-    }
+    Reading(const QList<ReadBackItem>& items) : m_items(items), m_files(size_t(items.size())) {}
 
     qint64 Chunks() const
     {
@@ -90,7 +80,6 @@ public:
                 ready.clear();
                 for (size_t j = i; j < m_files.size() && m_files[j].finished; ++j) {
                     ready.push_back(m_files[j].result);
-                    m_files[j].native.clear();
                 }
             }
             for (const ReadBackResult& result : ready) {
@@ -139,9 +128,12 @@ private:
         const qint64 length = left >= kChunk ? kChunk : RoundUp(left + 1);
         ssize_t n = -1;
         int error = CFile::InjectedFault(CFile::Step::readBack, item.path);
+        QByteArray native;  // made by each reader for itself, side by side
+        if (error <= 0 && !Fs::ToNativePath(item.path, &native))
+            error = errno;
         if (error <= 0) {
             const int fault = error;
-            error = ReadChunk(file.native, buffer, length, offset, &n);
+            error = ReadChunk(native, buffer, length, offset, &n);
             if (error == 0 && fault == CFile::otherBytes && n > 0)
                 buffer[0] = char(~buffer[0]);
         }
