@@ -1,6 +1,8 @@
 #include "VerifiedCopyFloor.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <xxhash.h>
 
@@ -36,7 +38,9 @@ struct AlignedBuffer {
     char* data;
 };
 
-bool CopyAll(const QByteArray& from, const QByteArray& to, std::vector<Copied>* copied)
+// With `direct`, whole blocks go straight to the disk and the tail through
+// the cache, which is faster for large files on some disks.
+bool CopyAll(const QByteArray& from, const QByteArray& to, bool direct, std::vector<Copied>* copied)
 {
     DIR* dir = ::opendir(from.constData());
     if (!dir)
@@ -57,8 +61,13 @@ bool CopyAll(const QByteArray& from, const QByteArray& to, std::vector<Copied>* 
         Copied c{name, 0, {}};
         XXH3_128bits_reset(state);
         ssize_t n = 0;
+        bool directNow = direct && out >= 0 && ::fcntl(out, F_SETFL, O_DIRECT) == 0;
         while (in >= 0 && out >= 0 && (n = ::read(in, buffer.data, kBlock)) > 0) {
             XXH3_128bits_update(state, buffer.data, size_t(n));
+            if (directNow && n % kAlign != 0) {
+                ::fcntl(out, F_SETFL, 0);
+                directNow = false;
+            }
             ok = ::write(out, buffer.data, size_t(n)) == n && ok;
             c.size += n;
         }
@@ -178,9 +187,18 @@ FloorTimes VerifiedCopyFloor(const QByteArray& from, const QByteArray& to, const
     FloorTimes times;
     std::vector<Copied> copied;
     QElapsedTimer timer;
-    timer.start();
-    const bool copiedAll = CopyAll(from, to, &copied);
-    times.copyAndFlush = timer.nsecsElapsed() / 1e9;
+    // The copy through the cache and straight to the disk, the faster kept.
+    times.copyAndFlush = 1e300;
+    bool copiedAll = true;
+    for (bool direct : {false, true}) {
+        copied.clear();
+        QDir(QFile::decodeName(to)).removeRecursively();
+        QDir().mkpath(QFile::decodeName(to));
+        ::sync();
+        timer.restart();
+        copiedAll = CopyAll(from, to, direct, &copied) && copiedAll;
+        times.copyAndFlush = std::min(times.copyAndFlush, timer.nsecsElapsed() / 1e9);
+    }
     times.same = copiedAll;
     times.readBack = 1e300;
     for (int depth : depths) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The least a verified copy of a folder can take on this machine: the card's
-// bytes read once in large blocks and hashed (XXH3-128) as they are written,
-// one flush of the destination's file system, then every copy read back from
+// bytes read once in large blocks and hashed (XXH3-128) as they are written
+// (through the page cache, and straight to the disk: the faster counts), one
+// flush of the destination's file system, then every copy read back from
 // the disk with several reads in flight and its hash compared. It keeps no
 // promise the program keeps (no temporary names, no share modes, nothing
 // checked but the bytes), so the program can only come close to it.

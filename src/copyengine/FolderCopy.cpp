@@ -9,10 +9,19 @@ namespace {
 // More files of one name in one folder than this are taken for a fault.
 constexpr int kMaxNumberedName = 9999;
 
+// A batch of copies goes to the disk and is read back, while the next are
+// made, once it holds this many bytes. Small files are better flushed all at
+// once: a flush while files are being made slows their making more than
+// reading the earlier ones back meanwhile saves.
+constexpr qint64 kBatchBytes = qint64(256) << 20;
+
 }  // namespace
 
 FolderCopy::FolderCopy(QString sourceFolder, QString destFolder, CopyObserver& observer)
-    : m_sourceFolder(std::move(sourceFolder)), m_destFolder(std::move(destFolder)), m_observer(observer)
+    : m_sourceFolder(std::move(sourceFolder)),
+      m_destFolder(std::move(destFolder)),
+      m_observer(observer),
+      m_checks(m_destFolder)
 {
     // A checked file item stands for itself: it is copied as that one file.
     CFileStatus status;
@@ -40,7 +49,7 @@ bool FolderCopy::Run()
             return found.IsDots() || CopyOneFile(found) == Result::copied;
         });
     } catch (const CFileException&) {
-        if (!m_written.isEmpty()) {
+        if (!m_writtenPaths.isEmpty()) {
             try {
                 Fs::SyncFolder(m_destFolder);
             } catch (const CFileException&) {
@@ -167,10 +176,44 @@ FolderCopy::Result FolderCopy::CopyOneFile(const CFileFind& found)
     }
     m_destNames.insert(NameOf(destPath));
     m_observer.SourceCopied(sourcePath, source.OpenedStatus());
-    m_written.append({destPath, source.OpenedStatus().m_size});
+    Written(destPath, source.OpenedStatus().m_size, *digest);
     source.Close();
-    m_digests.append(*digest);
-    return Result::copied;
+    return TakeChecked(false) ? Result::copied : Result::checkFailed;
+}
+
+// Into the batch being made; a full batch goes to the disk and is read back
+// while the copy goes on.
+void FolderCopy::Written(const QString& destPath, qint64 size, const CContentHash::Digest& digest)
+{
+    m_checks.Add({destPath, size});
+    m_writtenPaths.append(destPath);
+    m_digests.append(digest);
+    m_batchBytes += size;
+    if (m_batchBytes >= kBatchBytes) {
+        m_checks.EndBatch();
+        m_batchBytes = 0;
+    }
+}
+
+// The copies read back by now, or with `all` every one, in the order they
+// were made. False once one failed its check; a failed flush throws.
+bool FolderCopy::TakeChecked(bool all)
+{
+    const bool delivered = m_checks.Deliver(
+        [&](qsizetype i, const ReadBackResult& result) {
+            m_observer.SetDone(int(i));
+            if (result.error != 0 || result.digest != m_digests[i]) {
+                m_observer.ReportError(CopyError::destination, m_writtenPaths[i]);
+                m_checkFailed = true;
+                return false;
+            }
+            m_observer.CopyChecked(m_writtenPaths[i], result.digest);
+            return true;
+        },
+        all);
+    if (const int error = m_checks.FlushError())
+        CFileException::ThrowOsError(error, m_destFolder);
+    return delivered && !m_checkFailed;
 }
 
 // The destination's file is read from the disk, never from memory, since
@@ -223,22 +266,13 @@ FolderCopy::Result FolderCopy::AlreadyThere(CFile& source, const QString& destPa
 // holds every original, and the message names the one to distrust.
 bool FolderCopy::FlushAndCheck()
 {
-    if (m_written.isEmpty())
+    if (m_checkFailed)
+        return false;
+    if (m_writtenPaths.isEmpty())
         return true;
     m_observer.SetPhase(CopyPhase::flushing, 0);
-    Fs::SyncFolder(m_destFolder);
-
-    m_observer.SetPhase(CopyPhase::checking, int(m_written.size()));
-    bool good = true;
-    ReadBack::Run(m_written, [&](qsizetype i, const ReadBackResult& result) {
-        m_observer.SetDone(int(i));
-        if (result.error != 0 || result.digest != m_digests[i]) {
-            m_observer.ReportError(CopyError::destination, m_written[i].path);
-            good = false;
-            return false;
-        }
-        m_observer.CopyChecked(m_written[i].path, result.digest);
-        return true;
-    });
-    return good;
+    if (!m_checks.WaitFlushed())
+        CFileException::ThrowOsError(m_checks.FlushError(), m_destFolder);
+    m_observer.SetPhase(CopyPhase::checking, int(m_writtenPaths.size()));
+    return TakeChecked(true);
 }

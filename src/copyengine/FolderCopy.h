@@ -12,7 +12,9 @@
 //      and one that holds the same bytes counts as the copy, while any other
 //      keeps its name and the copy takes the next free number;
 //   3. flushing the destination's file system, and checking every copy by
-//      reading it back from the disk.
+//      reading it back from the disk. Copies are flushed and read back in
+//      batches while the next ones are made; the last batch once the
+//      copying is done.
 
 #include "copyengine/CopyObserver.h"
 #include "filesystem/ContentHash.h"
@@ -35,13 +37,15 @@ public:
     bool Run();
 
 private:
-    enum class Result { copied, failed };
+    enum class Result { copied, failed, checkFailed };
     // What a file of the name that a copy is to take holds.
     enum class Existing { sameBytes, otherBytes, theSourceItself };
 
     int CountEntries();
     Result CopyOneFile(const CFileFind& found);
     bool FlushAndCheck();
+    void Written(const QString& destPath, qint64 size, const CContentHash::Digest& digest);
+    bool TakeChecked(bool all);
 
     Existing CompareExisting(const QString& destPath, CFile& source, std::optional<CContentHash::Digest>& digest);
     CContentHash::Digest HashSource(CFile& source);
@@ -56,9 +60,12 @@ private:
     CopyObserver& m_observer;
     CFolderCache m_destFolders;
     CContentHash m_hash;
-    // What this copy wrote, to be read back once it is flushed.
-    QList<ReadBackItem> m_written;
+    // What this copy wrote, flushed and read back in batches.
+    ReadBack::Queue m_checks;
     QList<CContentHash::Digest> m_digests;
+    QStringList m_writtenPaths;
+    qint64 m_batchBytes = 0;
+    bool m_checkFailed = false;
     // The names in the destination when this copy started, and those it
     // gave: a file for any other name is written without a look first.
     QSet<QString> m_destNames;
