@@ -97,7 +97,7 @@ FolderCopy::Result FolderCopy::CopyOneFile(const CFileFind& found)
 {
     const QString sourcePath = found.GetFilePath();
     CFile source;
-    if (!source.Open(sourcePath, CFile::modeRead | CFile::shareDenyWrite))
+    if (!source.Open(found, CFile::modeRead | CFile::shareDenyWrite))
         return Fail(CopyError::source, sourcePath);
     const QString name = found.GetFileName();
     m_observer.FileStarted(name, source.OpenedStatus().m_size);

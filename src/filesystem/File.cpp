@@ -2,6 +2,7 @@
 
 #include "filesystem/Fd.h"
 #include "filesystem/FileSystem.h"
+#include "filesystem/NativeName.h"
 #include "filesystem/ItemPath.h"
 #include "filesystem/StatusOf.h"
 #include "filesystem/TemporaryFiles.h"
@@ -62,6 +63,7 @@ char* ThreadBuffer(Buffer& buffer, size_t size)
 struct CFolderCache::Folder {
     Fd fd;
     QByteArray path;
+    QString itemPath;
     // A file system run by a program (FUSE): a flush of the file system does
     // not reach that program, so each file is flushed on its own.
     bool userSpace = false;
@@ -70,12 +72,13 @@ struct CFolderCache::Folder {
 CFolderCache::CFolderCache() = default;
 CFolderCache::~CFolderCache() = default;
 
-std::shared_ptr<CFolderCache::Folder> CFolderCache::OpenFolderOf(const Location& loc)
+std::shared_ptr<CFolderCache::Folder> CFolderCache::OpenFolderOf(const Location& loc, const QString& itemPath)
 {
     if (m_last && m_last->path == loc.ParentView())
         return m_last;
     auto folder = std::make_shared<Folder>();
     folder->path = loc.Parent();
+    folder->itemPath = itemPath.left(itemPath.lastIndexOf(QLatin1Char('\\')));
     folder->fd.reset(::open(folder->path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder->fd.get() < 0)
         return nullptr;
@@ -83,6 +86,24 @@ std::shared_ptr<CFolderCache::Folder> CFolderCache::OpenFolderOf(const Location&
     folder->userSpace = ::fstatfs(folder->fd.get(), &fs) == 0 && fs.f_type == FUSE_SUPER_MAGIC;
     m_last = folder;
     return folder;
+}
+
+bool CFolderCache::LocateInLast(const QString& itemPath, Location* loc) const
+{
+    if (!m_last)
+        return false;
+    const QString& folder = m_last->itemPath;
+    if (itemPath.size() <= folder.size() + 1 || !itemPath.startsWith(folder)
+        || itemPath.at(folder.size()) != QLatin1Char('\\'))
+        return false;
+    const QString leaf = itemPath.mid(folder.size() + 1);
+    QByteArray name;
+    if (!NativeName::IsSingleName(leaf) || !NativeName::Encode(leaf, &name))
+        return false;
+    loc->native = m_last->path + '/' + name;
+    loc->parentEnd = m_last->path.size();
+    loc->leafStart = m_last->path.size() + 1;
+    return true;
 }
 
 struct CFile::Impl {
@@ -108,8 +129,8 @@ struct CFile::Impl {
     off_t written = 0;    // bytes written to the file so far
     off_t sentOn = 0;     // of these, bytes handed on to the disk
 
-    int OpenForReading(const Location& loc);
-    int OpenForWriting(const Location& loc, CFolderCache* folders);
+    int OpenForReading(int openedFd);
+    int OpenForWriting(const Location& loc, const QString& itemPath, CFolderCache* folders);
     int CreateContent();
     int WriteOut(const char* data, size_t size);
     int WriteGathered(bool all);
@@ -129,9 +150,11 @@ void CFile::SetFaultHook(FaultHook hook)
 
 // An existing regular file, opened without waiting in case the entry is a
 // pipe; for a file the flag changes nothing.
-int CFile::Impl::OpenForReading(const Location& loc)
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+int CFile::Impl::OpenForReading(int openedFd)
 {
-    Fd file(::open(loc.native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    Fd file(openedFd);
     struct stat st;
     if (file.get() < 0 || ::fstat(file.get(), &st) != 0)
         return errno;
@@ -149,13 +172,13 @@ int CFile::Impl::OpenForReading(const Location& loc)
     return 0;
 }
 
-int CFile::Impl::OpenForWriting(const Location& loc, CFolderCache* folders)
+int CFile::Impl::OpenForWriting(const Location& loc, const QString& itemPath, CFolderCache* folders)
 {
     if (!loc.HasLeaf())
         return EACCES;
     writing = true;
     CFolderCache once;
-    dir = (folders ? folders : &once)->OpenFolderOf(loc);
+    dir = (folders ? folders : &once)->OpenFolderOf(loc, itemPath);
     if (!dir)
         return errno;
     // Whether the name is free is asked when the file is named, which never
@@ -280,10 +303,14 @@ bool CFile::Open(const QString& path, unsigned flags, CFileException* error, CFo
     Location loc;
     int err = EINVAL;
     int cause = CFileException::badPath;
-    if (Locate(path, &loc)) {
+    // A file of the folder a copy writes into is placed in that folder, which
+    // the drive table led to when it was opened.
+    const bool inOpenFolder = (flags & modeWrite) && folders && folders->LocateInLast(path, &loc);
+    if (inOpenFolder || Locate(path, &loc)) {
         d = std::make_unique<Impl>();
         m_path = path;
-        err = (flags & modeWrite) ? d->OpenForWriting(loc, folders) : d->OpenForReading(loc);
+        err = (flags & modeWrite) ? d->OpenForWriting(loc, path, folders)
+                                  : d->OpenForReading(::open(loc.native.constData(), kReadFlags));
         cause = CFileException::OsErrorToCause(err);
     } else if (errno == ENOENT) {
         err = ENOENT;
@@ -293,6 +320,25 @@ bool CFile::Open(const QString& path, unsigned flags, CFileException* error, CFo
         return true;
     if (error)
         *error = CFileException(cause, err, path);
+    Abort();
+    return false;
+}
+
+bool CFile::Open(const CFileFind& found, unsigned flags, CFileException* error)
+{
+    if (flags & modeWrite)
+        return Open(found.GetFilePath(), flags, error);
+    const int fd = found.OpenEntry(kReadFlags);
+    if (fd < 0 && errno == EBADF)
+        return Open(found.GetFilePath(), flags, error);
+    Abort();
+    d = std::make_unique<Impl>();
+    m_path = found.GetFilePath();
+    const int err = d->OpenForReading(fd);
+    if (err == 0)
+        return true;
+    if (error)
+        *error = CFileException(CFileException::OsErrorToCause(err), err, m_path);
     Abort();
     return false;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 struct Location;
+class CFileFind;
 
 // Attribute bits of a status lookup.
 enum : unsigned {
@@ -45,7 +46,10 @@ private:
     friend class CFile;
     // The folder that holds the entry; null with errno set when it cannot be
     // opened.
-    std::shared_ptr<Folder> OpenFolderOf(const Location& loc);
+    std::shared_ptr<Folder> OpenFolderOf(const Location& loc, const QString& itemPath);
+    // The entry's place in the folder last opened, found without going
+    // through the drive table again: false when it is in another folder.
+    bool LocateInLast(const QString& itemPath, Location* loc) const;
 
     std::shared_ptr<Folder> m_last;
 };
@@ -74,6 +78,9 @@ public:
     // its folder through `folders` when given.
     bool Open(const QString& path, unsigned flags, CFileException* error = nullptr,
               CFolderCache* folders = nullptr);
+    // The current entry of a directory search, for reading: opened in the
+    // folder the search has open.
+    bool Open(const CFileFind& found, unsigned flags, CFileException* error = nullptr);
 
     // Whatever the size of the pieces asked for, the disk is read and written
     // in large ones underneath.

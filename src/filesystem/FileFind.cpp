@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -292,6 +293,15 @@ QString CFileFind::GetFilePath() const
 bool CFileFind::IsLast() const
 {
     return d && d->current.valid && !d->next.valid;
+}
+
+int CFileFind::OpenEntry(int flags) const
+{
+    if (!d || !d->current.valid || !d->dir || !d->current.native) {
+        errno = EBADF;
+        return -1;
+    }
+    return ::openat(::dirfd(d->dir), d->current.native, flags);
 }
 
 void CFileFind::LookUpStatuses()

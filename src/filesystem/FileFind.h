@@ -32,6 +32,9 @@ public:
     QString GetFilePath() const;
     // The current entry's status, links followed; false when it is gone.
     bool GetStatus(CFileStatus& status) const;
+    // Opens the current entry with the open flags, in the folder the search
+    // has open; -1 with errno set, EBADF when the search has no folder open.
+    int OpenEntry(int flags) const;
     // Looks up the status of every entry of the folder at once, after
     // FindFile, for a walk that asks GetStatus of each: faster than one at a
     // time.

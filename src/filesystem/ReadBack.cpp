@@ -2,6 +2,7 @@
 
 #include "filesystem/File.h"
 #include "filesystem/FileSystem.h"
+#include "filesystem/NativeName.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -91,15 +92,35 @@ int ReadChunk(const QByteArray& native, char* buffer, qint64 length, qint64 offs
     return error;
 }
 
+// The files of one folder found without the drive table: the folder's native
+// path, taken once.
+struct FolderPath {
+    QString item;
+    QByteArray native;
+
+    bool NativeOf(const QString& path, QByteArray* out) const
+    {
+        if (native.isEmpty() || path.size() <= item.size() + 1 || !path.startsWith(item)
+            || path.at(item.size()) != QLatin1Char('\\'))
+            return false;
+        const QString leaf = path.mid(item.size() + 1);
+        QByteArray name;
+        if (!NativeName::IsSingleName(leaf) || !NativeName::Encode(leaf, &name))
+            return false;
+        *out = native + '/' + name;
+        return true;
+    }
+};
+
 // One chunk of a file read into the buffer, as the tests' fault hook lets it.
-int ReadItemChunk(const ReadBackItem& item, qint64 offset, char* buffer, ssize_t* n)
+int ReadItemChunk(const ReadBackItem& item, const FolderPath& folder, qint64 offset, char* buffer, ssize_t* n)
 {
     *n = -1;
     const int fault = CFile::InjectedFault(CFile::Step::readBack, item.path);
     if (fault > 0)
         return fault;
     QByteArray native;
-    if (!Fs::ToNativePath(item.path, &native))
+    if (!folder.NativeOf(item.path, &native) && !Fs::ToNativePath(item.path, &native))
         return errno;
     const int error = ReadChunk(native, buffer, ChunkLength(item, offset), offset, n);
     if (error == 0 && fault == CFile::otherBytes && *n > 0)
@@ -122,6 +143,7 @@ namespace ReadBack {
 
 struct Queue::Shared {
     QString folder;
+    FolderPath folderPath;
     int depth;
     std::mutex mutex;
     std::condition_variable work;      // readers and the flusher wait for theirs
@@ -170,7 +192,7 @@ struct Queue::Shared {
             const ReadBackItem& item = items[index];
             lock.unlock();
             ssize_t n;
-            const int error = ReadItemChunk(item, offset, buffer.get(), &n);
+            const int error = ReadItemChunk(item, folderPath, offset, buffer.get(), &n);
             lock.lock();
             Hash(lock, index, offset, buffer.get(), n, error);
         }
@@ -274,6 +296,9 @@ Queue::Queue(const QString& folder, int depth) : d(std::make_unique<Shared>())
 {
     d->folder = folder;
     d->depth = qMax(1, depth);
+    QByteArray native;
+    if (!folder.isEmpty() && Fs::ToNativePath(folder, &native))
+        d->folderPath = {folder, native};
 }
 
 Queue::~Queue()
@@ -383,7 +408,7 @@ ReadBackResult One(const ReadBackItem& item)
     static thread_local Buffer buffer = NewBuffer();
     ReadBackResult result;
     ssize_t n;
-    result.error = ReadItemChunk(item, 0, buffer.get(), &n);
+    result.error = ReadItemChunk(item, FolderPath(), 0, buffer.get(), &n);
     if (result.error == 0)
         result.digest = CContentHash::Of(buffer.get(), size_t(n));
     return result;
