@@ -40,7 +40,7 @@ struct AlignedBuffer {
 
 // With `direct`, whole blocks go straight to the disk and the tail through
 // the cache, which is faster for large files on some disks.
-bool CopyAll(const QByteArray& from, const QByteArray& to, bool direct, std::vector<Copied>* copied)
+bool CopyAll(const QByteArray& from, const QByteArray& to, bool direct, bool nameOrder, std::vector<Copied>* copied)
 {
     DIR* dir = ::opendir(from.constData());
     if (!dir)
@@ -51,6 +51,8 @@ bool CopyAll(const QByteArray& from, const QByteArray& to, bool direct, std::vec
             names.emplace_back(e->d_name);
     }
     ::closedir(dir);
+    if (nameOrder)
+        std::sort(names.begin(), names.end());
 
     AlignedBuffer buffer(kBlock);
     XXH3_state_t* state = XXH3_createState();
@@ -182,7 +184,7 @@ double ReadFromDisk(const QByteArray& folder, const QList<int>& depths)
     return best;
 }
 
-FloorTimes VerifiedCopyFloor(const QByteArray& from, const QByteArray& to, const QList<int>& depths)
+FloorTimes VerifiedCopyFloor(const QByteArray& from, const QByteArray& to, const QList<int>& depths, bool nameOrder)
 {
     FloorTimes times;
     std::vector<Copied> copied;
@@ -196,7 +198,7 @@ FloorTimes VerifiedCopyFloor(const QByteArray& from, const QByteArray& to, const
         QDir().mkpath(QFile::decodeName(to));
         ::sync();
         timer.restart();
-        copiedAll = CopyAll(from, to, direct, &copied) && copiedAll;
+        copiedAll = CopyAll(from, to, direct, nameOrder, &copied) && copiedAll;
         times.copyAndFlush = std::min(times.copyAndFlush, timer.nsecsElapsed() / 1e9);
     }
     times.same = copiedAll;

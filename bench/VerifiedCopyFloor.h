@@ -22,8 +22,10 @@ struct FloorTimes {
 
 // Copies every regular file of `from` into the existing folder `to`, then
 // reads the copies back once at each depth (reads in flight) and keeps the
-// fastest.
-FloorTimes VerifiedCopyFloor(const QByteArray& from, const QByteArray& to, const QList<int>& depths);
+// fastest. The files go in the order the folder lists them, or with
+// `nameOrder` sorted by name, as the program has to copy them.
+FloorTimes VerifiedCopyFloor(const QByteArray& from, const QByteArray& to, const QList<int>& depths,
+                             bool nameOrder = false);
 
 // Reads every regular file of the folder from the disk (direct reads, the
 // page cache passed by) at each depth and gives the fastest, in seconds.

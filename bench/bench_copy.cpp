@@ -521,12 +521,19 @@ public:
         const QString to = Dest() + QLatin1Char('/') + QLatin1String(s.name);
         QList<double> ours;
         QList<double> floor;
+        QList<double> byName;
         QList<double> ratios;
+        QList<double> byNameRatios;
         for (int round = 0; round < m_rounds; ++round) {
             FloorTimes f;
+            FloorTimes n;
             auto runFloor = [&](const QString& a, const QString& b) {
                 f = VerifiedCopyFloor(QFile::encodeName(a), QFile::encodeName(b), {2, 4, 8, 16});
                 return f.Total();
+            };
+            auto runByName = [&](const QString& a, const QString& b) {
+                n = VerifiedCopyFloor(QFile::encodeName(a), QFile::encodeName(b), {2, 4, 8, 16}, true);
+                return n.Total();
             };
             auto runOurs = [this](const QString& a, const QString& b) { return Ours(a, b); };
             // Alternating which goes first, so neither always meets the
@@ -534,23 +541,29 @@ public:
             if (round % 2 == 0) {
                 ours.append(Time(s, runOurs));
                 floor.append(Time(s, runFloor));
+                byName.append(Time(s, runByName));
             } else {
+                byName.append(Time(s, runByName));
                 floor.append(Time(s, runFloor));
                 ours.append(Time(s, runOurs));
             }
-            if (!f.same)
+            if (!f.same || !n.same)
                 std::printf("  the floor's copy differs from its source\n");
             const double engine = Time(s, Engine);
             ratios.append(ours.last() / floor.last());
+            byNameRatios.append(ours.last() / byName.last());
             std::printf("  round %d:  ours %.3fs (engine alone %.3fs)  floor %.3fs (copy and flush %.3fs, read-back "
-                        "%.3fs at depth %d)\n",
-                        round + 1, ours.last(), engine, floor.last(), f.copyAndFlush, f.readBack, f.bestDepth);
+                        "%.3fs at depth %d)  floor in name order %.3fs\n",
+                        round + 1, ours.last(), engine, floor.last(), f.copyAndFlush, f.readBack, f.bestDepth,
+                        byName.last());
             std::fflush(stdout);
         }
         if (!SameFolder(from, to))
             std::printf("  the copy differs from its source\n");
         std::printf("  median ours %.3fs  floor %.3fs  ours / floor %.2fx  (goal at most 1.2x)\n", Median(ours),
                     Median(floor), Median(ratios));
+        std::printf("  floor copying in name order, as the program must: %.3fs  ours / it %.2fx\n", Median(byName),
+                    Median(byNameRatios));
         QDir(to).removeRecursively();
     }
 
