@@ -486,12 +486,32 @@ public:
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
         const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
         clear.close();
+        // The copy ends when its progress window closes; the trees then list
+        // the 10 000 new files, which they hold as long as they show them.
+        class PeakAtClose : public QObject {
+        public:
+            qint64 peak = -1;
+
+        protected:
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                auto* dialog = qobject_cast<QDialog*>(watched);
+                if (event->type() == QEvent::Hide && peak < 0 && dialog
+                    && dialog->windowTitle() == QLatin1String("Copying Files"))
+                    peak = StatusKiB("VmHWM:");
+                return false;
+            }
+        } atClose;
+        qApp->installEventFilter(&atClose);
         const double seconds = Ours(from, to);
+        qApp->removeEventFilter(&atClose);
         const qint64 peak = StatusKiB("VmHWM:");
-        std::printf("  resident when idle %.1f MB, at the peak of the copy %.1f MB (+%.1f MB)%s, copied in %.3fs\n",
-                    idle / 1024.0, peak / 1024.0, (peak - idle) / 1024.0, reset ? "" : " (peak since start)",
-                    seconds);
+        std::printf("  resident when idle %.1f MB; at the peak of the copy %.1f MB (+%.1f MB)%s, copied in %.3fs\n",
+                    idle / 1024.0, atClose.peak / 1024.0, (atClose.peak - idle) / 1024.0,
+                    reset ? "" : " (peak since start)", seconds);
         std::printf("  goal: at most 10 MB above idle\n");
+        std::printf("  with the trees listing the new files afterwards: %.1f MB (+%.1f MB)\n", peak / 1024.0,
+                    (peak - idle) / 1024.0);
         QDir(to).removeRecursively();
     }
 
