@@ -21,7 +21,8 @@ FolderCopy::FolderCopy(QString sourceFolder, QString destFolder, CopyObserver& o
     : m_sourceFolder(std::move(sourceFolder)),
       m_destFolder(std::move(destFolder)),
       m_observer(observer),
-      m_checks(m_destFolder)
+      m_checks(m_destFolder),
+      m_compares(QString(), 4)
 {
     // A checked file item stands for itself: it is copied as that one file.
     CFileStatus status;
@@ -43,11 +44,15 @@ bool FolderCopy::Run()
     // put in place before a file error is flushed all the same.
     int position = 0;
     try {
+        bool goOn = true;
         ForEachEntryOrThrow(m_pattern, [&](const CFileFind& found) {
             if (!found.IsLast())
                 m_observer.SetPos(position++);
-            return found.IsDots() || CopyOneFile(found) == Result::copied;
+            goOn = found.IsDots() || CopyOneFile(found) == Result::copied;
+            return goOn;
         });
+        if (goOn)
+            CopyLater();
     } catch (const CFileException&) {
         if (!m_writtenPaths.isEmpty()) {
             try {
@@ -99,21 +104,41 @@ FolderCopy::Result FolderCopy::CopyOneFile(const CFileFind& found)
     CFile source;
     if (!source.Open(found, CFile::modeRead | CFile::shareDenyWrite))
         return Fail(CopyError::source, sourcePath);
-    const QString name = found.GetFileName();
-    m_observer.FileStarted(name, source.OpenedStatus().m_size);
+    return CopyFrom(source, found.GetFileName(), 1, true);
+}
 
-    // A file of the name that is there already is never replaced: it is this
-    // copy when it holds the same bytes, and otherwise keeps its name while
-    // the copy takes the next free number. The card is read for the
-    // comparison only when the sizes agree.
+// A file of the name that is there already is never replaced: it is this
+// copy when it holds the same bytes, and otherwise keeps its name while the
+// copy takes the next free number. The card is read for the comparison only
+// when the sizes agree. With `mayWait`, the first comparison is read back
+// while the copy goes on with the next files; a file found to hold other
+// bytes is copied at the end, under the next number.
+FolderCopy::Result FolderCopy::CopyFrom(CFile& source, const QString& name, int number, bool mayWait)
+{
+    const QString sourcePath = source.GetFilePath();
+    const CFileStatus opened = source.OpenedStatus();
+    m_observer.FileStarted(name, opened.m_size);
     std::optional<CContentHash::Digest> digest;
-    QString destPath = DestPathOf(name);
-    int number = 1;
+    QString destPath = DestPathOf(number == 1 ? name : NativeName::Numbered(name, number));
     auto takeNextName = [&] {
         destPath = DestPathOf(NativeName::Numbered(name, ++number));
         return number <= kMaxNumberedName;
     };
     while (m_destNames.contains(NameOf(destPath))) {
+        if (mayWait) {
+            CFileStatus existing;
+            if (CFile::GetStatus(destPath, existing) && !(existing.m_attribute & FILE_ATTRIBUTE_DIRECTORY)
+                && !existing.IsSameFile(opened) && existing.m_size == opened.m_size) {
+                digest = HashSource(source);
+                if (source.HasChanged())
+                    return Fail(CopyError::source, sourcePath);
+                m_compares.Add({destPath, opened.m_size});
+                m_compares.EndBatch();
+                m_waiting.append({sourcePath, name, number, opened, *digest, destPath});
+                source.Close();
+                return TakeCompared(false);
+            }
+        }
         switch (CompareExisting(destPath, source, digest)) {
         case Existing::sameBytes:
             return AlreadyThere(source, destPath, *digest);
@@ -175,10 +200,52 @@ FolderCopy::Result FolderCopy::CopyOneFile(const CFileFind& found)
         }
     }
     m_destNames.insert(NameOf(destPath));
-    m_observer.SourceCopied(sourcePath, source.OpenedStatus());
-    Written(destPath, source.OpenedStatus().m_size, *digest);
+    m_observer.SourceCopied(sourcePath, opened);
+    Written(destPath, opened.m_size, *digest);
     source.Close();
     return TakeChecked(false) ? Result::copied : Result::checkFailed;
+}
+
+// The comparisons read back by now, or with `all` every one: a file there
+// that holds the card's bytes is its copy; any other sends the card's file
+// to be copied at the end.
+FolderCopy::Result FolderCopy::TakeCompared(bool all)
+{
+    m_compares.Deliver(
+        [&](qsizetype i, const ReadBackResult& result) {
+            const Waiting& w = m_waiting[i];
+            if (result.error == 0 && result.digest == w.digest) {
+                m_observer.BytesDone(w.opened.m_size);
+                m_observer.SourceCopied(w.sourcePath, w.opened);
+                m_observer.CopyChecked(w.destPath, w.digest);
+            } else {
+                m_copyLater.append(i);
+            }
+            return true;
+        },
+        all);
+    return Result::copied;
+}
+
+// The card's files that met other bytes under their name, each opened again
+// and copied under the next free number; one that changed since it was read
+// for the comparison is no copy of what was compared.
+FolderCopy::Result FolderCopy::CopyLater()
+{
+    TakeCompared(true);
+    for (qsizetype i : std::as_const(m_copyLater)) {
+        const Waiting& w = m_waiting[i];
+        CFile source;
+        if (!source.Open(w.sourcePath, CFile::modeRead | CFile::shareDenyWrite))
+            return Fail(CopyError::source, w.sourcePath);
+        if (source.OpenedStatus().m_size != w.opened.m_size || source.OpenedStatus().m_mtime != w.opened.m_mtime)
+            return Fail(CopyError::source, w.sourcePath);
+        const Result result = CopyFrom(source, w.name, w.number + 1, false);
+        if (result != Result::copied)
+            return result;
+    }
+    m_copyLater.clear();
+    return Result::copied;
 }
 
 // Into the batch being made; a full batch goes to the disk and is read back

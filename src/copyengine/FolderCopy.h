@@ -41,8 +41,21 @@ private:
     // What a file of the name that a copy is to take holds.
     enum class Existing { sameBytes, otherBytes, theSourceItself };
 
+    // A comparison read back while the copy goes on.
+    struct Waiting {
+        QString sourcePath;
+        QString name;
+        int number;  // of the name compared with
+        CFileStatus opened;
+        CContentHash::Digest digest;
+        QString destPath;
+    };
+
     int CountEntries();
     Result CopyOneFile(const CFileFind& found);
+    Result CopyFrom(CFile& source, const QString& name, int number, bool mayWait);
+    Result TakeCompared(bool all);
+    Result CopyLater();
     bool FlushAndCheck();
     void Written(const QString& destPath, qint64 size, const CContentHash::Digest& digest);
     bool TakeChecked(bool all);
@@ -66,6 +79,11 @@ private:
     QStringList m_writtenPaths;
     qint64 m_batchBytes = 0;
     bool m_checkFailed = false;
+    // Files there of a card file's name and size, read back to be compared
+    // while the copy goes on; those that held other bytes, to copy at the end.
+    ReadBack::Queue m_compares;
+    QList<Waiting> m_waiting;
+    QList<qsizetype> m_copyLater;
     // The names in the destination when this copy started, and those it
     // gave: a file for any other name is written without a look first.
     QSet<QString> m_destNames;
