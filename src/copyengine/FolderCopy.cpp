@@ -87,11 +87,6 @@ QString FolderCopy::DestPathOf(const QString& name) const
     return path.append(m_destFolder).append(QLatin1Char('\\')).append(name);
 }
 
-QString FolderCopy::NameOf(const QString& destPath) const
-{
-    return destPath.mid(m_destFolder.size() + 1);
-}
-
 FolderCopy::Result FolderCopy::Fail(CopyError error, const QString& path)
 {
     m_observer.ReportError(error, path);
@@ -100,10 +95,9 @@ FolderCopy::Result FolderCopy::Fail(CopyError error, const QString& path)
 
 FolderCopy::Result FolderCopy::CopyOneFile(const CFileFind& found)
 {
-    const QString sourcePath = found.GetFilePath();
     CFile source;
     if (!source.Open(found, CFile::modeRead | CFile::shareDenyWrite))
-        return Fail(CopyError::source, sourcePath);
+        return Fail(CopyError::source, found.GetFilePath());
     return CopyFrom(source, found.GetFileName(), 1, true);
 }
 
@@ -119,12 +113,14 @@ FolderCopy::Result FolderCopy::CopyFrom(CFile& source, const QString& name, int 
     const CFileStatus opened = source.OpenedStatus();
     m_observer.FileStarted(name, opened.m_size);
     std::optional<CContentHash::Digest> digest;
-    QString destPath = DestPathOf(number == 1 ? name : NativeName::Numbered(name, number));
+    QString leaf = number == 1 ? name : NativeName::Numbered(name, number);
+    QString destPath = DestPathOf(leaf);
     auto takeNextName = [&] {
-        destPath = DestPathOf(NativeName::Numbered(name, ++number));
+        leaf = NativeName::Numbered(name, ++number);
+        destPath = DestPathOf(leaf);
         return number <= kMaxNumberedName;
     };
-    while (m_destNames.contains(NameOf(destPath))) {
+    while (m_destNames.contains(leaf)) {
         if (mayWait) {
             CFileStatus existing;
             if (CFile::GetStatus(destPath, existing) && !(existing.m_attribute & FILE_ATTRIBUTE_DIRECTORY)
@@ -175,8 +171,8 @@ FolderCopy::Result FolderCopy::CopyFrom(CFile& source, const QString& name, int 
     digest = m_hash.Final();
 
     // The name is taken only where no entry has it: one that appeared since
-    // (another copy into this folder, or a name that differs only in case on
-    // a disk that ignores case) is compared as above.
+    // (another copy into this folder, a number this copy gave, or a name that
+    // differs only in case on a disk that ignores case) is compared as above.
     for (;;) {
         const int err = dest.Commit(destPath);
         if (err == 0)
@@ -199,7 +195,6 @@ FolderCopy::Result FolderCopy::CopyFrom(CFile& source, const QString& name, int 
             }
         }
     }
-    m_destNames.insert(NameOf(destPath));
     m_observer.SourceCopied(sourcePath, opened);
     Written(destPath, opened.m_size, *digest);
     source.Close();

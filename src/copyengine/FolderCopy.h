@@ -64,7 +64,6 @@ private:
     CContentHash::Digest HashSource(CFile& source);
     Result AlreadyThere(CFile& source, const QString& destPath, const CContentHash::Digest& digest);
     QString DestPathOf(const QString& name) const;
-    QString NameOf(const QString& destPath) const;
     Result Fail(CopyError error, const QString& path);
 
     const QString m_sourceFolder;
@@ -84,8 +83,9 @@ private:
     ReadBack::Queue m_compares;
     QList<Waiting> m_waiting;
     QList<qsizetype> m_copyLater;
-    // The names in the destination when this copy started, and those it
-    // gave: a file for any other name is written without a look first.
+    // The names in the destination when this copy started: a file for any
+    // other name is written without a look first, and a name taken since
+    // shows when the copy is named.
     QSet<QString> m_destNames;
     // One buffer for the whole folder; nothing is allocated per block.
     char m_buffer[4096];
