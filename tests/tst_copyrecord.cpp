@@ -163,9 +163,10 @@ void tst_CopyRecord::checkedAgainByXxhsum()
     QString recordPath;
     {
         CCopyRecord record(start);
+        // The second of a folder is placed by the folder found for the first.
+        QVERIFY(record.Add(QStringLiteral("d:\\X\\IMG_0002.JPG"), CContentHash::Of(other.constData(), 3000)));
         QVERIFY(record.Add(QStringLiteral("d:\\X\\") + NativeName::Decode(name),
                            CContentHash::Of(content.constData(), size_t(content.size()))));
-        QVERIFY(record.Add(QStringLiteral("d:\\X\\IMG_0002.JPG"), CContentHash::Of(other.constData(), 3000)));
         QVERIFY(record.Finish());
         QCOMPARE(record.Count(), 2);
         recordPath = record.Path();

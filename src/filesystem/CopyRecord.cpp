@@ -2,6 +2,7 @@
 
 #include "filesystem/Fd.h"
 #include "filesystem/FileSystem.h"
+#include "filesystem/NativeName.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,16 +49,22 @@ QByteArray CCopyRecord::Folder()
 
 QByteArray CCopyRecord::Hex(const CContentHash::Digest& digest)
 {
-    char text[33];
-    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(digest.high),
-                  static_cast<unsigned long long>(digest.low));
-    return QByteArray(text, 32);
+    static const char digits[] = "0123456789abcdef";
+    QByteArray text(32, Qt::Uninitialized);
+    for (int i = 0; i < 16; ++i) {
+        text[i] = digits[(digest.high >> (60 - 4 * i)) & 0xf];
+        text[16 + i] = digits[(digest.low >> (60 - 4 * i)) & 0xf];
+    }
+    return text;
 }
 
 QByteArray CCopyRecord::Line(const QByteArray& nativePath, const CContentHash::Digest& digest)
 {
-    if (!nativePath.contains('\n'))
-        return Hex(digest) + "  " + nativePath + '\n';
+    if (!nativePath.contains('\n')) {
+        QByteArray line;
+        line.reserve(32 + 2 + nativePath.size() + 1);
+        return line.append(Hex(digest)).append("  ").append(nativePath).append('\n');
+    }
     QByteArray escaped;
     escaped.reserve(nativePath.size() + 8);
     for (const char c : nativePath) {
@@ -107,11 +114,38 @@ bool CCopyRecord::Open()
     }
 }
 
+// A folder's copies come one after another: its path on disk is found once.
+bool CCopyRecord::NativePathOf(const QString& itemPath, QByteArray* native)
+{
+    const qsizetype cut = itemPath.lastIndexOf(QLatin1Char('\\'));
+    const QStringView folder = QStringView(itemPath).left(cut);
+    QByteArray leaf;
+    if (cut > 0 && folder == m_lastFolder && NativeName::IsSingleName(itemPath.mid(cut + 1))
+        && NativeName::Encode(itemPath.mid(cut + 1), &leaf)) {
+        native->reserve(m_lastNative.size() + 1 + leaf.size());
+        native->append(m_lastNative);
+        if (!m_lastNative.endsWith('/'))
+            native->append('/');
+        native->append(leaf);
+        return true;
+    }
+    if (!Fs::ToNativePath(itemPath, native))
+        return false;
+    if (cut > 0 && Fs::ToNativePath(folder.toString(), &m_lastNative))
+        m_lastFolder = folder.toString();
+    else
+        m_lastFolder.clear();
+    return true;
+}
+
 bool CCopyRecord::Add(const QString& itemPath, const CContentHash::Digest& digest)
 {
     QByteArray native;
-    if (!Fs::ToNativePath(itemPath, &native))
-        return false;
+    {
+        const std::lock_guard<std::mutex> lock(m_pathMutex);
+        if (!NativePathOf(itemPath, &native))
+            return false;
+    }
     const QByteArray line = Line(native, digest);
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (m_finished || m_error != 0)

@@ -66,11 +66,15 @@ public:
 private:
     bool Open();
     bool Fail(int error);
+    bool NativePathOf(const QString& itemPath, QByteArray* native);
 
     bool WritePending();
 
     static constexpr qsizetype kWriteEvery = 64 * 1024;
     mutable std::mutex m_mutex;
+    std::mutex m_pathMutex;  // for the folder found last
+    QString m_lastFolder;
+    QByteArray m_lastNative;
     QByteArray m_pending;  // whole lines not yet written
     QDateTime m_start;
     QByteArray m_path;
