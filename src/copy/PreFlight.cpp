@@ -13,11 +13,6 @@
 
 namespace {
 
-QString LeafOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1);
-}
-
 struct Volume {
     QStringList dests;
     qint64 needed = 0;
@@ -29,10 +24,10 @@ struct Volume {
 PreFlight CheckBeforeCopy(const QStringList& sources, const QStringList& dests)
 {
     PreFlight result;
-    QList<QList<SourceFile>> listed;
+    QList<QList<SourceSize>> listed;
     for (const QString& source : sources) {
-        listed.append(ListSourceFiles(source));
-        for (const SourceFile& file : listed.last()) {
+        listed.append(ListSourceSizes(source));
+        for (const SourceSize& file : listed.last()) {
             ++result.files;
             result.bytes += file.size;
         }
@@ -48,8 +43,8 @@ PreFlight CheckBeforeCopy(const QStringList& sources, const QStringList& dests)
             continue;  // room not known: nothing to ask
         const qint64 block = qMax<qint64>(1, Fs::BlockSize(dest).value_or(1));
         QHash<QString, qint64> there;
-        for (const SourceFile& file : ListSourceFiles(dest))
-            there.insert(LeafOf(file.path), file.size);
+        for (const SourceSize& file : ListSourceSizes(dest))
+            there.insert(file.name, file.size);
         auto [it, added] = volumes.try_emplace(*id);
         if (added) {
             it->second.free = *free;
@@ -57,10 +52,10 @@ PreFlight CheckBeforeCopy(const QStringList& sources, const QStringList& dests)
         }
         Volume& volume = it->second;
         volume.dests.append(NativeName::Display(dest));
-        for (const QList<SourceFile>& files : listed) {
-            for (const SourceFile& file : files) {
+        for (const QList<SourceSize>& files : listed) {
+            for (const SourceSize& file : files) {
                 if (!there.isEmpty()) {
-                    const auto same = there.constFind(LeafOf(file.path));
+                    const auto same = there.constFind(file.name);
                     if (same != there.cend() && *same == file.size)
                         continue;
                 }

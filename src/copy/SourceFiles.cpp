@@ -4,20 +4,41 @@
 
 #include <QHash>
 
-QList<SourceFile> ListSourceFiles(const QString& source)
+namespace {
+
+template <typename Fn>
+void ForEachSourceFile(const QString& source, Fn&& fn)
 {
     CFileStatus status;
     const bool oneFile = CFile::GetStatus(source, status) && !(status.m_attribute & FILE_ATTRIBUTE_DIRECTORY);
-    QList<SourceFile> files;
     CFileFind finder;
     if (!finder.FindFile(oneFile ? source : source + QStringLiteral("\\*.*")))
-        return files;
+        return;
     finder.LookUpStatuses();
     for (bool more = true; more;) {
         more = finder.FindNextFile();
         if (!finder.IsDirectory() && finder.GetStatus(status))
-            files.append({finder.GetFilePath(), status.m_size, status.m_mtime});
+            fn(finder, status);
     }
+}
+
+}  // namespace
+
+QList<SourceFile> ListSourceFiles(const QString& source)
+{
+    QList<SourceFile> files;
+    ForEachSourceFile(source, [&](const CFileFind& found, const CFileStatus& status) {
+        files.append({found.GetFilePath(), status.m_size, status.m_mtime});
+    });
+    return files;
+}
+
+QList<SourceSize> ListSourceSizes(const QString& source)
+{
+    QList<SourceSize> files;
+    ForEachSourceFile(source, [&](const CFileFind& found, const CFileStatus& status) {
+        files.append({found.GetFileName(), status.m_size});
+    });
     return files;
 }
 

@@ -16,6 +16,13 @@ struct SourceFile {
 // entries are left out. Quiet: what cannot be listed or looked at is missing.
 QList<SourceFile> ListSourceFiles(const QString& source);
 
+// The name and size of each of those files, for a pass that needs no paths.
+struct SourceSize {
+    QString name;
+    qint64 size = 0;
+};
+QList<SourceSize> ListSourceSizes(const QString& source);
+
 // What changed on the card while it was copied: the files the sources hold
 // now that are not among those copied as they are now (new, or of another
 // size or time), in the order of the sources.
