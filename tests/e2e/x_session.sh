@@ -98,10 +98,17 @@ copy_and_close() {
     timeout 20 xdotool windowfocus --sync "$window" || fail "could not focus the window ($what)"
     xdotool key space
     wait_for 40 "the copies ($what)" "$test"
-    one_main_window || fail "not one window titled Tollivander after the copy ($what):
+    wait_for 30 "the progress window to close ($what)" no_progress_window
+    # A search can come back empty while some other window is being
+    # destroyed, so the count is asked again for a moment; a message box
+    # stays, and fails it.
+    local end=$((SECONDS + 5))
+    until one_main_window; do
+        [ "$SECONDS" -lt "$end" ] || fail "not one window titled Tollivander after the copy ($what):
 $(windows_report)
 $(cat "$app_log")"
-    wait_for 30 "the progress window to close ($what)" no_progress_window
+        sleep 0.1
+    done
     close_with_escape "$window"
     wait "$app_pid"
     status=$?
