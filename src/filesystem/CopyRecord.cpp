@@ -2,7 +2,7 @@
 
 #include "filesystem/Fd.h"
 #include "filesystem/FileSystem.h"
-#include "filesystem/NativeName.h"
+#include "filesystem/ItemPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,11 +117,8 @@ bool CCopyRecord::Open()
 // A folder's copies come one after another: its path on disk is found once.
 bool CCopyRecord::NativePathOf(const QString& itemPath, QByteArray* native)
 {
-    const qsizetype cut = itemPath.lastIndexOf(QLatin1Char('\\'));
-    const QStringView folder = QStringView(itemPath).left(cut);
     QByteArray leaf;
-    if (cut > 0 && folder == m_lastFolder && NativeName::IsSingleName(itemPath.mid(cut + 1))
-        && NativeName::Encode(itemPath.mid(cut + 1), &leaf)) {
+    if (!m_lastFolder.isEmpty() && ChildName(m_lastFolder, itemPath, &leaf)) {
         native->reserve(m_lastNative.size() + 1 + leaf.size());
         native->append(m_lastNative);
         if (!m_lastNative.endsWith('/'))
@@ -131,8 +128,9 @@ bool CCopyRecord::NativePathOf(const QString& itemPath, QByteArray* native)
     }
     if (!Fs::ToNativePath(itemPath, native))
         return false;
-    if (cut > 0 && Fs::ToNativePath(folder.toString(), &m_lastNative))
-        m_lastFolder = folder.toString();
+    const QString folder = itemPath.left(itemPath.lastIndexOf(QLatin1Char('\\')));
+    if (!folder.isEmpty() && Fs::ToNativePath(folder, &m_lastNative))
+        m_lastFolder = folder;
     else
         m_lastFolder.clear();
     return true;

@@ -92,13 +92,8 @@ bool CFolderCache::LocateInLast(const QString& itemPath, Location* loc) const
 {
     if (!m_last)
         return false;
-    const QString& folder = m_last->itemPath;
-    if (itemPath.size() <= folder.size() + 1 || !itemPath.startsWith(folder)
-        || itemPath.at(folder.size()) != QLatin1Char('\\'))
-        return false;
-    const QString leaf = itemPath.mid(folder.size() + 1);
     QByteArray name;
-    if (!NativeName::IsSingleName(leaf) || !NativeName::Encode(leaf, &name))
+    if (!ChildName(m_last->itemPath, itemPath, &name))
         return false;
     loc->native = m_last->path + '/' + name;
     loc->parentEnd = m_last->path.size();

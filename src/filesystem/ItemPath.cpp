@@ -82,6 +82,15 @@ bool IsMountedAtRoot(const Drive& drive)
 
 }  // namespace
 
+bool ChildName(const QString& folderItem, const QString& itemPath, QByteArray* name)
+{
+    if (itemPath.size() <= folderItem.size() + 1 || !itemPath.startsWith(folderItem)
+        || itemPath.at(folderItem.size()) != QLatin1Char('\\'))
+        return false;
+    const QString leaf = itemPath.mid(folderItem.size() + 1);
+    return NativeName::IsSingleName(leaf) && NativeName::Encode(leaf, name);
+}
+
 bool Locate(const QString& itemPath, Location* loc)
 {
     loc->parentEnd = -1;

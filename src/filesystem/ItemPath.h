@@ -26,3 +26,8 @@ struct Location {
 // name a single entry (EINVAL), or when the drive's volume is no longer
 // mounted at its root (ENOENT: the path does not exist).
 bool Locate(const QString& itemPath, Location* loc);
+
+// The on-disk name of the entry `itemPath` names when it lies directly inside
+// the folder `folderItem`; false for any other path. For callers that have
+// the folder's native path already.
+bool ChildName(const QString& folderItem, const QString& itemPath, QByteArray* name);

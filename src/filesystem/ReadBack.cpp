@@ -2,7 +2,7 @@
 
 #include "filesystem/File.h"
 #include "filesystem/FileSystem.h"
-#include "filesystem/NativeName.h"
+#include "filesystem/ItemPath.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -100,12 +100,8 @@ struct FolderPath {
 
     bool NativeOf(const QString& path, QByteArray* out) const
     {
-        if (native.isEmpty() || path.size() <= item.size() + 1 || !path.startsWith(item)
-            || path.at(item.size()) != QLatin1Char('\\'))
-            return false;
-        const QString leaf = path.mid(item.size() + 1);
         QByteArray name;
-        if (!NativeName::IsSingleName(leaf) || !NativeName::Encode(leaf, &name))
+        if (native.isEmpty() || !ChildName(item, path, &name))
             return false;
         *out = native + '/' + name;
         return true;
