@@ -32,8 +32,10 @@ stop_x_session() {
 
 # Starts Xvfb on the first free display and exports DISPLAY once it accepts
 # clients. With no window manager, windows get the focus only when given it.
+# Without -noreset the server starts over each time its last client leaves,
+# and the program's next start can meet it half reset.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     wait_for 30 "Xvfb" display_known
     DISPLAY=":$(head -n1 "$work/display")"
