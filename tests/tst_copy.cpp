@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -255,6 +256,9 @@ private Q_SLOTS:
     void destinationRemovedDuringCopy();
     void cardChangedDuringCopy_data();
     void cardChangedDuringCopy();
+    void manyFilesMixed();
+    void failureAmongManyFiles_data();
+    void failureAmongManyFiles();
 };
 
 void tst_Copy::initTestCase()
@@ -1412,4 +1416,112 @@ void tst_Copy::cardChangedDuringCopy()
 }
 
 QTEST_MAIN(tst_Copy)
+namespace {
+
+QString ManyName(int i)
+{
+    return QStringLiteral("f%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+}
+
+// Every entry of a native folder, hidden ones too.
+QStringList AllEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+}  // namespace
+
+// In a folder of many files the small ones are made ahead on a second thread
+// while the earlier ones are named. Among them: a large file, which is copied
+// as any, a name taken by other bytes and a name taken by the same bytes.
+void tst_Copy::manyFilesMixed()
+{
+    Window w;
+    QStringList expected;
+    for (int i = 0; i < 80; ++i) {
+        const QByteArray bytes = i == 20 ? Pattern(3 << 20) : Pattern(500 + 7 * i);
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("S/") + ManyName(i), bytes));
+        expected.append(ManyName(i));
+    }
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("X/f40.jpg"), "old"));
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("X/f50.jpg"), Pattern(500 + 7 * 50)));
+    expected.append(QStringLiteral("f40 (2).jpg"));
+    std::sort(expected.begin(), expected.end());
+    const FileIdentities before = Identities(w.fx.native('d', QStringLiteral("X")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\S")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QCOMPARE(AllEntries(w.fx.native('d', QStringLiteral("X"))), expected);
+    for (int i = 0; i < 80; ++i) {
+        const QString copy = i == 40 ? QStringLiteral("f40 (2).jpg") : ManyName(i);
+        QCOMPARE(w.fx.read('d', QStringLiteral("X/") + copy), w.fx.read('e', QStringLiteral("S/") + ManyName(i)));
+    }
+    const FileIdentities after = Identities(w.fx.native('d', QStringLiteral("X")));
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/f40.jpg")), QByteArray("old"));
+    QCOMPARE(after.value(QStringLiteral("f40.jpg")), before.value(QStringLiteral("f40.jpg")));
+    QCOMPARE(after.value(QStringLiteral("f50.jpg")), before.value(QStringLiteral("f50.jpg")));
+}
+
+void tst_Copy::failureAmongManyFiles_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("read error") << "read" << "A hardware I/O error was reported while accessing e:\\S\\f30.jpg.";
+    QTest::newRow("disk full") << "write" << "Disk full while accessing d:\\X\\f30.jpg.";
+    QTest::newRow("naming fails") << "commit" << "A hardware I/O error was reported while accessing d:\\X\\f30.jpg.";
+    QTest::newRow("changed while read") << "changed" << kSourceError + "e:\\S\\f30.jpg";
+    QTest::newRow("a pipe, no file") << "pipe" << kSourceError + "e:\\S\\f30.jpg";
+}
+
+// A file that fails ends the folder there, as it would were the files copied
+// one at a time: the files after it, made ahead by then, leave nothing.
+void tst_Copy::failureAmongManyFiles()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, error);
+
+    Window w;
+    QStringList before;
+    for (int i = 0; i < 60; ++i) {
+        if (i == 30 && fault == QLatin1String("pipe"))
+            QVERIFY(::mkfifo(QFile::encodeName(w.fx.native('e', QStringLiteral("S/f30.jpg"))).constData(), 0600) == 0);
+        else
+            QVERIFY(w.fx.makeFile('e', QStringLiteral("S/") + ManyName(i), Pattern(1000 + i)));
+        if (i < 30)
+            before.append(ManyName(i));
+    }
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\S")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+    const QByteArray source = QFile::encodeName(w.fx.native('e', QStringLiteral("S/f30.jpg")));
+    // On whichever thread reads or writes the file.
+    std::atomic<bool> changed{false};
+    CFile::SetFaultHook([&](CFile::Step step, const QString& path) {
+        if (!path.endsWith(QLatin1String("\\f30.jpg")))
+            return 0;
+        if (fault == QLatin1String("changed") && step == CFile::Step::read && !changed.exchange(true)) {
+            const int fd = ::open(source.constData(), O_WRONLY | O_APPEND);
+            if (fd < 0 || ::write(fd, "x", 1) != 1)
+                qFatal("cannot change the source: %s", std::strerror(errno));
+            ::close(fd);
+        }
+        const bool failing = (fault == QLatin1String("read") && step == CFile::Step::read)
+            || (fault == QLatin1String("write") && step == CFile::Step::write)
+            || (fault == QLatin1String("commit") && step == CFile::Step::commit);
+        return failing ? (step == CFile::Step::write ? ENOSPC : EIO) : 0;
+    });
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), QStringList{error});
+    QCOMPARE(AllEntries(w.fx.native('d', QStringLiteral("X"))), before);
+    for (int i = 0; i < 30; ++i)
+        QCOMPARE(w.fx.read('d', QStringLiteral("X/") + ManyName(i)), Pattern(1000 + i));
+    QVERIFY(w.progress.records.first().closed);
+}
+
 #include "tst_copy.moc"

@@ -15,6 +15,9 @@ constexpr int kMaxNumberedName = 9999;
 // reading the earlier ones back meanwhile saves.
 constexpr qint64 kBatchBytes = qint64(256) << 20;
 
+// Files made ahead at most, and so held open at once.
+constexpr qsizetype kAhead = 32;
+
 }  // namespace
 
 FolderCopy::FolderCopy(QString sourceFolder, QString destFolder, CopyObserver& observer)
@@ -45,12 +48,20 @@ bool FolderCopy::Run()
     int position = 0;
     try {
         bool goOn = true;
-        ForEachEntryOrThrow(m_pattern, [&](const CFileFind& found) {
+        CFileFind finder;
+        // Declared after the listing it works from, so it ends first.
+        std::optional<MadeAhead> ahead;
+        auto copyEntry = [&](const CFileFind& found) {
             if (!found.IsLast())
                 m_observer.SetPos(position++);
-            goOn = found.IsDots() || CopyOneFile(found) == Result::copied;
+            if (found.IsDots())
+                return true;
+            goOn = CopyEntry(found, ahead) == Result::copied;
             return goOn;
-        });
+        };
+        if (!finder.FindFile(m_pattern) || FileFindDetail::Walk(finder, copyEntry))
+            finder.ThrowIfFailed();
+        ahead.reset();
         if (goOn)
             CopyLater();
     } catch (const CFileException&) {
@@ -64,6 +75,56 @@ bool FolderCopy::Run()
         throw;
     }
     return FlushAndCheck();
+}
+
+// Once a file is in the destination folder, the files after it are made
+// ahead on another thread, those that no name in the folder already waits
+// for; the rest, and any that thread leaves, are copied here.
+FolderCopy::Result FolderCopy::CopyEntry(const CFileFind& found, std::optional<MadeAhead>& ahead)
+{
+    ++m_walked;
+    if (!ahead && !m_writtenPaths.isEmpty())
+        ahead.emplace(m_destFolders);
+    // Topped up by half its length at a time, so that the other thread is
+    // not woken for every file.
+    if (ahead && ahead->Queued() <= kAhead / 2) {
+        m_queuedTo = qMax(m_queuedTo, m_walked);
+        CFileFind::Upcoming next;
+        for (; ahead->Queued() < kAhead && found.Ahead(m_queuedTo + 1 - m_walked, &next); ++m_queuedTo) {
+            if (next.isDir || m_destNames.contains(next.name))
+                continue;
+            ahead->Add(next, DestPathOf(next.name));
+            m_madeAhead.push_back(m_queuedTo + 1);
+        }
+    }
+    if (m_madeAhead.empty() || m_madeAhead.front() != m_walked)
+        return CopyOneFile(found);
+    m_madeAhead.pop_front();
+    return NameMadeAhead(found, *ahead->Take());
+}
+
+// What the other thread did, told and carried on as if done here.
+FolderCopy::Result FolderCopy::NameMadeAhead(const CFileFind& found, MadeAhead::Made& made)
+{
+    using Outcome = MadeAhead::Made::Outcome;
+    if (made.outcome == Outcome::notMade)
+        return CopyOneFile(found);
+    if (made.outcome == Outcome::sourceFailed)
+        return Fail(CopyError::source, found.GetFilePath());
+    const QString name = found.GetFileName();
+    m_observer.FileStarted(name, made.source.OpenedStatus().m_size);
+    if (made.bytes > 0)
+        m_observer.BytesDone(made.bytes);
+    switch (made.outcome) {
+    case Outcome::destFailed:
+        return Fail(CopyError::destination, DestPathOf(name));
+    case Outcome::changed:
+        return Fail(CopyError::source, found.GetFilePath());
+    case Outcome::thrown:
+        std::rethrow_exception(made.error);
+    default:
+        return NameCopy(made.source, made.dest, name, 1, made.digest);
+    }
 }
 
 // An entry that the listing misses would be missed silently by the copy, and
@@ -168,11 +229,22 @@ FolderCopy::Result FolderCopy::CopyFrom(CFile& source, const QString& name, int 
         dest.Abort();
         return Fail(CopyError::source, sourcePath);
     }
-    digest = m_hash.Final();
+    return NameCopy(source, dest, name, number, m_hash.Final());
+}
 
-    // The name is taken only where no entry has it: one that appeared since
-    // (another copy into this folder, a number this copy gave, or a name that
-    // differs only in case on a disk that ignores case) is compared as above.
+// The name is taken only where no entry has it: one that appeared since
+// (another copy into this folder, a number this copy gave, or a name that
+// differs only in case on a disk that ignores case) is compared as in
+// CopyFrom.
+FolderCopy::Result FolderCopy::NameCopy(CFile& source, CFile& dest, const QString& name, int number,
+                                        const CContentHash::Digest& written)
+{
+    std::optional<CContentHash::Digest> digest = written;
+    QString destPath = DestPathOf(number == 1 ? name : NativeName::Numbered(name, number));
+    auto takeNextName = [&] {
+        destPath = DestPathOf(NativeName::Numbered(name, ++number));
+        return number <= kMaxNumberedName;
+    };
     for (;;) {
         const int err = dest.Commit(destPath);
         if (err == 0)
@@ -195,8 +267,8 @@ FolderCopy::Result FolderCopy::CopyFrom(CFile& source, const QString& name, int 
             }
         }
     }
-    m_observer.SourceCopied(sourcePath, opened);
-    Written(destPath, opened.m_size, *digest);
+    m_observer.SourceCopied(source.GetFilePath(), source.OpenedStatus());
+    Written(destPath, source.OpenedStatus().m_size, written);
     source.Close();
     return TakeChecked(false) ? Result::copied : Result::checkFailed;
 }

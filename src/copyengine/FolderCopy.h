@@ -10,13 +10,16 @@
 //   2. copying one file, for each entry in name order, until one fails: a
 //      file of the same name already in the destination is compared first,
 //      and one that holds the same bytes counts as the copy, while any other
-//      keeps its name and the copy takes the next free number;
+//      keeps its name and the copy takes the next free number. Small files
+//      are made ahead on a second thread (MadeAhead) and named here, in
+//      order;
 //   3. flushing the destination's file system, and checking every copy by
 //      reading it back from the disk. Copies are flushed and read back in
 //      batches while the next ones are made; the last batch once the
 //      copying is done.
 
 #include "copyengine/CopyObserver.h"
+#include "copyengine/MadeAhead.h"
 #include "filesystem/ContentHash.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/ReadBack.h"
@@ -25,6 +28,7 @@
 #include <QSet>
 #include <QString>
 
+#include <deque>
 #include <optional>
 
 class FolderCopy {
@@ -52,8 +56,11 @@ private:
     };
 
     int CountEntries();
+    Result CopyEntry(const CFileFind& found, std::optional<MadeAhead>& ahead);
     Result CopyOneFile(const CFileFind& found);
+    Result NameMadeAhead(const CFileFind& found, MadeAhead::Made& made);
     Result CopyFrom(CFile& source, const QString& name, int number, bool mayWait);
+    Result NameCopy(CFile& source, CFile& dest, const QString& name, int number, const CContentHash::Digest& written);
     Result TakeCompared(bool all);
     Result CopyLater();
     bool FlushAndCheck();
@@ -87,6 +94,11 @@ private:
     // other name is written without a look first, and a name taken since
     // shows when the copy is named.
     QSet<QString> m_destNames;
+    // Listed entries walked so far, those considered for making ahead, and
+    // the places in the listing of those being made ahead, counted from 1.
+    qsizetype m_walked = 0;
+    qsizetype m_queuedTo = 0;
+    std::deque<qsizetype> m_madeAhead;
     // One buffer for the whole folder; nothing is allocated per block.
     char m_buffer[4096];
 };

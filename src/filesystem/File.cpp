@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -135,7 +136,13 @@ struct CFile::Impl {
 int CFile::InjectedFault(Step step, const QString& path)
 {
     const FaultHook& hook = TheFaultHook();
-    return hook ? hook(step, path) : 0;
+    if (!hook)
+        return 0;
+    // A copy works files on several threads: a hook that counts steps
+    // counts them one at a time.
+    static std::mutex oneAtATime;
+    const std::lock_guard<std::mutex> lock(oneAtATime);
+    return hook(step, path);
 }
 
 void CFile::SetFaultHook(FaultHook hook)
@@ -240,6 +247,8 @@ int CFile::Impl::WriteOut(const char* data, size_t size)
 // tail that is no whole block through the cache.
 int CFile::Impl::WriteGathered(bool all)
 {
+    if (gatheredSize == 0)
+        return 0;
     size_t whole = gatheredSize;
     if (direct)
         whole -= gatheredSize % kDirectAlign;
@@ -338,6 +347,39 @@ bool CFile::Open(const CFileFind& found, unsigned flags, CFileException* error)
     return false;
 }
 
+bool CFile::Open(const CFileFind::Upcoming& entry, unsigned flags)
+{
+    Abort();
+    if ((flags & modeWrite) || entry.dirfd < 0) {
+        errno = EINVAL;
+        return false;
+    }
+    d = std::make_unique<Impl>();
+    m_path = entry.path;
+    if (d->OpenForReading(::openat(entry.dirfd, entry.native, kReadFlags)) == 0)
+        return true;
+    Abort();
+    return false;
+}
+
+bool CFile::OpenNewInFolder(const QString& path, CFolderCache& folders)
+{
+    Abort();
+    Location loc;
+    if (!folders.LocateInLast(path, &loc)) {
+        errno = EXDEV;
+        return false;
+    }
+    d = std::make_unique<Impl>();
+    m_path = path;
+    if (const int err = d->OpenForWriting(loc, path, &folders)) {
+        Abort();
+        errno = err;
+        return false;
+    }
+    return true;
+}
+
 unsigned CFile::Read(void* buffer, unsigned count)
 {
     if (!d || d->fd < 0 || d->writing)
@@ -380,7 +422,7 @@ void CFile::SeekToBegin()
 
 void CFile::Write(const void* buffer, unsigned count)
 {
-    if (!d || d->fd < 0 || !d->writing)
+    if (!d || d->fd < 0 || !d->writing || !d->gathered)
         CFileException::ThrowOsError(EBADF, m_path);
     if (count == 0)
         return;
@@ -401,6 +443,15 @@ void CFile::Write(const void* buffer, unsigned count)
                 CFileException::ThrowOsError(err, m_path);
         }
     }
+}
+
+void CFile::Flush()
+{
+    if (!d || d->fd < 0 || !d->writing)
+        CFileException::ThrowOsError(EBADF, m_path);
+    if (const int err = d->WriteGathered(true))
+        CFileException::ThrowOsError(err, m_path);
+    d->gathered = nullptr;
 }
 
 int CFile::Commit(const QString& path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filesystem/FileException.h"
+#include "filesystem/FileFind.h"
 
 #include <QString>
 
@@ -8,7 +9,6 @@
 #include <memory>
 
 struct Location;
-class CFileFind;
 
 // Attribute bits of a status lookup.
 enum : unsigned {
@@ -41,6 +41,10 @@ public:
     CFolderCache& operator=(const CFolderCache&) = delete;
 
     struct Folder;
+
+    // The folder `other` opened last, kept open here too: another thread
+    // writes into it through this cache without looking its path up again.
+    void Share(const CFolderCache& other) { m_last = other.m_last; }
 
 private:
     friend class CFile;
@@ -81,6 +85,12 @@ public:
     // The current entry of a directory search, for reading: opened in the
     // folder the search has open.
     bool Open(const CFileFind& found, unsigned flags, CFileException* error = nullptr);
+    // An entry further on in a search, for reading, on any thread.
+    bool Open(const CFileFind::Upcoming& entry, unsigned flags);
+    // As Open with modeCreate | modeWrite, for a thread other than the one
+    // that looks paths up: only in the folder `folders` has open, never
+    // through the drive table. False (EXDEV) for a path in any other folder.
+    bool OpenNewInFolder(const QString& path, CFolderCache& folders);
 
     // Whatever the size of the pieces asked for, the disk is read and written
     // in large ones underneath.
@@ -88,6 +98,9 @@ public:
     void Write(const void* buffer, unsigned count);
     // Reading starts again from the beginning.
     void SeekToBegin();
+    // A new file's bytes written out of this thread's buffer, so that
+    // another thread may name it; nothing more is written to it then.
+    void Flush();
     // Names a new file (and throws when that fails, the file then discarded)
     // or closes a file being read.
     void Close();
@@ -112,9 +125,10 @@ public:
     static void Rename(const QString& oldPath, const QString& newPath);
 
     // Fault injection for tests: asked before every read, write, commit and
-    // read of a read-back, on the thread that works the file; a non-zero
-    // answer fails that step with this errno, and otherBytes makes a
-    // read-back return other bytes than the file holds.
+    // read of a read-back, on the thread that works the file, never on two
+    // threads at once; a non-zero answer fails that step with this errno,
+    // and otherBytes makes a read-back return other bytes than the file
+    // holds.
     enum class Step { read, write, commit, readBack };
     static constexpr int otherBytes = -1;
     using FaultHook = std::function<int(Step step, const QString& path)>;

@@ -304,6 +304,24 @@ int CFileFind::OpenEntry(int flags) const
     return ::openat(::dirfd(d->dir), d->current.native, flags);
 }
 
+bool CFileFind::Ahead(qsizetype distance, Upcoming* entry) const
+{
+    if (!d || !d->current.valid || d->current.listed < 0 || !d->dir || distance < 1)
+        return false;
+    const size_t index = size_t(d->current.listed + distance);
+    if (index >= d->listed.size())
+        return false;
+    const Impl::Listed& listed = d->listed[index];
+    entry->name = QString(reinterpret_cast<const QChar*>(d->Key(listed) + listed.size + 1), listed.size);
+    entry->path.clear();
+    entry->path.reserve(d->folder.size() + 1 + entry->name.size());
+    entry->path.append(d->folder).append(QLatin1Char('\\')).append(entry->name);
+    entry->isDir = listed.isDir;
+    entry->dirfd = ::dirfd(d->dir);
+    entry->native = d->natives.data() + listed.nativeAt;
+    return true;
+}
+
 void CFileFind::LookUpStatuses()
 {
     if (!d || !d->dir || !d->statuses.empty())

@@ -35,6 +35,18 @@ public:
     // Opens the current entry with the open flags, in the folder the search
     // has open; -1 with errno set, EBADF when the search has no folder open.
     int OpenEntry(int flags) const;
+    // An entry further on in a folder's listing, for work on it ahead of the
+    // walk, on another thread too. Valid while the search lasts.
+    struct Upcoming {
+        QString name;
+        QString path;  // item path
+        bool isDir = false;
+        int dirfd = -1;                // the folder the search has open
+        const char* native = nullptr;  // the name's own bytes in it
+    };
+    // The entry `distance` places after the current one (1: the next); false
+    // past the last, or where no listed entry is current.
+    bool Ahead(qsizetype distance, Upcoming* entry) const;
     // Looks up the status of every entry of the folder at once, after
     // FindFile, for a walk that asks GetStatus of each: faster than one at a
     // time.
