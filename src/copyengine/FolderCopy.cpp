@@ -14,6 +14,9 @@ constexpr int kMaxNumberedName = 9999;
 // once: a flush while files are being made slows their making more than
 // reading the earlier ones back meanwhile saves.
 constexpr qint64 kBatchBytes = qint64(256) << 20;
+// A card slower than the disk leaves the disk idle meanwhile: a batch that
+// takes this long to make goes to the disk whatever it holds.
+constexpr qint64 kBatchMs = 500;
 
 // Files made ahead at most, and so held open at once.
 constexpr qsizetype kAhead = 32;
@@ -322,8 +325,10 @@ void FolderCopy::Written(const QString& destPath, qint64 size, const CContentHas
     m_checks.Add({destPath, size});
     m_writtenPaths.append(destPath);
     m_digests.append(digest);
+    if (m_batchBytes == 0)
+        m_batchClock.start();
     m_batchBytes += size;
-    if (m_batchBytes >= kBatchBytes) {
+    if (m_batchBytes >= kBatchBytes || m_batchClock.hasExpired(kBatchMs)) {
         m_checks.EndBatch();
         m_batchBytes = 0;
     }

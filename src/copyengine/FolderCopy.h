@@ -24,6 +24,7 @@
 #include "filesystem/FileSystem.h"
 #include "filesystem/ReadBack.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -84,6 +85,7 @@ private:
     QList<CContentHash::Digest> m_digests;
     QStringList m_writtenPaths;
     qint64 m_batchBytes = 0;
+    QElapsedTimer m_batchClock;
     bool m_checkFailed = false;
     // Files there of a card file's name and size, read back to be compared
     // while the copy goes on; those that held other bytes, to copy at the end.
