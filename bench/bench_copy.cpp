@@ -38,6 +38,7 @@
 #include "trees/PathTree.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -635,45 +636,66 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tollivander"));
 
-    int rounds = 5;
-    QString dir;
-    QString card;
-    bool cold = false;
-    int files = 0;
-    qint64 size = 0;
-    bool sparse = false;
-    bool rerun = false;
-    bool memory = false;
-    bool report = false;
-    bool floor = false;
-    QString only;
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
-            rounds = qMax(1, args[++i].toInt());
-        else if (args[i] == QLatin1String("--dir") && i + 1 < args.size())
-            dir = args[++i];
-        else if (args[i] == QLatin1String("--only") && i + 1 < args.size())
-            only = args[++i];
-        else if (args[i] == QLatin1String("--card") && i + 1 < args.size())
-            card = args[++i];
-        else if (args[i] == QLatin1String("--cold"))
-            cold = true;
-        else if (args[i] == QLatin1String("--files") && i + 1 < args.size())
-            files = args[++i].toInt();
-        else if (args[i] == QLatin1String("--size") && i + 1 < args.size())
-            size = args[++i].toLongLong();
-        else if (args[i] == QLatin1String("--sparse"))
-            sparse = true;
-        else if (args[i] == QLatin1String("--rerun"))
-            rerun = true;
-        else if (args[i] == QLatin1String("--memory"))
-            memory = true;
-        else if (args[i] == QLatin1String("--report"))
-            report = true;
-        else if (args[i] == QLatin1String("--floor"))
-            floor = true;
+    // --help and any unknown option print the options and end: the default
+    // run, which drops the page cache as root, is never started by mistake.
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "The Copy command timed against cp -r + sync and a verified copy by hand; "
+        "rounds interleaved, medians of the per-round ratios."));
+    parser.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("These options.")));
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Rounds of each figure (5)."),
+                                          QStringLiteral("N"), QStringLiteral("5"));
+    const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("Working folder (the temporary folder)."),
+                                       QStringLiteral("PATH"));
+    const QCommandLineOption cardOption(QStringLiteral("card"),
+                                        QStringLiteral("Take the source files from this folder (a mounted card)."),
+                                        QStringLiteral("PATH"));
+    const QCommandLineOption coldOption(QStringLiteral("cold"),
+                                        QStringLiteral("Drop the page cache before every timed run (root)."));
+    const QCommandLineOption onlyOption(QStringLiteral("only"), QStringLiteral("Only this scenario."),
+                                        QStringLiteral("big|small|raw|video"));
+    const QCommandLineOption filesOption(QStringLiteral("files"), QStringLiteral("One scenario of N files..."),
+                                         QStringLiteral("N"));
+    const QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("... of BYTES each."),
+                                        QStringLiteral("BYTES"));
+    const QCommandLineOption sparseOption(QStringLiteral("sparse"),
+                                          QStringLiteral("Also copy a sparse file of just over 4 GiB and compare it."));
+    const QCommandLineOption floorOption(QStringLiteral("floor"),
+                                         QStringLiteral("The whole command against the floor of a verified copy, "
+                                                        "on four workloads."));
+    const QCommandLineOption rerunOption(QStringLiteral("rerun"),
+                                         QStringLiteral("The same 300 x 4 MiB copied again into the same folder."));
+    const QCommandLineOption memoryOption(QStringLiteral("memory"),
+                                          QStringLiteral("Resident memory of a 10 000 x 1 KiB copy over idle."));
+    const QCommandLineOption reportOption(QStringLiteral("report"),
+                                          QStringLiteral("Share of the time taken by the pass before the copy, and "
+                                                         "the cost of the line under the bar."));
+    parser.addOptions({roundsOption, dirOption, cardOption, coldOption, onlyOption, filesOption, sizeOption,
+                       sparseOption, floorOption, rerunOption, memoryOption, reportOption});
+    if (!parser.parse(app.arguments()) || !parser.positionalArguments().isEmpty()) {
+        const QString why = parser.errorText().isEmpty()
+                                ? QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first())
+                                : parser.errorText();
+        std::fprintf(stderr, "%s\n\n%s", qPrintable(why), qPrintable(parser.helpText()));
+        return 2;
     }
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::printf("%s", qPrintable(parser.helpText()));
+        return 0;
+    }
+
+    const int rounds = qMax(1, parser.value(roundsOption).toInt());
+    const QString dir = parser.value(dirOption);
+    const QString card = parser.value(cardOption);
+    const bool cold = parser.isSet(coldOption);
+    const int files = parser.value(filesOption).toInt();
+    const qint64 size = parser.value(sizeOption).toLongLong();
+    const bool sparse = parser.isSet(sparseOption);
+    const bool rerun = parser.isSet(rerunOption);
+    const bool memory = parser.isSet(memoryOption);
+    const bool report = parser.isSet(reportOption);
+    const bool floor = parser.isSet(floorOption);
+    const QString only = parser.value(onlyOption);
 
     QTemporaryDir temp(dir.isEmpty() ? QDir::tempPath() + QStringLiteral("/bench_copy-XXXXXX")
                                      : dir + QStringLiteral("/bench_copy-XXXXXX"));
