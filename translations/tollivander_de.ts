@@ -144,6 +144,14 @@
         <source>Do not erase the card.</source>
         <translation>Löschen Sie die Speicherkarte nicht.</translation>
     </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
+        <translation>%1 und %2</translation>
+    </message>
 </context>
 <context>
     <name>CopyCommand</name>
@@ -178,6 +186,10 @@
     <message>
         <source>%1 needs %2, but only %3 is free there. Copy anyway?</source>
         <translation>%1 braucht %2, dort sind aber nur %3 frei. Trotzdem kopieren?</translation>
+    </message>
+    <message>
+        <source>Copy into %1</source>
+        <translation>In %1 kopieren</translation>
     </message>
 </context>
 <context>

@@ -58,6 +58,7 @@ const CMainDialog::MessageEntry CMainDialog::messageMap[] = {
     ON_NOTIFY(TVN_ENDLABELEDITW, IDC_SOURCE_TREE, OnEndLabelEdit),
     ON_NOTIFY(TVN_ENDLABELEDITW, IDC_DEST_TREE, OnEndLabelEdit),
     ON_NOTIFY(NM_CLICK, IDC_DEST_TREE, OnDestTreeClick),
+    ON_NOTIFY(TVN_KEYDOWN, IDC_DEST_TREE, OnKeydownDestTree),
 };
 
 CMainDialog::CMainDialog(QWidget* parent)
@@ -91,6 +92,7 @@ void CMainDialog::CreateControls()
             const QString copy = tr("Copy");
             m_copyButton->setAccessibleName(copy);
             m_copyButton->setToolTip(copy);
+            m_copyButton->installEventFilter(this);  // its tooltip names the checked destinations
             if (copy != QLatin1String("Copy"))
                 m_copyButton->SetCaption(copy);  // the bitmaps spell it in English
             connect(m_copyButton, &QAbstractButton::clicked, this, [this, id = item.id] { SendCommand(id); });
@@ -302,6 +304,12 @@ void CMainDialog::OnDestTreeClick(NMHDR*, LRESULT* pResult)
     *pResult = 0;
 }
 
+void CMainDialog::OnKeydownDestTree(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    TreeNotifications::OnDestTreeKeyDown(GetTree(IDC_DEST_TREE), reinterpret_cast<NMTVKEYDOWN*>(pNMHDR)->wVKey);
+    *pResult = 0;
+}
+
 void CMainDialog::OnRClickSourceTree(NMHDR*, LRESULT* pResult)
 {
     ShowItemMenu(IDC_SOURCE_TREE);
@@ -472,6 +480,14 @@ void CMainDialog::contextMenuEvent(QContextMenuEvent* event)
     // to programs: on a right-click in the window's empty area.
     if (childAt(event->pos()) == nullptr)
         ShowSystemMenu(event->globalPos());
+}
+
+bool CMainDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // Made when it is to be shown: check marks change with every click.
+    if (watched == m_copyButton && event->type() == QEvent::ToolTip)
+        m_copyButton->setToolTip(CopyCommand::CopyButtonTip(GetTree(IDC_DEST_TREE)));
+    return QDialog::eventFilter(watched, event);
 }
 
 void CMainDialog::ShowSystemMenu(const QPoint& globalPos)

@@ -69,6 +69,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct MessageEntry {
@@ -110,6 +111,7 @@ private:
     void OnItemDelete();
     void OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
     void OnDestTreeClick(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnKeydownDestTree(NMHDR* pNMHDR, LRESULT* pResult);
 
     // Overrides of the dialog.
     virtual bool OnInitDialog();

@@ -20,6 +20,16 @@ QString Duration(qint64 msecs)
 
 }  // namespace
 
+QString JoinedList(const QStringList& items)
+{
+    if (items.size() < 2)
+        return items.join(QString());
+    QString text = items.first();
+    for (qsizetype i = 1; i + 1 < items.size(); ++i)
+        text = QCoreApplication::translate("CommandReport", "%1, %2").arg(text, items.at(i));
+    return QCoreApplication::translate("CommandReport", "%1 and %2").arg(text, items.last());
+}
+
 QString SummaryText(const CommandReport& report)
 {
     return report.complete ? QCoreApplication::translate("CommandReport", "Copy complete") : QCoreApplication::translate("CommandReport", "Copy not complete");

@@ -40,6 +40,9 @@ struct CommandReport {
     }
 };
 
+// "a", "a and b", "a, b and c".
+QString JoinedList(const QStringList& items);
+
 // The desktop notification when the command ends: whether the card can be
 // erased, and why not.
 QString SummaryText(const CommandReport& report);

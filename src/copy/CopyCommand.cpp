@@ -231,6 +231,16 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
     }
 }
 
+QString CopyCommand::CopyButtonTip(CTreeCtrl* destTree)
+{
+    QStringList dests;
+    for (HTREEITEM item : CollectCheckedItems(destTree))
+        dests.append(NativeName::Display(GetItemPath(destTree, item)));
+    if (dests.isEmpty())
+        return QCoreApplication::translate("CMainDialog", "Copy");
+    return QCoreApplication::translate("CopyCommand", "Copy into %1").arg(JoinedList(dests));
+}
+
 bool CopyFolderFiles(QWidget* owner, const QString& sourceFolder, const QString& destFolder)
 {
     Command command;

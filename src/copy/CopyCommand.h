@@ -13,6 +13,9 @@ namespace CopyCommand {
 
 // The command on the two trees; messages and the progress window go to owner.
 void OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* owner);
+// The Copy button's tooltip: where a Copy goes, "Copy into c:\Pictures and
+// d:\Backup", or "Copy" while no destination is checked.
+QString CopyButtonTip(CTreeCtrl* destTree);
 
 }  // namespace CopyCommand
 

@@ -50,7 +50,7 @@ enum : unsigned {
     TVHT_ONITEMSTATEICON = 0x40,
 };
 
-enum : unsigned { VK_DELETE = 0x2E };
+enum : unsigned { VK_SPACE = 0x20, VK_DELETE = 0x2E };
 
 // Notifications, as the main window's message table receives them.
 using LRESULT = qintptr;
@@ -59,6 +59,7 @@ enum : int {
     NM_CLICK = -2,
     NM_DBLCLK = -3,
     NM_RCLICK = -5,
+    TVN_KEYDOWN = -412,
     TVN_ITEMEXPANDINGW = -454,
     TVN_ENDLABELEDITW = -460,
 };
@@ -72,6 +73,12 @@ struct NMTREEVIEW {
     NMHDR hdr;
     unsigned action = 0;
     HTREEITEM itemNew;
+};
+
+struct NMTVKEYDOWN {
+    NMHDR hdr;
+    unsigned wVKey = 0;
+    unsigned flags = 0;
 };
 
 struct TVITEM {
@@ -167,6 +174,9 @@ public:
     // Screen position of the mouse event being handled, as the notification
     // handlers read "the current message's position".
     static QPoint GetMessagePos();
+    // Whether Ctrl was held for the mouse or key event being handled, as the
+    // handlers read the keyboard's state at the time of the message.
+    static bool IsCtrlDown();
 
 Q_SIGNALS:
     // Delivered synchronously; the handler sets *result (0 lets the control
@@ -232,6 +242,7 @@ private:
     // The position of the mouse event being handled, for as long as its
     // notification runs.
     static std::optional<QPoint> s_messagePos;
+    static std::optional<Qt::KeyboardModifiers> s_messageModifiers;
     HTREEITEM m_editItem;           // the item whose label is being edited
     std::optional<QString> m_pendingEditText;
     LabelWidths m_widths;

@@ -6,6 +6,7 @@
 
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
@@ -13,10 +14,16 @@
 #include <utility>
 
 std::optional<QPoint> CTreeCtrl::s_messagePos;
+std::optional<Qt::KeyboardModifiers> CTreeCtrl::s_messageModifiers;
 
 QPoint CTreeCtrl::GetMessagePos()
 {
     return s_messagePos.value_or(QCursor::pos());
+}
+
+bool CTreeCtrl::IsCtrlDown()
+{
+    return s_messageModifiers.value_or(QGuiApplication::queryKeyboardModifiers()) & Qt::ControlModifier;
 }
 
 LRESULT CTreeCtrl::Send(NMHDR* header)
@@ -114,6 +121,8 @@ void CTreeCtrl::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton) {
         // Sent before the control toggles a clicked check box.
         const QScopedValueRollback<std::optional<QPoint>> pos(s_messagePos, event->globalPosition().toPoint());
+        const QScopedValueRollback<std::optional<Qt::KeyboardModifiers>> modifiers(s_messageModifiers,
+                                                                                   event->modifiers());
         SendSimple(NM_CLICK);
         if (std::exchange(m_clickHitsNoItem, false)) {
             event->accept();
@@ -155,6 +164,15 @@ void CTreeCtrl::keyPressEvent(QKeyEvent* event)
         SendSimple(NM_RCLICK);
         event->accept();
         return;
+    }
+    // Sent before the control toggles the focused item's check box.
+    if (event->key() == Qt::Key_Space && state() != QAbstractItemView::EditingState) {
+        const QScopedValueRollback<std::optional<Qt::KeyboardModifiers>> modifiers(s_messageModifiers,
+                                                                                   event->modifiers());
+        NMTVKEYDOWN info;
+        info.hdr.code = TVN_KEYDOWN;
+        info.wVKey = VK_SPACE;
+        Send(&info.hdr);
     }
     const QScopedValueRollback<bool> userScope(m_userExpansion, true);
     QTreeWidget::keyPressEvent(event);

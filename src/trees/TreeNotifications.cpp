@@ -25,6 +25,14 @@ void TreeNotifications::OnReset(CTreeCtrl* sourceTree, CTreeCtrl* destTree)
     ClearChecks(destTree);
 }
 
+void TreeNotifications::OnDestTreeKeyDown(CTreeCtrl* destTree, unsigned virtualKey)
+{
+    if (virtualKey != VK_SPACE || CTreeCtrl::IsCtrlDown())
+        return;
+    if (destTree->GetSelectedItem())
+        ClearChecks(destTree);  // the tree's toggle then leaves this one mark
+}
+
 void TreeNotifications::OnDestTreeClick(CTreeCtrl* destTree)
 {
     const QPoint point = destTree->ScreenToClient(CTreeCtrl::GetMessagePos());
@@ -33,7 +41,12 @@ void TreeNotifications::OnDestTreeClick(CTreeCtrl* destTree)
     if (!item || !(flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON)))
         return;
     destTree->SelectItem(item);
-    // The tree toggles a clicked box after this, so one mark remains.
+    if (flags & TVHT_ONITEMSTATEICON) {
+        if (!CTreeCtrl::IsCtrlDown())
+            ClearChecks(destTree);  // the tree's toggle then leaves this one mark
+        return;
+    }
+    // A click on the name or the icon takes the first mark away.
     const QList<HTREEITEM> checked = CollectCheckedItems(destTree);
     if (!checked.isEmpty())
         destTree->SetCheck(checked.first(), false);

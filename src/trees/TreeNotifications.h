@@ -2,8 +2,8 @@
 
 // What the trees do on their own notifications and on Reset: a double-click
 // lists a folder afresh, expanding or collapsing switches the selected item's
-// image, Reset clears every check mark, and a click in the destination tree
-// keeps it to one check mark.
+// image, Reset clears every check mark, and a click or Space in the
+// destination tree keeps it to one check mark unless Ctrl is held.
 
 #include "trees/TreeCtrl.h"
 
@@ -14,8 +14,11 @@ void OnTreeDblClk(CTreeCtrl* tree);
 // TVE_COLLAPSE).
 void OnItemExpanding(CTreeCtrl* tree, unsigned action);
 void OnReset(CTreeCtrl* sourceTree, CTreeCtrl* destTree);
-// Before the tree applies the click itself, so a clicked check box is the
-// one mark left once the tree has toggled it.
+// Before the tree applies the click or Space itself: a plain click on a check
+// box, or Space, leaves that item the one mark once the tree has toggled it;
+// with Ctrl the tree toggles it alone, adding it to the checked destinations
+// or taking it from them.
 void OnDestTreeClick(CTreeCtrl* destTree);
+void OnDestTreeKeyDown(CTreeCtrl* destTree, unsigned virtualKey);
 
 }  // namespace TreeNotifications
