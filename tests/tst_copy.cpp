@@ -775,7 +775,7 @@ void tst_Copy::sourceMajorOrder_data()
                        "read e:\\B\\b.jpg", "list d:\\X", "list e:\\B"};
     QTest::newRow("one source, two destinations")
         << QStringList{"d:\\A"} << QStringList{"d:\\X", "e:\\Y"}
-        << QStringList{"read d:\\A\\a.jpg", "list d:\\X", "read d:\\A\\a.jpg", "list e:\\Y", "list d:\\A"};
+        << QStringList{"read d:\\A\\a.jpg", "list d:\\X", "list e:\\Y", "list d:\\A"};
 }
 
 void tst_Copy::sourceMajorOrder()
@@ -799,7 +799,8 @@ void tst_Copy::sourceMajorOrder()
 
     QCOMPARE(w.boxes.texts(), QStringList());
     QCOMPARE(w.log, log);
-    QCOMPARE(w.progress.records.size(), sources.size() * dests.size());
+    // Each source read once, into every destination.
+    QCOMPARE(w.progress.records.size(), sources.size());
     for (const QString& path : dests) {
         const HTREEITEM item = w.ItemAt(w.destTree, path);
         QVERIFY(w.destTree->IsExpanded(item));
@@ -828,10 +829,10 @@ void tst_Copy::nestedCheckedItems()
 
     w.Copy();
 
-    // S holds only the folder A, so its copies stop there.
-    QCOMPARE(w.boxes.texts(), QStringList(2, kSourceError + "e:\\S\\A"));
+    // S holds only the folder A, so its copy stops there.
+    QCOMPARE(w.boxes.texts(), QStringList(1, kSourceError + "e:\\S\\A"));
     QCOMPARE(w.log, (QStringList{"list d:\\X", "list d:\\X\\Y", "list e:\\S",
-                                 "read e:\\S\\A\\a.jpg", "list d:\\X", "read e:\\S\\A\\a.jpg",
+                                 "read e:\\S\\A\\a.jpg", "list d:\\X",
                                  "list d:\\X\\Y", "list e:\\S\\A"}));
     QCOMPARE(w.fx.read('d', QStringLiteral("X/a.jpg")), QByteArray("a"));
     QCOMPARE(w.fx.read('d', QStringLiteral("X/Y/a.jpg")), QByteArray("a"));

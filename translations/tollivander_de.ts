@@ -152,6 +152,38 @@
         <source>%1 and %2</source>
         <translation>%1 und %2</translation>
     </message>
+    <message numerus="yes">
+        <source>1 file (%1) copied to %2 and checked: it is on %n disk.</source>
+        <translation>
+            <numerusform>1 Datei (%1) nach %2 kopiert und geprüft: Sie ist auf %n Datenträger.</numerusform>
+            <numerusform>1 Datei (%1) nach %2 kopiert und geprüft: Sie ist auf %n Datenträgern.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>1 file (%1) copied to %2 and checked: it is on %n disks.</source>
+        <translation>
+            <numerusform>1 Datei (%1) nach %2 kopiert und geprüft: Sie ist auf %n Datenträger.</numerusform>
+            <numerusform>1 Datei (%1) nach %2 kopiert und geprüft: Sie ist auf %n Datenträgern.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%L1 files (%2) copied to %3 and checked: every file is on %n disk.</source>
+        <translation>
+            <numerusform>%L1 Dateien (%2) nach %3 kopiert und geprüft: Jede Datei ist auf %n Datenträger.</numerusform>
+            <numerusform>%L1 Dateien (%2) nach %3 kopiert und geprüft: Jede Datei ist auf %n Datenträgern.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%L1 files (%2) copied to %3 and checked: every file is on %n disks.</source>
+        <translation>
+            <numerusform>%L1 Dateien (%2) nach %3 kopiert und geprüft: Jede Datei ist auf %n Datenträger.</numerusform>
+            <numerusform>%L1 Dateien (%2) nach %3 kopiert und geprüft: Jede Datei ist auf %n Datenträgern.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Not copied to %1: %2</source>
+        <translation>Nicht nach %1 kopiert: %2</translation>
+    </message>
 </context>
 <context>
     <name>CopyCommand</name>

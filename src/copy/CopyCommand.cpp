@@ -10,6 +10,7 @@
 #include "filesystem/CopyRecord.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/NativeName.h"
+#include "filesystem/VolumeSpace.h"
 #include "framework/MessageBox.h"
 #include "framework/WorkerThread.h"
 #include "trees/CheckMarks.h"
@@ -51,8 +52,19 @@ public:
     void SetDone(int done) override { m_window.SetDone(done); }
     void ReportError(CopyError error, const QString& path) override
     {
-        m_command.report.Fail(CopyErrorText(error, path));
+        m_lastError = CopyErrorText(error, path);
+        m_command.report.Fail(m_lastError);
         m_window.ReportError(error, path);
+    }
+    // The others go on: the user reads now why this one stopped, and the
+    // verdict names it.
+    void DestinationStopped(const QString& folder, const QString& why) override
+    {
+        if (!why.isEmpty()) {
+            m_command.report.Fail(why);
+            m_window.ShowError(why);
+        }
+        m_command.report.FailDestination(folder, why.isEmpty() ? m_lastError : why);
     }
     void FileStarted(const QString& name, qint64) override { m_command.progress.FileStarted(name); }
     void BytesDone(qint64 bytes) override { m_command.progress.Add(bytes); }
@@ -63,12 +75,14 @@ public:
     void CopyChecked(const QString& path, const CContentHash::Digest& digest) override
     {
         ++m_command.report.checked;
+        ++m_command.report.checkedIn[path.left(path.lastIndexOf(QLatin1Char('\\')))];
         m_command.record.Add(path, digest);
     }
 
 private:
     ProgressWindow& m_window;
     Command& m_command;
+    QString m_lastError;
 };
 
 QString CardChangedText(const QStringList& changed)
@@ -88,14 +102,20 @@ QString CardChangedText(const QStringList& changed)
         .arg(changed.size() - 1);
 }
 
-bool RunFolderCopy(QWidget* owner, const QString& sourceFolder, const QString& destFolder, Command& command)
+// One source into every destination still going on; those that stop are
+// taken from `dests`.
+bool RunFolderCopy(QWidget* owner, const QString& sourceFolder, QStringList& dests, Command& command)
 {
     ProgressWindow progress(owner, &command.progress);
     CommandObserver observer(progress, command);
-    FolderCopy copy(sourceFolder, destFolder, observer);
+    FolderCopy copy(sourceFolder, dests, observer);
     bool goOn = true;
     // Only the file layer works off the user-interface thread; the window and
     // the message boxes are asked for there.
+    const auto stopped = qScopeGuard([&] {
+        for (const QString& folder : copy.Stopped())
+            dests.removeAll(folder);
+    });
     WorkerThread::Run([&] { goOn = copy.Run(); }, [&] { progress.Frame(); });
     return goOn;
 }
@@ -117,8 +137,9 @@ QStringList LeftOut(const QStringList& sources)
     return NotCopiedLines(outside);
 }
 
-// Sources-major: the first source into every destination, then the next.
-// False when the command ended early: a copy failed its check.
+// Sources-major: each source read once into every destination, then the
+// next. A destination that stopped takes no more. False when the command
+// ended early: no destination goes on.
 bool CopyPairs(const QList<CheckedFolder>& sources, const QList<CheckedFolder>& dests, CTreeCtrl* sourceTree,
                CTreeCtrl* destTree, QWidget* owner, Command& command)
 {
@@ -129,12 +150,14 @@ bool CopyPairs(const QList<CheckedFolder>& sources, const QList<CheckedFolder>& 
             tree->Expand(item, TVE_EXPAND);
         }
     };
+    QStringList live;
+    for (const CheckedFolder& dest : dests)
+        live.append(dest.path);
     for (const CheckedFolder& source : sources) {
-        for (const CheckedFolder& dest : dests) {
-            if (!RunFolderCopy(owner, source.path, dest.path, command))
-                return false;
+        if (!RunFolderCopy(owner, source.path, live, command))
+            return false;
+        for (const CheckedFolder& dest : dests)
             refresh(destTree, dest);
-        }
         refresh(sourceTree, source);
     }
     return true;
@@ -178,6 +201,7 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
     report.clock.start();
     for (const QString& dest : destPaths)
         report.destinations.append(NativeName::Display(dest));
+    report.destinationPaths = destPaths;
 
     // However the command ends, the window and the desktop are told whether
     // the card can be erased, once the record of what was checked is on the
@@ -199,11 +223,16 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
         // Before the first file is written: what the command is to copy, and
         // whether each destination has room for it.
         PreFlight before;
-        WorkerThread::Run([&] { before = CheckBeforeCopy(sourcePaths, destPaths); });
+        WorkerThread::Run([&] {
+            before = CheckBeforeCopy(sourcePaths, destPaths);
+            for (const QString& dest : destPaths)
+                report.destinationDisks.append(Fs::VolumeOf(dest).value_or(0));
+        });
         report.files = before.files;
         report.bytes = before.bytes;
         report.copies = before.files * dests.size();
-        command.progress.SetTotal(before.bytes * dests.size());
+        // The card is read once for every destination.
+        command.progress.SetTotal(before.bytes);
         if (!before.question.isEmpty()
             && ShowMessageBox(owner, before.question, QString(), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2)
                 != IDYES) {
@@ -226,7 +255,7 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
     // A card still being written (a camera on its cable, a sync tool) may
     // hold files now that were not there, or not whole, when they were
     // copied: the card must not be erased for a copy of what it held then.
-    if (report.complete) {
+    if (report.complete || report.OnlyDestinationsFailed()) {
         QStringList changed;
         WorkerThread::Run([&] { changed = ChangedSince(report.copied, sourcePaths); });
         if (!changed.isEmpty()) {
@@ -254,5 +283,6 @@ bool CopyFolderFiles(QWidget* owner, const QString& sourceFolder, const QString&
     for (const SourceFile& file : ListSourceFiles(sourceFolder))
         bytes += file.size;
     command.progress.SetTotal(bytes);
-    return RunFolderCopy(owner, sourceFolder, destFolder, command);
+    QStringList dests{destFolder};
+    return RunFolderCopy(owner, sourceFolder, dests, command);
 }

@@ -41,6 +41,9 @@ public:
     void SetPhase(CopyPhase phase, int total) override;
     void SetDone(int done) override { m_done.store(done); }
     void ReportError(CopyError error, const QString& path) override;
+    // Another error the user reads while the copy waits: a destination that
+    // stopped while the others go on.
+    void ShowError(const QString& text);
 
     // On the user-interface thread, at frame rate. Positions come one by one,
     // and the bar takes every one of them; it is painted once, with the next
