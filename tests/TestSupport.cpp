@@ -326,7 +326,7 @@ bool CardImage::Remount(QString* fsckOutput)
     return Mount();
 }
 
-LoggingFuse::LoggingFuse(const QString& folder, Links links)
+LoggingFuse::LoggingFuse(const QString& folder, Links links, bool uncached)
     : TestMount(folder + QStringLiteral("/fuse")),
       m_backing(folder + QStringLiteral("/backing")),
       m_log(folder + QStringLiteral("/calls.log"))
@@ -349,6 +349,8 @@ LoggingFuse::LoggingFuse(const QString& folder, Links links)
     QStringList args{QStringLiteral(TOLLIVANDER_LOGGING_FS), m_backing, m_mountPoint, m_log};
     if (links == withoutLinks)
         args << QStringLiteral("--no-links");
+    if (uncached)
+        args << QStringLiteral("--direct-io");
     m_daemon = std::make_unique<QProcess>();
     m_daemon->setProcessChannelMode(QProcess::MergedChannels);
     m_daemon->start(python, args);

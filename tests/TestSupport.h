@@ -116,8 +116,10 @@ private:
 class LoggingFuse : public TestMount {
 public:
     enum Links { withLinks, withoutLinks };  // without: link() fails, as on exFAT
-    // The backing folder and the mount point go into `folder`.
-    explicit LoggingFuse(const QString& folder, Links links = withLinks);
+    // The backing folder and the mount point go into `folder`. With
+    // `uncached`, nothing of its files stays in the page cache: every read
+    // reaches the program and its log.
+    explicit LoggingFuse(const QString& folder, Links links = withLinks, bool uncached = false);
     ~LoggingFuse() override;
 
     struct Call {

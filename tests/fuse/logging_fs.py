@@ -7,8 +7,10 @@ logs the calls that decide what reaches the disk, one line each:
 The inode is the backing file's, so a file is followed through its renames
 and links. Runs in the foreground until it is unmounted.
 
-Usage: logging_fs.py FOLDER MOUNTPOINT LOG [--no-links]
-  --no-links  refuse hard links (EPERM), as exFAT and FAT do
+Usage: logging_fs.py FOLDER MOUNTPOINT LOG [--no-links] [--direct-io]
+  --no-links   refuse hard links (EPERM), as exFAT and FAT do
+  --direct-io  no page cache: every read a program makes is a read logged
+               here, as from a card that nothing is cached of
 """
 
 import errno
@@ -181,7 +183,9 @@ def main():
         return 2
     folder, mountpoint, log = args
     ops = LoggingPassthrough(folder, log, links="--no-links" not in sys.argv)
-    FUSE(ops, mountpoint, foreground=True, nothreads=False, fsname="tollivander-test", subtype="loggingfs")
+    options = {"direct_io": True} if "--direct-io" in sys.argv else {}
+    FUSE(ops, mountpoint, foreground=True, nothreads=False, fsname="tollivander-test", subtype="loggingfs",
+         **options)
     return 0
 
 
