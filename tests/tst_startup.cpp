@@ -665,6 +665,9 @@ void tst_Startup::checkedDestinationsRemembered()
     QVERIFY(next.Create());
     QCOMPARE(SelectedPath(next, IDC_DEST_TREE), QStringLiteral("d:\\Pictures\\Shoot"));
     QCOMPARE(checked(next), checkedAfter);
+    // None checked out of sight.
+    for (HTREEITEM item : CollectCheckedItems(next.GetTree(IDC_DEST_TREE)))
+        QVERIFY(IsShown(next.GetTree(IDC_DEST_TREE), item));
     QCOMPARE(boxes.texts(), QStringList());
 }
 

@@ -147,8 +147,10 @@ void CheckRemembered(CTreeCtrl* destTree, const QStringList& paths)
 {
     for (const QString& path : paths) {
         const HTREEITEM item = RevealPath(destTree, path);
-        if (item && GetItemPath(destTree, item) == path)
+        if (item && GetItemPath(destTree, item) == path) {
             destTree->SetCheck(item, true);
+            destTree->EnsureVisible(item);  // no destination checked unseen
+        }
     }
 }
 
