@@ -385,6 +385,9 @@ void tst_CopyEngine::oneReadIntoTwoFileSystems()
         files.insert(CardName(i + 1), Noise(i == 0 ? 0 : 2000 + 97 * i, quint32(i + 1)));
     files.insert(CardName(41), Noise((3 << 20) + 7, 41));
     files.insert(CardName(42), Noise(300000, 42));
+    // Whole pieces of it straight to the disk, where the tmpfs takes them
+    // through its cache.
+    files.insert(CardName(43), Noise((9 << 20) + 5, 43));
     QVERIFY(QDir().mkpath(card.mountPoint() + QStringLiteral("/S")));
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         QFile out(card.mountPoint() + QStringLiteral("/S/") + it.key());
