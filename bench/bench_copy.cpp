@@ -401,7 +401,7 @@ public:
         const bool canDrop = m_second.isEmpty() && ::access("/proc/sys/vm/drop_caches", W_OK) == 0;
         if (canDrop)
             commands.append({"cp+cmp", CpCmp, {}});
-        else
+        else if (m_second.isEmpty())
             std::printf("  cp -r, sync, drop caches, cmp: left out, the page cache cannot be dropped here\n");
         if (m_cold)
             commands.append({"read once", ReadOnce, {}});
@@ -526,6 +526,10 @@ public:
         const QString to = Dest() + QLatin1Char('/') + QLatin1String(s.name);
         QDir(to).removeRecursively();
         QDir().mkpath(to);
+        if (!m_second.isEmpty()) {
+            QDir(SecondOf(to)).removeRecursively();
+            QDir().mkpath(SecondOf(to));
+        }
         ReadOnce(from, to);
         QCoreApplication::processEvents();
         const qint64 idle = StatusKiB("VmRSS:");
@@ -556,7 +560,7 @@ public:
         std::printf("  resident when idle %.1f MB; at the peak of the copy %.1f MB (+%.1f MB)%s, copied in %.3fs\n",
                     idle / 1024.0, atClose.peak / 1024.0, (atClose.peak - idle) / 1024.0,
                     reset ? "" : " (peak since start)", seconds);
-        std::printf("  goal: at most 10 MB above idle\n");
+        std::printf(m_second.isEmpty() ? "  goal: at most 10 MB above idle\n" : "  goal into two destinations: at most 12 MB above idle\n");
         std::printf("  with the trees listing the new files afterwards: %.1f MB (+%.1f MB)\n", peak / 1024.0,
                     (peak - idle) / 1024.0);
         QDir(to).removeRecursively();
