@@ -8,7 +8,10 @@
 #include "framework/Resource.h"
 #include "filesystem/FileSystem.h"
 
+#include <QAccessible>
 #include <QLabel>
+#include <QProgressBar>
+#include <QScopeGuard>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -74,6 +77,7 @@ private Q_SLOTS:
     void aboutBox();
     void systemMenu();
     void fileErrorsEndInTheErrorBox();
+    void accessibleTree();
 
 private:
     QFont m_font;
@@ -278,17 +282,30 @@ void tst_MainDialog::fitsTheScreen()
 
 void tst_MainDialog::keyboard()
 {
-    // The Copy button has the focus, and Tab walks the template's order.
+    // The Copy button has the focus, and Tab walks the window from left to
+    // right, then down the buttons, and round again.
     QCOMPARE(QApplication::focusWidget(), m_dlg->GetDlgItem(IDC_COPY));
+    const QList<int> expected{IDC_SOURCE_TREE, IDC_COPY, IDC_DEST_TREE, IDC_RESET, IDC_ABOUT, IDCANCEL};
     QList<int> order;
-    for (int i = 0; i < 6; ++i) {
-        for (int id : {IDC_COPY, IDCANCEL, IDC_DEST_TREE, IDC_SOURCE_TREE, IDC_ABOUT, IDC_RESET})
+    m_dlg->GetDlgItem(IDC_SOURCE_TREE)->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 7; ++i) {
+        for (int id : kControls)
             if (m_dlg->GetDlgItem(id) == QApplication::focusWidget())
                 order << id;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    QCOMPARE(order, (QList<int>{IDC_COPY, IDCANCEL, IDC_DEST_TREE, IDC_SOURCE_TREE, IDC_ABOUT, IDC_RESET}));
-    QCOMPARE(QApplication::focusWidget(), m_dlg->GetDlgItem(IDC_COPY));
+    QCOMPARE(order, expected + QList<int>{IDC_SOURCE_TREE});
+    // Shift+Tab walks it back.
+    order.clear();
+    m_dlg->GetDlgItem(IDC_SOURCE_TREE)->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        for (int id : kControls)
+            if (m_dlg->GetDlgItem(id) == QApplication::focusWidget())
+                order << id;
+    }
+    QCOMPARE(order, (QList<int>{IDCANCEL, IDC_ABOUT, IDC_RESET, IDC_DEST_TREE, IDC_COPY, IDC_SOURCE_TREE}));
+    m_dlg->GetDlgItem(IDC_COPY)->setFocus(Qt::TabFocusReason);
 
     // Space presses Copy: with nothing checked on the source side it says so.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
@@ -348,7 +365,8 @@ void tst_MainDialog::aboutBox()
     else
         m_dlg->SendSysCommand(command);
     QVERIFY2(seen.startsWith(QStringLiteral("CAboutDialog|")), qPrintable(seen));
-    QVERIFY(seen.contains(QStringLiteral("|Tollivander Version 1.0")));
+    // The version --version gives, whole.
+    QVERIFY2(seen.contains(QStringLiteral("|Tollivander Version " TOLLIVANDER_VERSION "|")), qPrintable(seen));
     QVERIFY(seen.contains(QStringLiteral("|License: GNU GPL version 3 or later")));
     QVERIFY(m_dlg->isVisible());
 }
@@ -382,6 +400,84 @@ void tst_MainDialog::fileErrorsEndInTheErrorBox()
     m_dlg->RunHandler([&] { next = true; });
     QVERIFY(next);
     QCOMPARE(m_boxes->requests().size(), 1);
+}
+
+namespace {
+
+// Every object a screen reader can reach below `iface`, the items of a tree
+// included, each with the path of names that leads to it.
+void CollectAccessible(QAccessibleInterface* iface, const QString& path,
+                       QList<QPair<QString, QAccessibleInterface*>>& out)
+{
+    out.append({path, iface});
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* child = iface->child(i);
+        QVERIFY2(child, qPrintable(path));
+        CollectAccessible(child, path + QLatin1Char('/') + child->text(QAccessible::Name), out);
+    }
+}
+
+}  // namespace
+
+// What a screen reader finds in the main window: every control and item
+// named, no object of a role it does not know (the size grip's), a tree's
+// hidden header only under its tree's name, and check boxes that say they
+// can be checked, checked or not.
+void tst_MainDialog::accessibleTree()
+{
+    QAccessible::setActive(true);
+    const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
+    QVERIFY(m_drives->makeDir('d', QStringLiteral("Pictures")));
+    QList<QPair<QString, QAccessibleInterface*>> all;
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_dlg.get());
+    QVERIFY(window);
+    CollectAccessible(window, window->text(QAccessible::Name), all);
+
+    QSet<QObject*> controls;
+    int items = 0;
+    int unchecked = 0;
+    for (const auto& [path, iface] : std::as_const(all)) {
+        const QAccessible::Role role = iface->role();
+        QVERIFY2(!iface->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(path));
+        QVERIFY2(role != QAccessible::NoRole && role != QAccessible::Grip && role != QAccessible::Client,
+                 qPrintable(QStringLiteral("%1: role %2").arg(path).arg(int(role))));
+        if (role == QAccessible::ColumnHeader || role == QAccessible::RowHeader) {
+            QVERIFY2(iface->state().invisible, qPrintable(path));
+            QCOMPARE(iface->text(QAccessible::Name), iface->parent()->text(QAccessible::Name));
+        }
+        if (role == QAccessible::TreeItem) {
+            ++items;
+            QVERIFY2(iface->state().checkable, qPrintable(path));
+            if (!iface->state().checked)
+                ++unchecked;
+        }
+        if (iface->object())
+            controls.insert(iface->object());
+    }
+    for (int id : kControls)
+        QVERIFY2(controls.contains(m_dlg->GetDlgItem(id)), qPrintable(QString::number(id)));
+    QVERIFY(items >= 4);
+    QVERIFY(unchecked >= 2);
+
+    // The progress bar: named, read only, nothing for a screen reader to set.
+    ProgressWindow progress(m_dlg.get());
+    QProgressBar* bar = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && !bar)
+            bar = top->findChild<QProgressBar*>();
+    QVERIFY(bar);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(bar);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::ProgressBar);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Progress of the copy"));
+    QVERIFY(iface->state().readOnly);
+    // A value interface is what assistive bridges offer Increase and
+    // Decrease for.
+    QVERIFY(!iface->valueInterface());
+    const QStringList actions = iface->actionInterface() ? iface->actionInterface()->actionNames() : QStringList();
+    QVERIFY2(!actions.contains(QAccessibleActionInterface::increaseAction())
+                 && !actions.contains(QAccessibleActionInterface::decreaseAction()),
+             qPrintable(actions.join(QLatin1Char(','))));
 }
 
 QTEST_MAIN(tst_MainDialog)

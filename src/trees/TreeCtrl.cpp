@@ -342,3 +342,9 @@ void CTreeCtrl::SetImageList(CImageList* imageList)
         item->setIcon(0, m_imageList ? m_imageList->Icon(item->m_image) : QIcon());
     });
 }
+
+void CTreeCtrl::SetAccessibleTitle(const QString& title)
+{
+    setAccessibleName(title);
+    setHeaderLabels({title});
+}

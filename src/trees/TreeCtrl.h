@@ -59,6 +59,7 @@ enum : int {
     NM_CLICK = -2,
     NM_DBLCLK = -3,
     NM_RCLICK = -5,
+    TVN_ITEMCHANGINGW = -417,
     TVN_ITEMEXPANDINGW = -454,
     TVN_ENDLABELEDITW = -460,
 };
@@ -72,6 +73,16 @@ struct NMTREEVIEW {
     NMHDR hdr;
     unsigned action = 0;
     HTREEITEM itemNew;
+};
+
+// A check box that the user is about to toggle, by a click on it or by Space.
+// A handler that sets the result to nonzero has decided the marks itself, and
+// the box is left as the handler made it.
+struct NMTVITEMCHANGE {
+    NMHDR hdr;
+    HTREEITEM hItem;
+    bool checked = false;  // what the box would become
+    Qt::KeyboardModifiers modifiers;  // held with the click or the key
 };
 
 struct TVITEM {
@@ -159,6 +170,9 @@ public:
     bool EditLabel(HTREEITEM item);
 
     void SetImageList(CImageList* imageList);
+    // The tree's name for assistive tools, which also name its one column by
+    // it: they list the column's header even while it is hidden.
+    void SetAccessibleTitle(const QString& title);
 
     // The item data role that answers an item's handle, for those that read
     // the tree through Qt's model.
@@ -213,6 +227,10 @@ private:
     // Label editing (TreeCtrlEdit.cpp).
     void SetPendingEditText(const QString& text) { m_pendingEditText = text; }
 
+    // The user's toggle of a check box, told to the handlers before it is
+    // made: whether it is still to be made (TreeCtrlInput.cpp).
+    bool UserToggles(TreeItem* item, bool checked);
+
     // The column is as wide as the widest label of the whole tree: each
     // item's width is measured once, when it is made or its text changes,
     // and counted in m_widths (TreeCtrlColumn.cpp).
@@ -229,6 +247,10 @@ private:
     TreeItemDelegate* m_delegate;
     bool m_userExpansion = false;   // expansions now come from the user's input
     bool m_clickHitsNoItem = false; // the left button went down away from every item
+    // The delegate is handling the user's click or key: a check mark set
+    // now is the user's toggle, held with these keys.
+    bool m_userToggle = false;
+    Qt::KeyboardModifiers m_toggleModifiers;
     // The position of the mouse event being handled, for as long as its
     // notification runs.
     static std::optional<QPoint> s_messagePos;
