@@ -280,7 +280,42 @@ bool CTreeCtrl::GetItemImage(HTREEITEM item, int& image, int& selectedImage) con
 QString CTreeCtrl::GetItemText(HTREEITEM item) const
 {
     const TreeItem* treeItem = Lookup(item);
+    return treeItem ? treeItem->Text() : QString();
+}
+
+bool CTreeCtrl::SetItemDisplayText(HTREEITEM item, const QString& text)
+{
+    TreeItem* treeItem = Lookup(item);
+    if (!treeItem)
+        return false;
+    if (treeItem->m_display == text)
+        return true;
+    UntrackWidth(treeItem);
+    treeItem->m_display = text;
+    TrackWidth(treeItem, text.isEmpty() ? treeItem->Text() : text);
+    ItemChanged(treeItem, Qt::DisplayRole);
+    return true;
+}
+
+QString CTreeCtrl::GetItemDisplayText(HTREEITEM item) const
+{
+    const TreeItem* treeItem = Lookup(item);
     return treeItem ? treeItem->text(0) : QString();
+}
+
+bool CTreeCtrl::SetItemData(HTREEITEM item, const QVariant& data)
+{
+    TreeItem* treeItem = Lookup(item);
+    if (!treeItem)
+        return false;
+    treeItem->setData(0, ItemDataRole, data);
+    return true;
+}
+
+QVariant CTreeCtrl::GetItemData(HTREEITEM item) const
+{
+    const TreeItem* treeItem = Lookup(item);
+    return treeItem ? treeItem->data(0, ItemDataRole) : QVariant();
 }
 
 bool CTreeCtrl::SetItemTip(HTREEITEM item, const QString& tip)

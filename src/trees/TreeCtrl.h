@@ -154,6 +154,13 @@ public:
     bool SetItemImage(HTREEITEM item, int image, int selectedImage);
     bool GetItemImage(HTREEITEM item, int& image, int& selectedImage) const;
     QString GetItemText(HTREEITEM item) const;
+    // What the tree shows, and assistive tools read, in place of the item's
+    // text, which stays as it is for the item's path; empty shows the text.
+    bool SetItemDisplayText(HTREEITEM item, const QString& text);
+    QString GetItemDisplayText(HTREEITEM item) const;
+    // A value the program keeps with the item, never shown.
+    bool SetItemData(HTREEITEM item, const QVariant& data);
+    QVariant GetItemData(HTREEITEM item) const;
     // The item's tooltip, which is also its accessible description.
     bool SetItemTip(HTREEITEM item, const QString& tip);
     QString GetItemTip(HTREEITEM item) const;
@@ -177,6 +184,7 @@ public:
     // The item data role that answers an item's handle, for those that read
     // the tree through Qt's model.
     static constexpr int HandleRole = Qt::UserRole;
+    static constexpr int ItemDataRole = Qt::UserRole + 1;
 
     // Screen position of the mouse event being handled, as the notification
     // handlers read "the current message's position".

@@ -16,6 +16,8 @@ QVariant TreeItem::data(int column, int role) const
         return QVariant::fromValue(m_checked ? Qt::Checked : Qt::Unchecked);
     if (column == 0 && role == Qt::DecorationRole)
         return m_icon.isNull() ? QVariant() : QVariant(m_icon);
+    if (column == 0 && role == Qt::DisplayRole && !m_display.isEmpty())
+        return m_display;
     if (role == CTreeCtrl::HandleRole)
         return QVariant::fromValue(m_id);
     return QTreeWidgetItem::data(column, role);

@@ -19,6 +19,8 @@ public:
     }
 
     bool IsChecked() const { return m_checked; }
+    // The item's own text, whatever it shows in its place.
+    QString Text() const { return QTreeWidgetItem::data(0, Qt::EditRole).toString(); }
 
     QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant& value) override;
@@ -35,6 +37,9 @@ private:
 
     QIcon m_icon;
     bool m_checked = false;
+
+public:
+    QString m_display;    // shown in place of the text when not empty
 };
 
 // Draws names readably and hands an edited text to the tree instead of the
