@@ -10,6 +10,9 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QStyleFactory>
+#include "app/BitmapButton.h"
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QMenu>
@@ -78,6 +81,8 @@ private Q_SLOTS:
     void systemMenu();
     void fileErrorsEndInTheErrorBox();
     void accessibleTree();
+    void copyButtonFollowsThePalette_data();
+    void copyButtonFollowsThePalette();
 
 private:
     QFont m_font;
@@ -478,6 +483,80 @@ void tst_MainDialog::accessibleTree()
     QVERIFY2(!actions.contains(QAccessibleActionInterface::increaseAction())
                  && !actions.contains(QAccessibleActionInterface::decreaseAction()),
              qPrintable(actions.join(QLatin1Char(','))));
+}
+
+void tst_MainDialog::copyButtonFollowsThePalette_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("Fusion") << "Fusion" << false;
+    QTest::newRow("Fusion, dark palette") << "Fusion" << true;
+    QTest::newRow("Adwaita") << "Adwaita" << false;
+    QTest::newRow("Adwaita-Dark") << "Adwaita-Dark" << true;
+}
+
+// The Copy button light on a light style and dark on a dark one, its arrow
+// green and its word in the palette's text colour on both; the window on each
+// saved to the screenshots folder, to be looked at.
+void tst_MainDialog::copyButtonFollowsThePalette()
+{
+    QFETCH(QString, style);
+    QFETCH(bool, dark);
+    QStyle* chosen = QStyleFactory::create(style);
+    if (!chosen)
+        QSKIP(qPrintable(style + QStringLiteral(" is not installed (Debian package adwaita-qt6)")));
+    const QString before = QApplication::style()->name();
+    const QPalette palette = QApplication::palette();
+    const auto restore = qScopeGuard([&] {
+        QApplication::setStyle(QStyleFactory::create(before));
+        QApplication::setPalette(palette);
+    });
+    QApplication::setStyle(chosen);
+    QPalette shown = chosen->standardPalette();
+    if (dark && style == QLatin1String("Fusion")) {
+        // A dark palette as desktops set one.
+        shown = QPalette(QColor(0x35, 0x35, 0x35), QColor(0x2a, 0x2a, 0x2a));
+        shown.setColor(QPalette::WindowText, Qt::white);
+        shown.setColor(QPalette::ButtonText, Qt::white);
+        shown.setColor(QPalette::Text, Qt::white);
+        shown.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    }
+    QApplication::setPalette(shown);
+    QCOMPARE(QApplication::palette().color(QPalette::Window).lightness() < 128, dark);
+
+    auto* copy = static_cast<CBitmapButton*>(m_dlg->GetDlgItem(IDC_COPY));
+    // The window hears of the new palette through an event.
+    QTRY_COMPARE(copy->palette().color(QPalette::Button), QApplication::palette().color(QPalette::Button));
+    m_dlg->GetDlgItem(IDC_SOURCE_TREE)->setFocus();
+    QCOMPARE(copy->FollowsPalette(), dark);
+    const QImage image = copy->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(image.size(), QSize(64, 45) * image.devicePixelRatio());
+    // The face, read beside the arrow, as light or dark as the palette's
+    // buttons; the arrow green; the word in the button text's colour.
+    const qreal ratio = image.devicePixelRatio();
+    const QColor face = image.pixelColor(QPoint(8, 14) * ratio);
+    QVERIFY2((face.lightness() < 128) == dark, qPrintable(face.name()));
+    int green = 0;
+    int word = 0;
+    const QColor text = QApplication::palette().color(QPalette::ButtonText);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.green() > c.red() + 80 && c.green() > c.blue() + 80)
+                ++green;
+            if (y >= 24 * ratio && qAbs(c.lightness() - text.lightness()) < 40
+                && qAbs(c.lightness() - face.lightness()) > 80)
+                ++word;
+        }
+    }
+    QVERIFY2(green > 100 * ratio * ratio, qPrintable(QString::number(green)));
+    QVERIFY2(word > 20 * ratio * ratio, qPrintable(QString::number(word)));
+
+    QVERIFY(QDir().mkpath(QStringLiteral(TOLLIVANDER_SCREENSHOTS)));
+    const QString name = QStringLiteral(TOLLIVANDER_SCREENSHOTS "/main-window-%1.png")
+                             .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z]+"), "-").toLower());
+    QVERIFY(m_dlg->grab().save(name));
+    qInfo() << "saved" << name;
 }
 
 QTEST_MAIN(tst_MainDialog)

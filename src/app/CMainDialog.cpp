@@ -93,8 +93,7 @@ void CMainDialog::CreateControls()
             const QString copy = tr("Copy");
             m_copyButton->setAccessibleName(copy);
             m_copyButton->setToolTip(copy);
-            if (copy != QLatin1String("Copy"))
-                m_copyButton->SetCaption(copy);  // the bitmaps spell it in English
+            m_copyButton->SetCaption(copy);
             connect(m_copyButton, &QAbstractButton::clicked, this, [this, id = item.id] { SendCommand(id); });
             return m_copyButton;
         }
