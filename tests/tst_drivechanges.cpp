@@ -13,6 +13,7 @@
 #include "trees/PathTree.h"
 
 #include <QRegularExpression>
+#include <QToolTip>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QtTest>
@@ -299,6 +300,24 @@ void tst_DriveChanges::labelledCard()
         // What the tree shows and a screen reader reads.
         QCOMPARE(TreeProbe::Row(tree, item)->data(0, Qt::DisplayRole).toString(), drive + QStringLiteral(" EOS_DIGITAL"));
     }
+
+    // Shown as a user sees it: the trees, and the card's tooltip.
+    const HTREEITEM sourceDrive = FindItemByPath(source, drive);
+    QRect label;
+    QVERIFY(source->GetItemRect(sourceDrive, &label, true));
+    QToolTip::showText(source->ClientToScreen(label.center()), source->GetItemTip(sourceDrive), source->viewport());
+    auto shownTip = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible())
+                return top;
+        return static_cast<QWidget*>(nullptr);
+    };
+    QTRY_VERIFY(shownTip());
+    QWidget* tipLabel = shownTip();
+    QVERIFY(QDir().mkpath(QStringLiteral(TOLLIVANDER_SCREENSHOTS)));
+    QVERIFY(dlg.grab().save(QStringLiteral(TOLLIVANDER_SCREENSHOTS "/labelled-card-window.png")));
+    QVERIFY(tipLabel->grab().save(QStringLiteral(TOLLIVANDER_SCREENSHOTS "/labelled-card-tooltip.png")));
+    QToolTip::hideText();
 
     // A path on the drive is found, built and remembered by its letter.
     const HTREEITEM folder = BuildPathTree(dest, drive + QStringLiteral("\\DCIM\\100CANON"));
