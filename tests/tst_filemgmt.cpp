@@ -118,6 +118,7 @@ private Q_SLOTS:
     void itemMenuAtPointer();
     void rightClickDeletesWhatIsPointedAt_data();
     void rightClickDeletesWhatIsPointedAt();
+    void newFolderGoesWhereRightClicked();
 
 private:
     CTreeCtrl* Tree(int id = IDC_DEST_TREE) const { return m_dlg->GetTree(id); }
@@ -753,6 +754,27 @@ void tst_FileMgmt::rightClickDeletesWhatIsPointedAt()
                  yes ? QStringList{QStringLiteral("x1.JPG")} : (QStringList{"x1.JPG", "x2.JPG"}));
     }
     QCOMPARE(m_drives->read('d', QStringLiteral("work/x1.JPG")), QByteArray("one"));
+}
+
+// Pictures selected, Trip right-clicked: New Folder goes into Trip.
+void tst_FileMgmt::newFolderGoesWhereRightClicked()
+{
+    QVERIFY(m_drives->makeDir('d', QStringLiteral("work/Pictures")));
+    QVERIFY(m_drives->makeDir('d', QStringLiteral("work/Trip")));
+    CTreeCtrl* tree = Tree();
+    const HTREEITEM work = OpenWork(tree);
+    tree->SelectItem(Child(tree, work, QStringLiteral("Pictures")));
+    QRect label;
+    QVERIFY(tree->GetItemRect(Child(tree, work, QStringLiteral("Trip")), &label, true));
+
+    MenuAnswer menu(Qt::Key_N);
+    RightClick(tree, label.center());
+    QVERIFY(menu.answered());
+    QCoreApplication::sendPostedEvents(m_dlg.get(), QEvent::MetaCall);
+    FinishEdit(tree, QStringLiteral("Day 1"));
+
+    QCOMPARE(m_drives->list('d', QStringLiteral("work/Trip")), QStringList{QStringLiteral("Day 1")});
+    QCOMPARE(m_drives->list('d', QStringLiteral("work/Pictures")), QStringList());
 }
 
 QTEST_MAIN(tst_FileMgmt)
