@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 
 CTreeCtrl::CTreeCtrl(int controlId, QWidget* parent)
     : QTreeWidget(parent), m_controlId(controlId), m_delegate(new TreeItemDelegate(this))
@@ -345,8 +346,10 @@ bool CTreeCtrl::SetCheck(HTREEITEM item, bool check)
     TreeItem* treeItem = Lookup(item);
     if (!treeItem)
         return false;
-    if (treeItem->IsChecked() != check)
-        treeItem->setCheckState(0, check ? Qt::Checked : Qt::Unchecked);
+    if (treeItem->IsChecked() == check)
+        return true;
+    const QScopedValueRollback<bool> program(m_programCheck, true);
+    treeItem->setCheckState(0, check ? Qt::Checked : Qt::Unchecked);
     return true;
 }
 

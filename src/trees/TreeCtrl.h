@@ -255,10 +255,7 @@ private:
     TreeItemDelegate* m_delegate;
     bool m_userExpansion = false;   // expansions now come from the user's input
     bool m_clickHitsNoItem = false; // the left button went down away from every item
-    // The delegate is handling the user's click or key: a check mark set
-    // now is the user's toggle, held with these keys.
-    bool m_userToggle = false;
-    Qt::KeyboardModifiers m_toggleModifiers;
+    bool m_programCheck = false;    // SetCheck is at work: the mark is the program's
     // The position of the mouse event being handled, for as long as its
     // notification runs.
     static std::optional<QPoint> s_messagePos;

@@ -6,6 +6,7 @@
 
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
@@ -42,7 +43,7 @@ bool CTreeCtrl::UserToggles(TreeItem* item, bool checked)
     info.hdr.code = TVN_ITEMCHANGINGW;
     info.hItem = HandleFromItem(item);
     info.checked = checked;
-    info.modifiers = m_toggleModifiers;
+    info.modifiers = QGuiApplication::keyboardModifiers();
     return Send(&info.hdr) == 0;
 }
 

@@ -3,12 +3,8 @@
 #include "filesystem/NativeName.h"
 
 #include <QBitmap>
-#include <QInputEvent>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QScopedValueRollback>
-
-#include <utility>
 
 QVariant TreeItem::data(int column, int role) const
 {
@@ -27,7 +23,9 @@ void TreeItem::setData(int column, int role, const QVariant& value)
 {
     if (column == 0 && role == Qt::CheckStateRole) {
         const bool checked = value.toInt() == Qt::Checked;
-        if (auto* tree = static_cast<CTreeCtrl*>(treeWidget()); tree && std::exchange(tree->m_userToggle, false)
+        // Any change but the program's own (SetCheck) is the user's: Qt's
+        // own toggle, for a click on the box or Space.
+        if (auto* tree = static_cast<CTreeCtrl*>(treeWidget()); tree && !tree->m_programCheck
             && !tree->UserToggles(this, checked))
             return;
         if (checked != m_checked) {
@@ -68,16 +66,6 @@ QString TreeItemDelegate::displayText(const QVariant& value, const QLocale& loca
     if (value.userType() == QMetaType::QString)
         return NativeName::Display(value.toString());
     return QStyledItemDelegate::displayText(value, locale);
-}
-
-bool TreeItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index)
-{
-    const QScopedValueRollback<bool> toggling(m_tree->m_userToggle, true);
-    const QScopedValueRollback<Qt::KeyboardModifiers> modifiers(m_tree->m_toggleModifiers);
-    if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyPress)
-        m_tree->m_toggleModifiers = static_cast<QInputEvent*>(event)->modifiers();
-    return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
 void TreeItemDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const

@@ -52,10 +52,7 @@ public:
     using QStyledItemDelegate::initStyleOption;
 
     QString displayText(const QVariant& value, const QLocale& locale) const override;
-    // Where Qt toggles a check box for a click or Space: the tree hears of
-    // it first.
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
+
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
 private:
