@@ -180,3 +180,12 @@ QList<HTREEITEM> UpdateDriveItems(CTreeCtrl* tree)
     }
     return added;
 }
+
+void UpdateDriveTip(CTreeCtrl* tree, HTREEITEM item)
+{
+    while (const HTREEITEM parent = tree->GetParentItem(item))
+        item = parent;
+    const QString text = tree->GetItemText(item);
+    if (text.size() == 2 && text.at(1) == QLatin1Char(':'))
+        tree->SetItemTip(item, DriveTip(char(text.at(0).unicode())));
+}
