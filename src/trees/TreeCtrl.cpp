@@ -289,12 +289,11 @@ bool CTreeCtrl::SetItemDisplayText(HTREEITEM item, const QString& text)
     TreeItem* treeItem = Lookup(item);
     if (!treeItem)
         return false;
-    if (treeItem->m_display == text)
+    if (treeItem->data(0, DisplayTextRole).toString() == text)
         return true;
     UntrackWidth(treeItem);
-    treeItem->m_display = text;
+    treeItem->setData(0, DisplayTextRole, text);
     TrackWidth(treeItem, text.isEmpty() ? treeItem->Text() : text);
-    ItemChanged(treeItem, Qt::DisplayRole);
     return true;
 }
 

@@ -185,6 +185,7 @@ public:
     // the tree through Qt's model.
     static constexpr int HandleRole = Qt::UserRole;
     static constexpr int ItemDataRole = Qt::UserRole + 1;
+    static constexpr int DisplayTextRole = Qt::UserRole + 2;  // SetItemDisplayText's
 
     // Screen position of the mouse event being handled, as the notification
     // handlers read "the current message's position".

@@ -12,8 +12,13 @@ QVariant TreeItem::data(int column, int role) const
         return QVariant::fromValue(m_checked ? Qt::Checked : Qt::Unchecked);
     if (column == 0 && role == Qt::DecorationRole)
         return m_icon.isNull() ? QVariant() : QVariant(m_icon);
-    if (column == 0 && role == Qt::DisplayRole && !m_display.isEmpty())
-        return m_display;
+    if (column == 0 && role == Qt::DisplayRole) {
+        // Kept among Qt's values, which only the few items that have one
+        // (the drives) pay for.
+        const QString shown = QTreeWidgetItem::data(0, CTreeCtrl::DisplayTextRole).toString();
+        if (!shown.isEmpty())
+            return shown;
+    }
     if (role == CTreeCtrl::HandleRole)
         return QVariant::fromValue(m_id);
     return QTreeWidgetItem::data(column, role);

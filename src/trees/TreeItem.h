@@ -37,9 +37,6 @@ private:
 
     QIcon m_icon;
     bool m_checked = false;
-
-public:
-    QString m_display;    // shown in place of the text when not empty
 };
 
 // Draws names readably and hands an edited text to the tree instead of the
