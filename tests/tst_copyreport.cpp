@@ -198,7 +198,7 @@ void tst_CopyReport::roomAskedForFirst()
     } else {
         // The copy goes on until the volume is full, and says so.
         QCOMPARE(texts.size(), 2);
-        QVERIFY2(texts.last().startsWith(QLatin1String("Disk full while accessing f:\\Shoot1\\")),
+        QVERIFY2(texts.last().startsWith(QLatin1String("The disk is full: there was no room left for f:\\Shoot1\\")),
                  qPrintable(texts.last()));
     }
 }
@@ -221,18 +221,23 @@ void tst_CopyReport::lineSpeaksForTheCommand()
             return 0;
         // The file is read whole by now: the line catches up within a few
         // frames.
+        // The file on its line, the figures on the next.
         const QString expected = path.endsWith(QLatin1String("a.jpg"))
             ? QStringLiteral("a.jpg: 3.0 kB of 8.0 kB")
             : QStringLiteral("b.jpg: 8.0 kB of 8.0 kB");
+        QLabel* file = nullptr;
         QLabel* label = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->isVisible() && top->windowTitle() == QLatin1String("Copying Files"))
+            if (top->isVisible() && top->windowTitle() == QLatin1String("Copying Files")) {
+                file = top->findChild<QLabel*>(QStringLiteral("file"));
                 label = top->findChild<QLabel*>(QStringLiteral("phase"));
+            }
         }
-        if (label && QTest::qWaitFor([&] { return label->text().startsWith(expected); }))
+        auto shown = [&] { return file->text() + QStringLiteral(": ") + label->text(); };
+        if (file && label && QTest::qWaitFor([&] { return shown().startsWith(expected); }))
             lines << expected;
         else
-            lines << (label ? label->text() : QStringLiteral("<no progress window>"));
+            lines << (label ? shown() : QStringLiteral("<no progress window>"));
         return 0;
     });
 
@@ -252,17 +257,20 @@ void tst_CopyReport::notification_data()
     QTest::newRow("clean copy") << "" << "Copy complete" << 1 << QStringList{"The card can be erased."};
     // The card failing ends the command before the first copy was checked.
     QTest::newRow("the card fails") << "readError" << "Copy not complete" << 2
-                                     << QStringList{"0 of 2 files copied and checked.",
-                                                    "A hardware I/O error was reported while accessing "
-                                                    "e:\\DCIM\\100CANON\\IMG_0002.JPG.",
+                                     << QStringList{"1 of 2 files copied and checked.",
+                                                    "The card could not be read at "
+                                                    "e:\\DCIM\\100CANON\\IMG_0002.JPG: it may be damaged, or "
+                                                    "not firmly in its reader.",
                                                     "Do not erase the card."};
     QTest::newRow("a copy fails its check") << "badCopy" << "Copy not complete" << 2
                                             << QStringList{"1 of 2 files copied and checked.",
                                                            "Error in copying the file to d:\\X\\IMG_0002.JPG",
                                                            "Do not erase the card."};
+    // Asked whether to copy them as well, the user said No.
     QTest::newRow("videos outside DCIM")
-        << "videos" << "Copy complete" << 1
-        << QStringList{"Not copied: 2 files (3.0 MB) in e:\\PRIVATE\\M4ROOT\\CLIP", "The card can be erased."};
+        << "videos" << "Copy complete" << 2
+        << QStringList{"Not copied: 2 files (3.0 MB) in e:\\PRIVATE\\M4ROOT\\CLIP",
+                       "Do not erase the card: 2 files (3.0 MB) in e:\\PRIVATE\\M4ROOT\\CLIP were not copied."};
 }
 
 // When the command ends, whichever way, one notification says whether the
@@ -284,6 +292,7 @@ void tst_CopyReport::notification()
     if (card == QLatin1String("videos")) {
         QVERIFY(w.fx.makeFile('e', QStringLiteral("PRIVATE/M4ROOT/CLIP/C0001.MP4"), Pattern(1000000, 3)));
         QVERIFY(w.fx.makeFile('e', QStringLiteral("PRIVATE/M4ROOT/CLIP/C0002.MP4"), Pattern(2000000, 4)));
+        w.boxes.answer(IDNO);
     }
     QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
     QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
