@@ -257,6 +257,8 @@ private Q_SLOTS:
     void cardChangedDuringCopy_data();
     void cardChangedDuringCopy();
     void manyFilesMixed();
+    void copiesKeepTheCardsTime_data();
+    void copiesKeepTheCardsTime();
     void failureAmongManyFiles_data();
     void failureAmongManyFiles();
 };
@@ -1426,6 +1428,77 @@ void tst_Copy::cardChangedDuringCopy()
     if (!message.isEmpty())
         QCOMPARE(w.boxes.requests().first().type, unsigned(MB_OK | MB_ICONSTOP));
     QCOMPARE(w.fx.read('d', QStringLiteral("X/a.jpg")), QByteArray("the first half"));
+}
+
+void tst_Copy::copiesKeepTheCardsTime_data()
+{
+    QTest::addColumn<int>("card");  // the destination: -1 the test's disk, else a CardImage::Kind
+    QTest::addColumn<qint64>("precisionNs");
+
+    QTest::newRow("disk") << -1 << qint64(1);
+    QTest::newRow("FAT") << int(CardImage::vfat) << qint64(2000000000);
+    QTest::newRow("exFAT, through FUSE") << int(CardImage::exfat) << qint64(2000000000);
+}
+
+// Each copy bears the card file's modification time, to what its file system
+// keeps of it, whichever way it was written: small files made ahead, a large
+// one straight to the disk. A file found there already is not touched.
+void tst_Copy::copiesKeepTheCardsTime()
+{
+    QFETCH(int, card);
+    QFETCH(qint64, precisionNs);
+
+    QTemporaryDir work;
+    std::unique_ptr<CardImage> image;
+    if (card >= 0) {
+        image = std::make_unique<CardImage>(CardImage::Kind(card), work.path(), 64);
+        if (!image->isMounted())
+            QSKIP(qPrintable(image->skipReason()));
+    }
+    Window w;
+    const QMap<QString, int> sizes{{"IMG_0001.JPG", 1000}, {"IMG_0002.JPG", 2000}, {"IMG_0003.JPG", 3000},
+                                   {"MVI_0004.MOV", (5 << 20) + 7}, {"IMG_0005.JPG", 5000}};
+    // 2025-06-14 10:21:33.123456789 and a second later for each file.
+    const qint64 taken = qint64(1749896493) * 1000000000 + 123456789;
+    qint64 n = 0;
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it, ++n) {
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("S/") + it.key(), Pattern(it.value())));
+        const qint64 t = taken + n * 1000000000;
+        const timespec times[2] = {{0, UTIME_OMIT}, {time_t(t / 1000000000), long(t % 1000000000)}};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(w.fx.native('e', QStringLiteral("S/") + it.key())).constData(),
+                            times, 0) == 0);
+    }
+    if (image)
+        DriveTable::SetDrives({{'d', QFile::encodeName(image->mountPoint()), DRIVE_REMOVABLE},
+                               {'e', QFile::encodeName(w.fx.native('e')), DRIVE_FIXED}});
+    const QString dest = image ? image->mountPoint() + QStringLiteral("/X") : w.fx.native('d', QStringLiteral("X"));
+    QVERIFY(QDir().mkpath(dest));
+    // One copy there from before, of its own time.
+    QFile there(dest + QStringLiteral("/IMG_0005.JPG"));
+    QVERIFY(there.open(QIODevice::WriteOnly) && there.write(Pattern(5000)) == 5000);
+    there.close();
+    struct stat thereBefore;
+    QVERIFY(::stat(QFile::encodeName(there.fileName()).constData(), &thereBefore) == 0);
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\S")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), QStringList());
+    n = 0;
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it, ++n) {
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(dest + QLatin1Char('/') + it.key()).constData(), &st) == 0);
+        const qint64 mtime = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        if (it.key() == QLatin1String("IMG_0005.JPG")) {
+            QCOMPARE(mtime, qint64(thereBefore.st_mtim.tv_sec) * 1000000000 + thereBefore.st_mtim.tv_nsec);
+            QCOMPARE(st.st_ino, thereBefore.st_ino);
+            continue;
+        }
+        const qint64 expected = taken + n * 1000000000;
+        QVERIFY2(qAbs(mtime - expected) < precisionNs,
+                 qPrintable(QStringLiteral("%1: %2 for %3").arg(it.key()).arg(mtime).arg(expected)));
+    }
 }
 
 QTEST_MAIN(tst_Copy)

@@ -257,6 +257,7 @@ FolderCopy::Result FolderCopy::NameCopy(CFile& source, CFile& dest, const QStrin
         destPath = DestPathOf(NativeName::Numbered(name, ++number));
         return number <= kMaxNumberedName;
     };
+    dest.SetModificationTime(source.OpenedStatus().m_mtime);
     for (;;) {
         const int err = dest.Commit(destPath);
         if (err == 0)
