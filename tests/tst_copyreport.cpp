@@ -152,6 +152,7 @@ private Q_SLOTS:
     void notification();
     void notificationWhenDeclined();
     void recordCheckedByXxhsum();
+    void stopInTheMiddleOfAFolder_data();
     void stopInTheMiddleOfAFolder();
     void filesOutsideAskedFirst_data();
     void filesOutsideAskedFirst();
@@ -436,12 +437,23 @@ void tst_CopyReport::recordCheckedByXxhsum()
     QCOMPARE(check(), 1);
 }
 
-// The Stop button while a folder is copied: the copy ends after the file it
-// is writing, every copy named by then is whole, checked and recorded, and
-// the command says it was stopped. Copying again goes on where it stopped and
-// writes nothing twice; once more, it finds every file there.
+void tst_CopyReport::stopInTheMiddleOfAFolder_data()
+{
+    QTest::addColumn<QString>("how");
+
+    QTest::newRow("Stop button") << "button";
+    QTest::newRow("Esc") << "escape";
+    QTest::newRow("close box") << "close";
+}
+
+// The Stop button, Esc or the close box while a folder is copied: the copy
+// ends after the file it is writing, every copy named by then is whole,
+// checked and recorded, and the command says it was stopped. Copying again
+// goes on where it stopped and writes nothing twice; once more, it finds
+// every file there.
 void tst_CopyReport::stopInTheMiddleOfAFolder()
 {
+    QFETCH(QString, how);
     Window w;
     const int count = 10;
     for (int i = 1; i <= count; ++i)
@@ -457,8 +469,16 @@ void tst_CopyReport::stopInTheMiddleOfAFolder()
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (!top->isVisible() || top->windowTitle() != QLatin1String("Copying Files"))
                 continue;
+            if (how == QLatin1String("escape")) {
+                QTest::keyClick(top, Qt::Key_Escape);
+                clicked = true;
+            } else if (how == QLatin1String("close")) {
+                // Refused: the window stays until the copy has ended.
+                top->close();
+                clicked = top->isVisible();
+            }
             for (QPushButton* button : top->findChildren<QPushButton*>()) {
-                if (button->text() == QLatin1String("&Stop")) {
+                if (how == QLatin1String("button") && button->text() == QLatin1String("&Stop")) {
                     button->click();
                     clicked = true;
                 }
