@@ -565,6 +565,8 @@ void tst_Copy::failureLosesNothing_data()
         << int(CFile::Step::write) << ENOSPC << "The disk is full: there was no room left for d:\\X\\a (2).jpg.";
     QTest::newRow("commit error") << int(CFile::Step::commit) << EIO
                                   << "The disk could not be written at d:\\X\\a (2).jpg: it may be failing.";
+    QTest::newRow("a name that disk cannot store") << int(CFile::Step::commit) << EINVAL
+                                                   << "The name of d:\\X\\a (2).jpg cannot be stored on that disk.";
 }
 
 void tst_Copy::failureLosesNothing()
