@@ -840,8 +840,9 @@ void tst_Copy::nestedCheckedItems()
 
     w.Copy();
 
-    // S holds only the folder A, so its copies stop there.
-    QCOMPARE(w.boxes.texts(), QStringList(2, kSourceError + "e:\\S\\A"));
+    // S holds only the folder A, which its copies pass over: A is copied in
+    // its own turn.
+    QCOMPARE(w.boxes.texts(), QStringList());
     QCOMPARE(w.log, (QStringList{"list d:\\X", "list d:\\X\\Y", "list e:\\S",
                                  "read e:\\S\\A\\a.jpg", "list d:\\X", "read e:\\S\\A\\a.jpg",
                                  "list d:\\X\\Y", "list e:\\S\\A"}));

@@ -470,7 +470,8 @@ void tst_CopyReport::stopInTheMiddleOfAFolder()
             if (!top->isVisible() || top->windowTitle() != QLatin1String("Copying Files"))
                 continue;
             if (how == QLatin1String("escape")) {
-                QTest::keyClick(top, Qt::Key_Escape);
+                // To the focused control, the Stop button, as a key press goes.
+                QTest::keyClick(top->focusWidget() ? top->focusWidget() : top, Qt::Key_Escape);
                 clicked = true;
             } else if (how == QLatin1String("close")) {
                 // Refused: the window stays until the copy has ended.
@@ -532,26 +533,44 @@ void tst_CopyReport::stopInTheMiddleOfAFolder()
 
 void tst_CopyReport::filesOutsideAskedFirst_data()
 {
+    QTest::addColumn<bool>("subFolder");  // the checked folder has one, with a file
     QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("question");
     QTest::addColumn<QStringList>("copied");
     QTest::addColumn<QString>("verdict");
 
-    QTest::newRow("Yes") << int(IDYES) << QStringList{"C0001.MP4", "C0002.MP4", "IMG_0001.JPG"}
+    const QString clip = QStringLiteral("The card also holds 2 files (3.0 MB) outside the checked folders, in "
+                                        "e:\\PRIVATE\\M4ROOT\\CLIP. Copy them as well?");
+    QTest::newRow("Yes") << false << int(IDYES) << clip << QStringList{"C0001.MP4", "C0002.MP4", "IMG_0001.JPG"}
                          << "The card can be erased.";
-    QTest::newRow("No") << int(IDNO) << QStringList{"IMG_0001.JPG"}
+    QTest::newRow("No") << false << int(IDNO) << clip << QStringList{"IMG_0001.JPG"}
                         << "Do not erase the card: 2 files (3.0 MB) in e:\\PRIVATE\\M4ROOT\\CLIP were not copied.";
+    const QString both = QStringLiteral("The card also holds 3 files (3.0 MB) outside the checked folders, in "
+                                        "e:\\PRIVATE\\M4ROOT\\CLIP and e:\\DCIM\\100CANON\\EDITED. "
+                                        "Copy them as well?");
+    QTest::newRow("a sub-folder too, Yes")
+        << true << int(IDYES) << both << QStringList{"C0001.MP4", "C0002.MP4", "IMG_0001.JPG", "IMG_0001E.JPG"}
+        << "The card can be erased.";
+    QTest::newRow("a sub-folder too, No")
+        << true << int(IDNO) << both << QStringList{"IMG_0001.JPG"}
+        << "Do not erase the card: 3 files (3.0 MB) in e:\\PRIVATE\\M4ROOT\\CLIP and "
+           "e:\\DCIM\\100CANON\\EDITED were not copied.";
 }
 
 // Videos outside DCIM: asked about once, before the first file is written,
 // with No as the default; the card can be erased only once they are copied.
 void tst_CopyReport::filesOutsideAskedFirst()
 {
+    QFETCH(bool, subFolder);
     QFETCH(int, answer);
+    QFETCH(QString, question);
     QFETCH(QStringList, copied);
     QFETCH(QString, verdict);
 
     Window w;
     QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_0001.JPG"), Pattern(1000, 1)));
+    if (subFolder)
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/EDITED/IMG_0001E.JPG"), Pattern(1000, 2)));
     QVERIFY(w.fx.makeFile('e', QStringLiteral("PRIVATE/M4ROOT/CLIP/C0001.MP4"), Pattern(1000000, 3)));
     QVERIFY(w.fx.makeFile('e', QStringLiteral("PRIVATE/M4ROOT/CLIP/C0002.MP4"), Pattern(2000000, 4)));
     QVERIFY(w.fx.makeDir('e', QStringLiteral("System Volume Information")));
@@ -570,8 +589,7 @@ void tst_CopyReport::filesOutsideAskedFirst()
     w.Copy();
 
     QCOMPARE(asked.size(), 1);
-    QCOMPARE(asked.first().text, QStringLiteral("The card also holds 2 files (3.0 MB) outside the checked folders, in "
-                                                "e:\\PRIVATE\\M4ROOT\\CLIP. Copy them as well?"));
+    QCOMPARE(asked.first().text, question);
     QCOMPARE(asked.first().type, unsigned(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
     QCOMPARE(whenAsked, QStringList());
     QCOMPARE(Names(w.fx.native('d', QStringLiteral("X"))), copied);

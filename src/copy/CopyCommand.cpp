@@ -33,7 +33,7 @@ struct CheckedFolder {
     HTREEITEM item;
     QString path;
     // A folder of the card outside the checked ones that the user chose to
-    // copy as well: its own files only, since its sub-folders come in turn.
+    // copy as well, with no item to list afresh.
     bool outside = false;
 };
 
@@ -165,7 +165,9 @@ bool CopyPairs(const QList<CheckedFolder>& sources, const QList<CheckedFolder>& 
         for (const CheckedFolder& dest : dests) {
             if (!std::exchange(first, false))
                 progress.NextFolder();
-            if (!RunFolderCopy(progress, source.path, dest.path, command, source.outside))
+            // A folder's own files only: the files of its sub-folders are
+            // among those outside the checked folders, asked about first.
+            if (!RunFolderCopy(progress, source.path, dest.path, command, true))
                 return false;
             refresh(destTree, dest);
         }

@@ -148,10 +148,10 @@ void ProgressWindow::RequestStop()
 
 void ProgressWindow::ShowFile(const QString& name)
 {
-    if (name == m_fileName && m_fileLabel->property("shownWidth").toInt() == m_fileLabel->width())
+    if (name == m_fileName && m_fileWidth == m_fileLabel->width())
         return;
     m_fileName = name;
-    m_fileLabel->setProperty("shownWidth", m_fileLabel->width());
+    m_fileWidth = m_fileLabel->width();
     // A long name loses its middle, never its end, which tells one picture
     // from the next.
     m_fileLabel->setText(m_fileLabel->fontMetrics().elidedText(name, Qt::ElideMiddle, m_fileLabel->width()));

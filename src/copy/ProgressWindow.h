@@ -78,6 +78,7 @@ private:
     QLabel* m_phaseLabel = nullptr;
     QWidget* m_stopButton = nullptr;
     QString m_fileName;
+    int m_fileWidth = -1;  // the label's width when the name was shortened for it
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_range{-1};
     std::atomic<int> m_position{-1};
