@@ -414,7 +414,7 @@ void tst_CopyEngine::oneReadIntoTwoFileSystems()
     const QHash<quint64, int> afterTwo = readsOfCard();
 
     QCOMPARE(two.calls.filter(QStringLiteral("error")), QStringList());
-    QCOMPARE(copy.Stopped(), QStringList());
+    QCOMPARE(copy.StoppedDestinations(), QStringList());
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         const quint64 inode = card.InodeOf(QStringLiteral("S/") + it.key());
         const int forOne = afterOne.value(inode);
@@ -454,7 +454,7 @@ void tst_CopyEngine::fullDestinationStopsAlone()
     FolderCopy copy(QStringLiteral("e:\\S"), QStringList{"d:\\X", "c:\\Y"}, observer);
     QVERIFY(copy.Run());
 
-    QCOMPARE(copy.Stopped(), QStringList{"d:\\X"});
+    QCOMPARE(copy.StoppedDestinations(), QStringList{"d:\\X"});
     QCOMPARE(observer.calls.filter(QStringLiteral("stopped")),
              QStringList{QStringLiteral("stopped d:\\X Disk full while accessing d:\\X\\%1.").arg(CardName(10))});
     QCOMPARE(observer.calls.filter(QStringLiteral("error")), QStringList());

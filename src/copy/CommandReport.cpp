@@ -66,10 +66,21 @@ QString SummaryText(const CommandReport& report)
     return report.complete ? QCoreApplication::translate("CommandReport", "Copy complete") : QCoreApplication::translate("CommandReport", "Copy not complete");
 }
 
+bool CanErase(const CommandReport& report)
+{
+    return report.complete && report.leftOut.isEmpty() && report.notCopied.isEmpty();
+}
+
 QString AnswerText(const CommandReport& report)
 {
-    return report.complete ? QCoreApplication::translate("CommandReport", "The card can be erased.")
-                           : QCoreApplication::translate("CommandReport", "Do not erase the card.");
+    if (CanErase(report))
+        return QCoreApplication::translate("CommandReport", "The card can be erased.");
+    if (!report.complete || report.notCopied.isEmpty())
+        return QCoreApplication::translate("CommandReport", "Do not erase the card.");
+    //: %1 is the files and their size, "2 files (419.4 MB) in e:\PRIVATE\M4ROOT\CLIP".
+    return report.notCopiedFiles == 1
+        ? QCoreApplication::translate("CommandReport", "Do not erase the card: %1 was not copied.").arg(report.notCopied)
+        : QCoreApplication::translate("CommandReport", "Do not erase the card: %1 were not copied.").arg(report.notCopied);
 }
 
 QString BodyText(const CommandReport& report)
@@ -83,27 +94,35 @@ QStringList DetailLines(const CommandReport& report)
     // Into several destinations, or one of them failed: the disks that hold
     // every file, and each destination that failed.
     const bool several = report.destinationPaths.size() > 1;
-    if ((report.complete && several) || report.OnlyDestinationsFailed()) {
+    const QString where = report.destinations.join(QStringLiteral(", "));
+    if (report.complete && report.copies > 0 && report.foundThere == report.copies) {
+        // Nothing was written: the copies were there already.
+        lines << (report.files == 1
+                      ? QCoreApplication::translate("CommandReport", "The file (%1) was already in %2 and matches the card.")
+                            .arg(ProgressLine::DataSize(report.bytes), where)
+                      : QCoreApplication::translate("CommandReport", "All %L1 files (%2) were already in %3 and match the card.")
+                            .arg(report.files)
+                            .arg(ProgressLine::DataSize(report.bytes), where));
+    } else if ((report.complete && several) || report.OnlyDestinationsFailed()) {
         QStringList whole;
         for (const QString& path : report.WholeDestinations())
             whole.append(NativeName::Display(path));
         const int disks = report.WholeDisks();
         const QString size = ProgressLine::DataSize(report.bytes);
-        const QString where = JoinedList(whole);
+        const QString wholeList = JoinedList(whole);
         if (report.files == 1)
             lines << (disks == 1 ? QCoreApplication::translate("CommandReport", "1 file (%1) copied to %2 and checked: it is on %n disk.", nullptr, disks)
                                  : QCoreApplication::translate("CommandReport", "1 file (%1) copied to %2 and checked: it is on %n disks.", nullptr, disks))
-                         .arg(size, where);
+                         .arg(size, wholeList);
         else
             lines << (disks == 1 ? QCoreApplication::translate("CommandReport", "%L1 files (%2) copied to %3 and checked: every file is on %n disk.", nullptr, disks)
                                  : QCoreApplication::translate("CommandReport", "%L1 files (%2) copied to %3 and checked: every file is on %n disks.", nullptr, disks))
                          .arg(report.files)
-                         .arg(size, where);
+                         .arg(size, wholeList);
         for (qsizetype i = 0; i < report.failedDestinations.size(); ++i)
             lines << QCoreApplication::translate("CommandReport", "Not copied to %1: %2")
                          .arg(NativeName::Display(report.failedDestinations.at(i)), report.failedWhy.at(i));
     } else if (report.complete) {
-        const QString where = report.destinations.join(QStringLiteral(", "));
         lines << (report.files == 1
                       ? QCoreApplication::translate("CommandReport", "1 file (%1) copied to %2 and checked in %3.")
                             .arg(ProgressLine::DataSize(report.bytes), where, Duration(report.clock.elapsed()))
@@ -129,6 +148,6 @@ QStringList DetailLines(const CommandReport& report)
 void NotifyCommandEnd(const CommandReport& report)
 {
     DesktopNotification::Send(SummaryText(report), BodyText(report),
-                              report.complete ? DesktopNotification::Urgency::normal
+                              CanErase(report) ? DesktopNotification::Urgency::normal
                                               : DesktopNotification::Urgency::critical);
 }

@@ -115,6 +115,7 @@ bool DestinationCopy::NameNew(CFile& source, CFile& copy, const CContentHash::Di
 {
     std::optional<CContentHash::Digest> digest = written;
     const std::function<CContentHash::Digest()> noHash;  // the digest is known
+    copy.SetModificationTime(source.OpenedStatus().m_mtime);
     for (;;) {
         const int err = copy.Commit(m_destPath);
         if (err == 0)
@@ -158,8 +159,10 @@ QList<DestinationCopy::Later> DestinationCopy::TakeCompared(bool all)
     m_compares.Deliver(
         [&](qsizetype i, const ReadBackResult& result) {
             const Waiting& w = m_waiting[i];
-            if (result.error == 0 && result.digest == w.digest)
+            if (result.error == 0 && result.digest == w.digest) {
+                m_observer.FoundThere(w.destPath);
                 m_observer.CopyChecked(w.destPath, w.digest);
+            }
             else
                 later.append(w.later);
             return true;
@@ -253,5 +256,6 @@ DestinationCopy::Existing DestinationCopy::CompareExisting(const QString& destPa
 // check.
 void DestinationCopy::AlreadyThere(const QString& destPath, const CContentHash::Digest& digest)
 {
+    m_observer.FoundThere(destPath);
     m_observer.CopyChecked(destPath, digest);
 }

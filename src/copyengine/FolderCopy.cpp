@@ -9,8 +9,8 @@ constexpr qsizetype kAhead = 32;
 
 }  // namespace
 
-FolderCopy::FolderCopy(QString sourceFolder, const QStringList& destFolders, CopyObserver& observer)
-    : m_sourceFolder(std::move(sourceFolder)), m_observer(observer)
+FolderCopy::FolderCopy(QString sourceFolder, const QStringList& destFolders, CopyObserver& observer, bool filesOnly)
+    : m_sourceFolder(std::move(sourceFolder)), m_filesOnly(filesOnly), m_observer(observer)
 {
     for (const QString& folder : destFolders)
         m_dests.push_back(std::make_unique<DestinationCopy>(folder, observer));
@@ -21,7 +21,7 @@ FolderCopy::FolderCopy(QString sourceFolder, const QStringList& destFolders, Cop
     m_pattern = oneFile ? m_sourceFolder : m_sourceFolder + QStringLiteral("\\*.*");
 }
 
-QStringList FolderCopy::Stopped() const
+QStringList FolderCopy::StoppedDestinations() const
 {
     QStringList stopped;
     for (const auto& dest : m_dests) {
@@ -80,8 +80,13 @@ bool FolderCopy::Run()
         auto copyEntry = [&](const CFileFind& found) {
             if (!found.IsLast())
                 m_observer.SetPos(position++);
-            if (found.IsDots())
+            if (found.IsDots() || (m_filesOnly && found.IsDirectory()))
                 return true;
+            if (m_observer.StopRequested()) {
+                m_stopped = true;
+                goOn = false;
+                return false;
+            }
             goOn = CopyEntry(found, ahead) == Result::copied;
             return goOn;
         };
@@ -90,15 +95,16 @@ bool FolderCopy::Run()
         ahead.reset();
         if (goOn)
             CopyLater();
+        else
+            TakeCompared(true);
     } catch (const CFileException&) {
-        for (DestinationCopy* dest : Live()) {
-            if (dest->Written() == 0)
-                continue;
-            try {
-                Fs::SyncFolder(dest->Folder());
-            } catch (const CFileException&) {
-                // The first error is the one to tell.
-            }
+        // The copies named before the failure are flushed, read back and
+        // recorded all the same: they count, and the next copy finds them.
+        try {
+            TakeCompared(true);
+            FlushAndCheck();
+        } catch (const CFileException&) {
+            // The first error is the one to tell.
         }
         throw;
     }

@@ -20,7 +20,9 @@
 //   3. flushing every destination's file system, and checking every copy by
 //      reading it back from its own disk. Copies are flushed and read back in
 //      batches while the next ones are made; the last batch once the
-//      copying is done.
+//      copying is done, or once it stopped: at the user's request (asked
+//      between files) or at a failure, so that every copy named before
+//      counts and is recorded.
 
 #include "copyengine/CopyObserver.h"
 #include "copyengine/DestinationCopy.h"
@@ -39,9 +41,11 @@
 
 class FolderCopy {
 public:
-    FolderCopy(QString sourceFolder, const QStringList& destFolders, CopyObserver& observer);
-    FolderCopy(QString sourceFolder, const QString& destFolder, CopyObserver& observer)
-        : FolderCopy(std::move(sourceFolder), QStringList{destFolder}, observer)
+    // With `filesOnly`, the source's sub-folders are passed over rather than
+    // ending the copy as a file that cannot be opened.
+    FolderCopy(QString sourceFolder, const QStringList& destFolders, CopyObserver& observer, bool filesOnly = false);
+    FolderCopy(QString sourceFolder, const QString& destFolder, CopyObserver& observer, bool filesOnly = false)
+        : FolderCopy(std::move(sourceFolder), QStringList{destFolder}, observer, filesOnly)
     {
     }
 
@@ -51,8 +55,10 @@ public:
     // on, throws its CFileException once what was copied before it is
     // flushed.
     bool Run();
-    // The destinations that stopped, in the order they were given.
-    QStringList Stopped() const;
+    // The user stopped it before every file was copied.
+    bool Stopped() const { return m_stopped; }
+    // The destinations that failed and stopped, in the order they were given.
+    QStringList StoppedDestinations() const;
 
 private:
     enum class Result { copied, failed };
@@ -77,6 +83,8 @@ private:
     void Guarded(DestinationCopy& dest, Step&& step);
 
     const QString m_sourceFolder;
+    const bool m_filesOnly;
+    bool m_stopped = false;
     QString m_pattern;
     CopyObserver& m_observer;
     std::vector<std::unique_ptr<DestinationCopy>> m_dests;

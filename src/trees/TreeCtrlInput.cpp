@@ -14,16 +14,10 @@
 #include <utility>
 
 std::optional<QPoint> CTreeCtrl::s_messagePos;
-std::optional<Qt::KeyboardModifiers> CTreeCtrl::s_messageModifiers;
 
 QPoint CTreeCtrl::GetMessagePos()
 {
     return s_messagePos.value_or(QCursor::pos());
-}
-
-bool CTreeCtrl::IsCtrlDown()
-{
-    return s_messageModifiers.value_or(QGuiApplication::queryKeyboardModifiers()) & Qt::ControlModifier;
 }
 
 LRESULT CTreeCtrl::Send(NMHDR* header)
@@ -41,6 +35,16 @@ void CTreeCtrl::SendSimple(int code)
     NMHDR header;
     header.code = code;
     Send(&header);
+}
+
+bool CTreeCtrl::UserToggles(TreeItem* item, bool checked)
+{
+    NMTVITEMCHANGE info;
+    info.hdr.code = TVN_ITEMCHANGINGW;
+    info.hItem = HandleFromItem(item);
+    info.checked = checked;
+    info.modifiers = QGuiApplication::keyboardModifiers();
+    return Send(&info.hdr) == 0;
 }
 
 void CTreeCtrl::OnExpansion(QTreeWidgetItem* item, bool expanded)
@@ -100,9 +104,11 @@ QItemSelectionModel::SelectionFlags CTreeCtrl::selectionCommand(const QModelInde
 void CTreeCtrl::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
-        // A right-click leaves the selection alone: the item menu acts on the
-        // selected item, not on the one under the pointer.
+        // A right-click on an item's row selects it, so that the item menu
+        // acts on what the user pointed at; elsewhere the selection stays.
         setFocus(Qt::MouseFocusReason);
+        if (const HTREEITEM item = HitTest(event->position().toPoint()))
+            SelectItem(item);
         event->accept();
         return;
     }
@@ -121,8 +127,6 @@ void CTreeCtrl::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton) {
         // Sent before the control toggles a clicked check box.
         const QScopedValueRollback<std::optional<QPoint>> pos(s_messagePos, event->globalPosition().toPoint());
-        const QScopedValueRollback<std::optional<Qt::KeyboardModifiers>> modifiers(s_messageModifiers,
-                                                                                   event->modifiers());
         SendSimple(NM_CLICK);
         if (std::exchange(m_clickHitsNoItem, false)) {
             event->accept();
@@ -164,15 +168,6 @@ void CTreeCtrl::keyPressEvent(QKeyEvent* event)
         SendSimple(NM_RCLICK);
         event->accept();
         return;
-    }
-    // Sent before the control toggles the focused item's check box.
-    if (event->key() == Qt::Key_Space && state() != QAbstractItemView::EditingState) {
-        const QScopedValueRollback<std::optional<Qt::KeyboardModifiers>> modifiers(s_messageModifiers,
-                                                                                   event->modifiers());
-        NMTVKEYDOWN info;
-        info.hdr.code = TVN_KEYDOWN;
-        info.wVKey = VK_SPACE;
-        Send(&info.hdr);
     }
     const QScopedValueRollback<bool> userScope(m_userExpansion, true);
     QTreeWidget::keyPressEvent(event);

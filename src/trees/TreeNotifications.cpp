@@ -25,29 +25,20 @@ void TreeNotifications::OnReset(CTreeCtrl* sourceTree, CTreeCtrl* destTree)
     ClearChecks(destTree);
 }
 
-void TreeNotifications::OnDestTreeKeyDown(CTreeCtrl* destTree, unsigned virtualKey)
+bool TreeNotifications::OnDestCheckChanging(CTreeCtrl* destTree, HTREEITEM item, bool checked,
+                                            Qt::KeyboardModifiers modifiers)
 {
-    if (virtualKey != VK_SPACE || CTreeCtrl::IsCtrlDown())
-        return;
-    if (destTree->GetSelectedItem())
-        ClearChecks(destTree);  // the tree's toggle then leaves this one mark
-}
-
-void TreeNotifications::OnDestTreeClick(CTreeCtrl* destTree)
-{
-    const QPoint point = destTree->ScreenToClient(CTreeCtrl::GetMessagePos());
-    unsigned flags = 0;
-    const HTREEITEM item = destTree->HitTest(point, &flags);
-    if (!item || !(flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON)))
-        return;
-    destTree->SelectItem(item);
-    if (flags & TVHT_ONITEMSTATEICON) {
-        if (!CTreeCtrl::IsCtrlDown())
-            ClearChecks(destTree);  // the tree's toggle then leaves this one mark
-        return;
+    // With Ctrl the item joins the checked destinations or leaves them, the
+    // last one too: the user asked for exactly that.
+    if (modifiers & Qt::ControlModifier) {
+        destTree->SetCheck(item, checked);
+        destTree->SelectItem(item);
+        return true;
     }
-    // A click on the name or the icon takes the first mark away.
-    const QList<HTREEITEM> checked = CollectCheckedItems(destTree);
-    if (!checked.isEmpty())
-        destTree->SetCheck(checked.first(), false);
+    // Without, one destination: the toggled item becomes it, also when it
+    // was one already, so that no click leaves the copy without one.
+    ClearChecks(destTree);
+    destTree->SetCheck(item, true);
+    destTree->SelectItem(item);
+    return true;
 }

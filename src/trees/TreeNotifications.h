@@ -2,8 +2,8 @@
 
 // What the trees do on their own notifications and on Reset: a double-click
 // lists a folder afresh, expanding or collapsing switches the selected item's
-// image, Reset clears every check mark, and a click or Space in the
-// destination tree keeps it to one check mark unless Ctrl is held.
+// image, Reset clears every check mark, and the destination tree keeps one
+// check mark.
 
 #include "trees/TreeCtrl.h"
 
@@ -14,11 +14,12 @@ void OnTreeDblClk(CTreeCtrl* tree);
 // TVE_COLLAPSE).
 void OnItemExpanding(CTreeCtrl* tree, unsigned action);
 void OnReset(CTreeCtrl* sourceTree, CTreeCtrl* destTree);
-// Before the tree applies the click or Space itself: a plain click on a check
-// box, or Space, leaves that item the one mark once the tree has toggled it;
-// with Ctrl the tree toggles it alone, adding it to the checked destinations
-// or taking it from them.
-void OnDestTreeClick(CTreeCtrl* destTree);
-void OnDestTreeKeyDown(CTreeCtrl* destTree, unsigned virtualKey);
+// The user toggles a check box of the destination tree (a click on the box,
+// or Space): the rule of the destination's marks, in this one place. With
+// Ctrl the item is added to the checked destinations or taken from them;
+// without, it becomes the one destination. Whether
+// the marks were set here, so the tree leaves the box as it is now. A click
+// on a name or an icon only selects, and never reaches this.
+bool OnDestCheckChanging(CTreeCtrl* destTree, HTREEITEM item, bool checked, Qt::KeyboardModifiers modifiers);
 
 }  // namespace TreeNotifications
