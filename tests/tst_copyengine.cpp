@@ -36,9 +36,9 @@ public:
     {
         calls << (error == CopyError::source ? QStringLiteral("source error ") : QStringLiteral("dest error ")) + path;
     }
-    void DestinationStopped(const QString& folder, const QString& why) override
+    void DestinationStopped(const QString& folder, const CFileException* error) override
     {
-        calls << QStringLiteral("stopped %1 %2").arg(folder, why);
+        calls << QStringLiteral("stopped %1 %2").arg(folder, error ? error->GetErrorMessage() : QString());
     }
     void SourceCopied(const QString& path, const CFileStatus&) override { sourcesCopied << path; }
 

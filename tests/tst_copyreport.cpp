@@ -667,7 +667,7 @@ void tst_CopyReport::verdictCountsDisks_data()
     QTest::newRow("the backup fills up half-way")
         << "f:\\Backup" << qint64(600 << 10)
         << QStringList{card + "d:\\Shoot and checked: every file is on 1 disk.",
-                       "Not copied to f:\\Backup: Disk full while accessing f:\\Backup\\IMG_0002.JPG.",
+                       "Not copied to f:\\Backup: The disk is full: there was no room left for f:\\Backup\\IMG_0002.JPG.",
                        "Do not erase the card."};
 }
 

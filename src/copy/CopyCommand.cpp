@@ -40,6 +40,10 @@ struct CheckedFolder {
 
 // What the whole command shares across its folder pairs.
 struct Command {
+    // The checked folders, as item paths, for telling a failure in the
+    // user's words.
+    QStringList sourcePaths;
+    QStringList destPaths;
     CommandReport report;
     CommandProgress progress{0};
     CCopyRecord record{QDateTime::currentDateTime()};
@@ -63,13 +67,15 @@ public:
     }
     // The others go on: the user reads now why this one stopped, and the
     // verdict names it.
-    void DestinationStopped(const QString& folder, const QString& why) override
+    void DestinationStopped(const QString& folder, const CFileException* error) override
     {
-        if (!why.isEmpty()) {
+        QString why = m_lastError;
+        if (error) {
+            why = FailureText(*error, m_command.sourcePaths, m_command.destPaths);
             m_command.report.Fail(why);
             m_window.ShowError(why);
         }
-        m_command.report.FailDestination(folder, why.isEmpty() ? m_lastError : why);
+        m_command.report.FailDestination(folder, why);
     }
     void FileStarted(const QString& name, qint64) override { m_command.progress.FileStarted(name); }
     void BytesDone(qint64 bytes) override { m_command.progress.Add(bytes); }
@@ -233,6 +239,7 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
         destPaths.append(dest.path);
 
     Command command;
+    command.destPaths = destPaths;
     CommandReport& report = command.report;
     report.clock.start();
     for (const QString& dest : destPaths)
@@ -297,6 +304,7 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
 
         // A failed read, write or close ends the whole command here, and so
         // does a copy that the disk does not give back as it was read.
+        command.sourcePaths = sourcePaths;
         if (!CopyPairs(sources, dests, sourceTree, destTree, owner, command))
             return;
     } catch (const CFileException& error) {

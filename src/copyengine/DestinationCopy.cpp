@@ -42,22 +42,22 @@ QString DestinationCopy::PathOf(const QString& name) const
     return path.append(m_folder).append(QLatin1Char('\\')).append(name);
 }
 
-void DestinationCopy::Stopping(const QString& why)
+void DestinationCopy::Stopping(const CFileException* error)
 {
     m_stopped = true;
     m_new.Abort();
-    m_observer.DestinationStopped(m_folder, why);
+    m_observer.DestinationStopped(m_folder, error);
 }
 
 void DestinationCopy::Stop(CopyError error, const QString& path)
 {
     m_observer.ReportError(error, path);
-    Stopping(QString());
+    Stopping(nullptr);
 }
 
 void DestinationCopy::Stop(const CFileException& error)
 {
-    Stopping(error.GetErrorMessage());
+    Stopping(&error);
 }
 
 // A file of the name that is there already is never replaced: it is this

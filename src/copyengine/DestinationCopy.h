@@ -81,7 +81,7 @@ public:
     void Stop(const CFileException& error);
 
 private:
-    void Stopping(const QString& why);
+    void Stopping(const CFileException* error);
     void AddWritten(const QString& destPath, qint64 size, const CContentHash::Digest& digest);
     // What a file of the name holds.
     enum class Existing { sameBytes, otherBytes, theSourceItself };
