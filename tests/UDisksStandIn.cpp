@@ -48,9 +48,6 @@ UDisksStandIn::UDisksStandIn()
         m_skipReason = QStringLiteral("cannot connect to the private bus: ") + m_connection->lastError().message();
         return;
     }
-    if (BusId(QDBusConnection::systemBus()) != BusId(*m_connection))
-        m_skipReason = QStringLiteral("the program's system bus is another one: "
-                                      "it used D-Bus before the UDisks2 stand-in started");
 }
 
 UDisksStandIn::~UDisksStandIn()
@@ -65,6 +62,12 @@ bool UDisksStandIn::Start(const QJsonArray& volumes)
     Stop();
     if (!isValid())
         return false;
+    // Asked only now: the program's first use of D-Bus settles both its buses.
+    if (BusId(QDBusConnection::systemBus()) != BusId(*m_connection)) {
+        m_skipReason = QStringLiteral("the program's system bus is another one: "
+                                      "it used D-Bus before the UDisks2 stand-in was made");
+        return false;
+    }
     const QByteArray parameters = QJsonDocument(QJsonObject{{QStringLiteral("volumes"), volumes}}).toJson(QJsonDocument::Compact);
     m_mock = std::make_unique<QProcess>();
     m_mock->setProcessChannelMode(QProcess::ForwardedErrorChannel);

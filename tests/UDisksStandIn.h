@@ -21,7 +21,7 @@ struct UDisksCall {
 };
 
 // One for the whole test program, made on first use, which must come before
-// the program first uses the system bus. The bus stays; the service runs
+// the program first uses D-Bus, either bus (before NotificationServer). The bus stays; the service runs
 // between Start and Stop.
 class UDisksStandIn {
 public:

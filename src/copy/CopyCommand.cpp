@@ -1,5 +1,6 @@
 #include "copy/CopyCommand.h"
 
+#include "copy/CardEject.h"
 #include "copy/CommandProgress.h"
 #include "copy/CommandReport.h"
 #include "copy/FilesOutside.h"
@@ -7,6 +8,7 @@
 #include "copy/ProgressWindow.h"
 #include "copy/VerdictPanel.h"
 #include "copyengine/FolderCopy.h"
+#include "filesystem/CardVolume.h"
 #include "filesystem/CopyRecord.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/NativeName.h"
@@ -192,7 +194,14 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
         }
         if (verdict)
             verdict->SetVerdict(SummaryText(report), AnswerText(report), DetailLines(report), report.complete);
-        NotifyCommandEnd(report);
+        // A card that may be erased may be ejected, and only the card: the
+        // one volume the sources are on, never c: or a destination's.
+        const std::optional<CardVolume> card =
+            verdict && report.complete ? CardVolumes::Find(sourcePaths, destPaths) : std::nullopt;
+        if (card)
+            CardEject::Offer(*card, verdict, report);
+        else
+            NotifyCommandEnd(report);
     });
 
     try {

@@ -72,9 +72,15 @@ std::optional<CardVolume> Find(const QStringList& sources, const QStringList& de
     const MountEntry* card = MountHolding(root, mounts);
     if (!card || card->mountPoint != root || card->mountPoint == "/")
         return std::nullopt;
-    const MountEntry* system = MountHolding("/", mounts);
-    if (system && system->deviceNumber == card->deviceNumber)
-        return std::nullopt;
+    // Neither the root file system nor c:'s volume, wherever c: is.
+    QList<QByteArray> systemFolders{"/"};
+    if (const Drive* c = DriveTable::Find(QLatin1Char('c')))
+        systemFolders.append(Resolved(c->root));
+    for (const QByteArray& folder : std::as_const(systemFolders)) {
+        const MountEntry* system = MountHolding(folder, mounts);
+        if (system && system->deviceNumber == card->deviceNumber)
+            return std::nullopt;
+    }
     // A destination that cannot be found cannot be told apart from the card.
     for (const QString& destination : destinations) {
         QByteArray native;
@@ -85,14 +91,15 @@ std::optional<CardVolume> Find(const QStringList& sources, const QStringList& de
         if (!holder || holder->deviceNumber == card->deviceNumber || IsAtOrBelow(native, card->mountPoint))
             return std::nullopt;
     }
-    return CardVolume{char(drive->letter), card->mountPoint, card->device, card->deviceNumber};
+    return CardVolume{char(drive->letter), card->mountPoint, card->device, card->deviceNumber, card->mountId};
 }
 
 bool IsMounted(const CardVolume& card)
 {
     const QList<MountEntry> mounts = ReadMountTable();
     const MountEntry* now = MountHolding(card.mountPoint, mounts);
-    return now && now->mountPoint == card.mountPoint && now->deviceNumber == card.device;
+    return now && now->mountPoint == card.mountPoint && now->deviceNumber == card.device
+        && now->mountId == card.mountId;
 }
 
 }  // namespace CardVolumes

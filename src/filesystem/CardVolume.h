@@ -17,10 +17,11 @@ struct CardVolume {
     QByteArray mountPoint;  // the drive's root, where the volume is mounted
     QByteArray source;      // what is mounted there: "/dev/sdb1"
     quint64 device = 0;     // major:minor of the mounted file system
+    int mountId = -1;       // this mount of it: another card put in later is another
     friend bool operator==(const CardVolume& a, const CardVolume& b)
     {
         return a.letter == b.letter && a.mountPoint == b.mountPoint && a.source == b.source
-            && a.device == b.device;
+            && a.device == b.device && a.mountId == b.mountId;
     }
 };
 
@@ -36,7 +37,7 @@ std::optional<CardVolume> Find(const QStringList& sources, const QStringList& de
 std::optional<CardVolume> Find(const QStringList& sources, const QStringList& destinations,
                                const QList<MountEntry>& mounts);
 
-// Whether the volume is still mounted where it was.
+// Whether the volume is still mounted where it was, in the same mount.
 bool IsMounted(const CardVolume& card);
 
 }  // namespace CardVolumes

@@ -213,6 +213,7 @@ QList<MountEntry> ParseMountInfo(QByteArrayView text)
         m.fsType = fields.at(dash + 1);
         m.device = UnescapeOctal(fields.at(dash + 2));
         m.deviceNumber = makedev(major, minor);
+        m.mountId = fields.at(0).toInt();
         mounts.append(std::move(m));
     }
     return mounts;

@@ -39,6 +39,9 @@ struct MountEntry {
     QByteArray fsRoot = "/";   // the folder of the file system mounted here
     QByteArray uuid{};
     QByteArray label{};
+    // The kernel's id of this mount, which a later mount of the same device
+    // at the same point does not share while this one is listed.
+    int mountId = -1;
 };
 
 // The letters given to volumes, remembered from run to run. `seen` is the

@@ -1,0 +1,63 @@
+#pragma once
+
+// Eject the card, offered once the verdict says it can be erased: a button
+// beside the verdict and an action of the desktop notification, where UDisks2
+// manages the card. Both eject the same way, and the verdict then says
+// whether the card can be taken out. The offer lasts as long as its verdict,
+// and only while the card stays mounted as it was.
+
+#include "filesystem/CardVolume.h"
+#include "framework/VolumeEject.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QPushButton>
+
+struct CommandReport;
+class MountWatcher;
+class VerdictPanel;
+
+class CardEject : public QObject {
+    Q_OBJECT
+
+public:
+    // Asks UDisks2 about the card, then offers Eject on the verdict and sends
+    // the command's notification, with the action where the card can be
+    // ejected: the notification waits for the answer only a moment.
+    static void Offer(const CardVolume& card, VerdictPanel* verdict, const CommandReport& report);
+
+    // What the verdict says when the eject ends.
+    static QString ResultText(const VolumeEject::Result& result);
+
+    // The offer on a verdict, while it lasts (tests).
+    static CardEject* On(VerdictPanel* verdict);
+    QPushButton* button() const { return m_button; }
+    // The card was asked about, and the notification went out.
+    bool isSettled() const { return m_asked && m_notified; }
+
+    void Eject();
+
+Q_SIGNALS:
+    void settled();
+    void ejected(const VolumeEject::Result& result);
+
+private:
+    CardEject(const CardVolume& card, VerdictPanel* verdict, const CommandReport& report);
+    void OnFound(bool found);
+    void Notify(bool withAction);
+    void OnEjected(const VolumeEject::Result& result);
+    void OnMountsChanged();
+
+    CardVolume m_card;
+    VerdictPanel* m_verdict;
+    QString m_summary;
+    QString m_body;
+    bool m_critical = false;
+    QPointer<QPushButton> m_button;
+    MountWatcher* m_mounts = nullptr;
+    bool m_adding = false;
+    bool m_asked = false;
+    bool m_notified = false;
+    bool m_ejecting = false;
+    bool m_fromNotification = false;
+};
