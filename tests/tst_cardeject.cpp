@@ -204,7 +204,7 @@ void tst_CardEject::fromTheVerdict()
     QCOMPARE(verdict->Answer(), QStringLiteral("The card can be erased."));
     QTRY_VERIFY(CardEject::On(verdict) && CardEject::On(verdict)->button());
     QPushButton* button = CardEject::On(verdict)->button();
-    QCOMPARE(button->text(), QStringLiteral("Eject the card"));
+    QCOMPARE(button->text(), QStringLiteral("&Eject the card"));
     QVERIFY(button->isVisible());
     QVERIFY(InTrees(m_drive));
 

@@ -77,6 +77,10 @@
         <source>The card cannot be ejected: %1</source>
         <translation>Die Karte kann nicht ausgeworfen werden: %1</translation>
     </message>
+    <message>
+        <source>&amp;Eject the card</source>
+        <translation>Karte aus&amp;werfen</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

@@ -55,7 +55,7 @@ void CardEject::OnFound(bool found)
     m_asked = true;
     if (found && CardVolumes::IsMounted(m_card)) {
         m_adding = true;
-        m_button = m_verdict->AddAction(tr("Eject the card"));
+        m_button = m_verdict->AddAction(tr("&Eject the card"));
         m_adding = false;
         m_button->setObjectName(QStringLiteral("ejectCard"));
         connect(m_button, &QPushButton::clicked, this, [this] {
