@@ -71,6 +71,7 @@ private Q_SLOTS:
     void fromTheVerdict_data();
     void fromTheVerdict();
     void fromTheNotification();
+    void cardGoneFirst();
     void withoutUDisks();
 
 private:
@@ -264,6 +265,36 @@ void tst_CardEject::fromTheNotification()
     // Chosen twice, it ejects once.
     server.InvokeAction(server.LastId() - 1, actionKey);
     QTRY_COMPARE(EjectCalls().size(), 3);
+}
+
+// The card unmounted elsewhere (the file manager, pulled) and put back: the
+// offer went with the first mount, and what is mounted there now is never
+// ejected by it.
+void tst_CardEject::cardGoneFirst()
+{
+    NotificationServer& server = NotificationServer::Instance();
+    if (!server.isValid())
+        QSKIP(qPrintable(server.skipReason()));
+    server.SetCapabilities({QStringLiteral("body"), QStringLiteral("actions")});
+    StartUDisks();
+    VerdictPanel* verdict = CopyTheCard();
+    QVERIFY(verdict);
+    QTRY_VERIFY(CardEject::On(verdict) && CardEject::On(verdict)->button());
+    QPushButton* button = CardEject::On(verdict)->button();
+    QTRY_COMPARE(server.received().size(), 1);
+    QVERIFY(!server.received().constFirst().actions.isEmpty());
+
+    QCOMPARE(RunProgram(QStringLiteral("umount"), {m_card->mountPoint()}), 0);
+    QTRY_VERIFY(!button->isVisible());
+    QTRY_VERIFY(!InTrees(m_drive));
+    QVERIFY(m_card->Remount());
+    QTRY_VERIFY(InTrees(m_drive));
+
+    server.InvokeAction(server.LastId(), actionKey);
+    QTRY_COMPARE(verdict->Note(), QStringLiteral("The card is no longer mounted: it was already ejected or removed."));
+    QVERIFY(EjectCalls().isEmpty());
+    QVERIFY(!SourceAt(m_card->mountPoint()).isEmpty());
+    QVERIFY(!button->isVisible());
 }
 
 // Without UDisks2 there is no button and no action, and the verdict and the

@@ -41,6 +41,16 @@ CardEject::CardEject(const CardVolume& card, VerdictPanel* verdict, const Comman
     QTimer::singleShot(askLimitMs, this, [this] { Notify(false); });
 }
 
+CardEject::~CardEject()
+{
+    // The window closed, or the next command began, before UDisks2 answered:
+    // the notification still goes out.
+    if (!m_notified)
+        DesktopNotification::Send(m_summary, m_body,
+                                  m_critical ? DesktopNotification::Urgency::critical
+                                             : DesktopNotification::Urgency::normal);
+}
+
 CardEject* CardEject::On(VerdictPanel* verdict)
 {
     for (QObject* object : verdict->findChildren<QObject*>(QLatin1String(offerName))) {
@@ -52,8 +62,7 @@ CardEject* CardEject::On(VerdictPanel* verdict)
 
 void CardEject::OnFound(bool found)
 {
-    m_asked = true;
-    if (found && CardVolumes::IsMounted(m_card)) {
+    if (found && !m_gone && CardVolumes::IsMounted(m_card)) {
         m_adding = true;
         m_button = m_verdict->AddAction(tr("&Eject the card"));
         m_adding = false;
@@ -86,8 +95,6 @@ void CardEject::Notify(bool withAction)
     } else {
         DesktopNotification::Send(m_summary, m_body, urgency);
     }
-    if (m_asked)
-        Q_EMIT settled();
 }
 
 void CardEject::Eject()
@@ -96,7 +103,7 @@ void CardEject::Eject()
         return;
     // Another card may be mounted at the same place by now: that one is not
     // the card of the copy.
-    if (!CardVolumes::IsMounted(m_card)) {
+    if (m_gone || !CardVolumes::IsMounted(m_card)) {
         OnEjected({VolumeEject::Outcome::gone, QString()});
         return;
     }
@@ -124,15 +131,17 @@ void CardEject::OnEjected(const VolumeEject::Result& result)
         DesktopNotification::Send(result.outcome == VolumeEject::Outcome::removable ? tr("Card ejected")
                                                                                    : tr("Card not ejected"),
                                   text);
-    Q_EMIT ejected(result);
 }
 
 void CardEject::OnMountsChanged()
 {
-    // Ejected elsewhere or pulled: nothing is left to offer.
-    if (m_ejecting || !m_button || CardVolumes::IsMounted(m_card) || !m_button->isVisible())
+    // Ejected, here or elsewhere, or pulled: whatever is mounted there next
+    // is not the card of the copy, even under the same device and mount id.
+    if (m_gone || CardVolumes::IsMounted(m_card))
         return;
-    m_button->hide();
+    m_gone = true;
+    if (m_button && !m_ejecting)
+        m_button->hide();
 }
 
 QString CardEject::ResultText(const VolumeEject::Result& result)

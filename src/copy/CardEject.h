@@ -31,15 +31,10 @@ public:
 
     // The offer on a verdict, while it lasts (tests).
     static CardEject* On(VerdictPanel* verdict);
+    ~CardEject() override;
     QPushButton* button() const { return m_button; }
-    // The card was asked about, and the notification went out.
-    bool isSettled() const { return m_asked && m_notified; }
 
     void Eject();
-
-Q_SIGNALS:
-    void settled();
-    void ejected(const VolumeEject::Result& result);
 
 private:
     CardEject(const CardVolume& card, VerdictPanel* verdict, const CommandReport& report);
@@ -56,8 +51,8 @@ private:
     QPointer<QPushButton> m_button;
     MountWatcher* m_mounts = nullptr;
     bool m_adding = false;
-    bool m_asked = false;
     bool m_notified = false;
+    bool m_gone = false;  // the card's mount went away: nothing to offer
     bool m_ejecting = false;
     bool m_fromNotification = false;
 };

@@ -46,6 +46,13 @@ QByteArray Resolved(const QByteArray& native)
     return ::realpath(native.constData(), buffer) ? QByteArray(buffer) : native;
 }
 
+// The UUID udev gives the file system on a device; empty where there is no
+// udev (a container) or the file system has none.
+QByteArray UuidOf(quint64 device)
+{
+    return DriveTable::ReadDeviceNames(QStringLiteral("/dev/disk/by-uuid")).value(device);
+}
+
 }  // namespace
 
 namespace CardVolumes {
@@ -91,7 +98,8 @@ std::optional<CardVolume> Find(const QStringList& sources, const QStringList& de
         if (!holder || holder->deviceNumber == card->deviceNumber || IsAtOrBelow(native, card->mountPoint))
             return std::nullopt;
     }
-    return CardVolume{char(drive->letter), card->mountPoint, card->device, card->deviceNumber, card->mountId};
+    return CardVolume{char(drive->letter), card->mountPoint, card->device, card->deviceNumber, card->mountId,
+                      UuidOf(card->deviceNumber)};
 }
 
 bool IsMounted(const CardVolume& card)
@@ -99,7 +107,7 @@ bool IsMounted(const CardVolume& card)
     const QList<MountEntry> mounts = ReadMountTable();
     const MountEntry* now = MountHolding(card.mountPoint, mounts);
     return now && now->mountPoint == card.mountPoint && now->deviceNumber == card.device
-        && now->mountId == card.mountId;
+        && now->mountId == card.mountId && UuidOf(card.device) == card.uuid;
 }
 
 }  // namespace CardVolumes

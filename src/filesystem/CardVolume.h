@@ -17,11 +17,12 @@ struct CardVolume {
     QByteArray mountPoint;  // the drive's root, where the volume is mounted
     QByteArray source;      // what is mounted there: "/dev/sdb1"
     quint64 device = 0;     // major:minor of the mounted file system
-    int mountId = -1;       // this mount of it: another card put in later is another
+    int mountId = -1;       // this mount of it
+    QByteArray uuid;        // its file system's, where udev names it: another card has another
     friend bool operator==(const CardVolume& a, const CardVolume& b)
     {
         return a.letter == b.letter && a.mountPoint == b.mountPoint && a.source == b.source
-            && a.device == b.device && a.mountId == b.mountId;
+            && a.device == b.device && a.mountId == b.mountId && a.uuid == b.uuid;
     }
 };
 
@@ -37,7 +38,8 @@ std::optional<CardVolume> Find(const QStringList& sources, const QStringList& de
 std::optional<CardVolume> Find(const QStringList& sources, const QStringList& destinations,
                                const QList<MountEntry>& mounts);
 
-// Whether the volume is still mounted where it was, in the same mount.
+// Whether the volume is still mounted where it was, in the same mount, and
+// is the same file system.
 bool IsMounted(const CardVolume& card);
 
 }  // namespace CardVolumes

@@ -39,8 +39,7 @@ struct MountEntry {
     QByteArray fsRoot = "/";   // the folder of the file system mounted here
     QByteArray uuid{};
     QByteArray label{};
-    // The kernel's id of this mount, which a later mount of the same device
-    // at the same point does not share while this one is listed.
+    // The kernel's id of this mount, unique among the mounts listed with it.
     int mountId = -1;
 };
 
