@@ -137,6 +137,14 @@ public:
 
 private:
     struct Impl;
+    // What a call needs the file open for; a file being written takes bytes
+    // (gathering) until it is flushed.
+    enum class Use { reading, writing, gathering };
+    bool IsOpenFor(Use use) const;
+    void Expect(Use use) const;  // throws EBADF unless open for `use`
+    template <class OpenFn>
+    bool Start(const QString& path, CFileException* error, OpenFn&& open);
+
     std::unique_ptr<Impl> d;
     QString m_path;
 };

@@ -1,0 +1,90 @@
+#pragma once
+
+// What CFile and CFolderCache keep behind their headers, shared by the files
+// that open, read and write: File.cpp, FileRead.cpp, FileWrite.cpp and
+// FolderCache.cpp.
+
+#include "filesystem/Fd.h"
+#include "filesystem/File.h"
+#include "filesystem/ItemPath.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+
+// Linux reads ahead this much of a file in any case.
+constexpr off_t kReadAhead = 128 * 1024;
+
+// The card is read in pieces of this size, however small the pieces the
+// caller asks for.
+constexpr size_t kReadPiece = 1 << 20;
+
+// A new file is gathered in memory and written in pieces of this size. A file
+// that fills one is large: its whole pieces go straight to the disk (O_DIRECT),
+// which spares copying them into the page cache and writing them back later;
+// a smaller file is written through the cache in one call when it is named.
+constexpr size_t kWritePiece = 4 << 20;
+constexpr size_t kDirectAlign = 4096;
+
+// Written through the cache, a large file is sent on to the disk in pieces of
+// this size while the card is read on, so that the final flush finds little
+// left to do.
+constexpr off_t kWriteBehind = 8 << 20;
+
+// An existing regular file, opened without waiting in case the entry is a
+// pipe; for a file the flag changes nothing.
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
+};
+using Buffer = std::unique_ptr<char, FreeDeleter>;
+
+// One buffer of each kind a thread, kept from one file to the next.
+inline char* ThreadBuffer(Buffer& buffer, size_t size)
+{
+    if (!buffer)
+        buffer.reset(static_cast<char*>(std::aligned_alloc(kDirectAlign, size)));
+    return buffer.get();
+}
+
+// An open folder that files are written into, shared by those files.
+struct CFolderCache::Folder {
+    Fd fd;
+    QByteArray path;
+    QString itemPath;
+    // A file system run by a program (FUSE): a flush of the file system does
+    // not reach that program, so each file is flushed on its own.
+    bool userSpace = false;
+};
+
+struct CFile::Impl {
+    int fd = -1;
+    bool writing = false;
+
+    // Reading: pieces of the file in a buffer of the thread's, and the file
+    // as it was when opened.
+    CFileStatus opened;
+    char* piece = nullptr;
+    size_t pieceSize = 0;
+    size_t pieceAt = 0;
+    qint64 bytesRead = 0;
+
+    // Writing: the destination's folder and the name the new file bears
+    // until it is named, if any.
+    std::shared_ptr<CFolderCache::Folder> dir;
+    QByteArray leaf;      // the name it was opened for
+    QByteArray tempName;
+    char* gathered = nullptr;
+    size_t gatheredSize = 0;
+    bool direct = false;  // whole pieces go straight to the disk
+    off_t written = 0;    // bytes written to the file so far
+    off_t sentOn = 0;     // of these, bytes handed on to the disk
+
+    int OpenForReading(int openedFd);
+    int OpenForWriting(const Location& loc, const QString& itemPath, CFolderCache* folders);
+    int CreateContent();
+    int WriteOut(const char* data, size_t size);
+    int WriteGathered(bool all);
+    int Name(const char* leaf);
+};
