@@ -1,6 +1,5 @@
 #include "copy/CardEject.h"
 
-#include "copy/CommandReport.h"
 #include "copy/VerdictPanel.h"
 #include "filesystem/MountWatcher.h"
 #include "framework/DesktopNotification.h"
@@ -26,8 +25,7 @@ void CardEject::Offer(const CardVolume& card, VerdictPanel* verdict, const Comma
 }
 
 CardEject::CardEject(const CardVolume& card, VerdictPanel* verdict, const CommandReport& report)
-    : QObject(verdict), m_card(card), m_verdict(verdict), m_summary(SummaryText(report)), m_body(BodyText(report)),
-      m_critical(!report.complete)
+    : QObject(verdict), m_card(card), m_verdict(verdict), m_report(report)
 {
     setObjectName(QLatin1String(offerName));
     // Until the button is there, any change of the verdict is another one's.
@@ -46,9 +44,7 @@ CardEject::~CardEject()
     // The window closed, or the next command began, before UDisks2 answered:
     // the notification still goes out.
     if (!m_notified)
-        DesktopNotification::Send(m_summary, m_body,
-                                  m_critical ? DesktopNotification::Urgency::critical
-                                             : DesktopNotification::Urgency::normal);
+        NotifyCommandEnd(m_report);
 }
 
 CardEject* CardEject::On(VerdictPanel* verdict)
@@ -85,16 +81,14 @@ void CardEject::Notify(bool withAction)
     if (m_notified)
         return;
     m_notified = true;
-    const auto urgency = m_critical ? DesktopNotification::Urgency::critical : DesktopNotification::Urgency::normal;
-    if (withAction) {
-        DesktopNotification::SendWithAction(QDBusConnection::sessionBus(), m_summary, m_body, urgency,
-                                            tr("Eject the card"), this, [this] {
-                                                m_fromNotification = true;
-                                                Eject();
-                                            });
-    } else {
-        DesktopNotification::Send(m_summary, m_body, urgency);
+    if (!withAction) {
+        NotifyCommandEnd(m_report);
+        return;
     }
+    NotifyCommandEnd(m_report, tr("Eject the card"), this, [this] {
+        m_fromNotification = true;
+        Eject();
+    });
 }
 
 void CardEject::Eject()

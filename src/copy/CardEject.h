@@ -6,6 +6,7 @@
 // whether the card can be taken out. The offer lasts as long as its verdict,
 // and only while the card stays mounted as it was.
 
+#include "copy/CommandReport.h"
 #include "filesystem/CardVolume.h"
 #include "framework/VolumeEject.h"
 
@@ -13,7 +14,6 @@
 #include <QPointer>
 #include <QPushButton>
 
-struct CommandReport;
 class MountWatcher;
 class VerdictPanel;
 
@@ -45,9 +45,7 @@ private:
 
     CardVolume m_card;
     VerdictPanel* m_verdict;
-    QString m_summary;
-    QString m_body;
-    bool m_critical = false;
+    CommandReport m_report;
     QPointer<QPushButton> m_button;
     MountWatcher* m_mounts = nullptr;
     bool m_adding = false;
