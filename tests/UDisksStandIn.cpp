@@ -33,6 +33,11 @@ UDisksStandIn& UDisksStandIn::Instance()
 
 UDisksStandIn::UDisksStandIn()
 {
+    if (qEnvironmentVariableIsSet("TOLLIVANDER_TEST_NO_SYSTEM_BUS")) {
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/tollivander-system-bus");
+        m_skipReason = QStringLiteral("this run has no system bus");
+        return;
+    }
     if (m_bus.address().isEmpty()) {
         m_skipReason = m_bus.skipReason();
         return;

@@ -22,7 +22,8 @@ struct UDisksCall {
 
 // One for the whole test program, made on first use, which must come before
 // the program first uses D-Bus, either bus (before NotificationServer). The bus stays; the service runs
-// between Start and Stop.
+// between Start and Stop. With TOLLIVANDER_TEST_NO_SYSTEM_BUS set, the
+// program has no system bus at all, and the stand-in is never valid.
 class UDisksStandIn {
 public:
     static UDisksStandIn& Instance();

@@ -79,7 +79,8 @@ private:
     // window's verdict.
     VerdictPanel* CopyTheCard();
     bool InTrees(const QString& drive) const;
-    void StartUDisks(const QString& unmountError = QString());
+    // False, with the stand-in's skipReason(), when it cannot start.
+    bool StartUDisks(const QString& unmountError = QString());
 
     std::unique_ptr<QTemporaryDir> m_home;
     QByteArray m_savedHome;
@@ -101,9 +102,6 @@ void tst_CardEject::initTestCase()
 
 void tst_CardEject::init()
 {
-    UDisksStandIn& udisks = UDisksStandIn::Instance();
-    if (!udisks.isValid())
-        QSKIP(qPrintable(udisks.skipReason()));
     // The real drive table, with a home of the test's own: a volume mounted
     // below it is a drive, as the desktop shows it, and leaves when unmounted.
     m_home = std::make_unique<QTemporaryDir>();
@@ -141,8 +139,10 @@ void tst_CardEject::cleanup()
     DriveTable::Unpin();
 }
 
-void tst_CardEject::StartUDisks(const QString& unmountError)
+bool tst_CardEject::StartUDisks(const QString& unmountError)
 {
+    if (!UDisksStandIn::Instance().isValid())
+        return false;
     const QJsonObject card{{QStringLiteral("block"), QStringLiteral("sdc1")},
                            {QStringLiteral("device"), QString::fromLocal8Bit(SourceAt(m_card->mountPoint()))},
                            {QStringLiteral("mount_point"), m_card->mountPoint()},
@@ -156,7 +156,7 @@ void tst_CardEject::StartUDisks(const QString& unmountError)
                              {QStringLiteral("mount_point"), QStringLiteral("/")},
                              {QStringLiteral("drive"), QStringLiteral("Internal_Disk")},
                              {QStringLiteral("can_power_off"), true}};
-    QVERIFY2(UDisksStandIn::Instance().Start({system, card}), qPrintable(UDisksStandIn::Instance().skipReason()));
+    return UDisksStandIn::Instance().Start({system, card});
 }
 
 VerdictPanel* tst_CardEject::CopyTheCard()
@@ -199,7 +199,8 @@ void tst_CardEject::fromTheVerdict()
     QFETCH(QString, unmountError);
     QFETCH(QStringList, calls);
     QFETCH(QString, note);
-    StartUDisks(unmountError);
+    if (!StartUDisks(unmountError))
+        QSKIP(qPrintable(UDisksStandIn::Instance().skipReason()));
     VerdictPanel* verdict = CopyTheCard();
     QVERIFY(verdict);
     QCOMPARE(verdict->Answer(), QStringLiteral("The card can be erased."));
@@ -240,7 +241,8 @@ void tst_CardEject::fromTheNotification()
     if (!server.isValid())
         QSKIP(qPrintable(server.skipReason()));
     server.SetCapabilities({QStringLiteral("body"), QStringLiteral("actions")});
-    StartUDisks();
+    if (!StartUDisks())
+        QSKIP(qPrintable(UDisksStandIn::Instance().skipReason()));
     VerdictPanel* verdict = CopyTheCard();
     QVERIFY(verdict);
     QTRY_COMPARE(server.received().size(), 1);
@@ -276,7 +278,8 @@ void tst_CardEject::cardGoneFirst()
     if (!server.isValid())
         QSKIP(qPrintable(server.skipReason()));
     server.SetCapabilities({QStringLiteral("body"), QStringLiteral("actions")});
-    StartUDisks();
+    if (!StartUDisks())
+        QSKIP(qPrintable(UDisksStandIn::Instance().skipReason()));
     VerdictPanel* verdict = CopyTheCard();
     QVERIFY(verdict);
     QTRY_VERIFY(CardEject::On(verdict) && CardEject::On(verdict)->button());
@@ -298,7 +301,8 @@ void tst_CardEject::cardGoneFirst()
 }
 
 // Without UDisks2 there is no button and no action, and the verdict and the
-// notification are what they are without eject.
+// notification are what they are without eject. Run again with no system
+// bus at all (tst_cardeject_no_system_bus).
 void tst_CardEject::withoutUDisks()
 {
     NotificationServer& server = NotificationServer::Instance();
