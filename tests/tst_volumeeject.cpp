@@ -78,23 +78,27 @@ void tst_VolumeEject::ejects_data()
 {
     QTest::addColumn<bool>("canPowerOff");
     QTest::addColumn<QString>("unmountError");
-    QTest::addColumn<bool>("otherVolumeMounted");
+    QTest::addColumn<QString>("otherVolume");  // mounted on the card's drive, on another slot, or none
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<QStringList>("calls");
 
     const QStringList unmounted{QStringLiteral("GetManagedObjects"), QStringLiteral("Unmount")};
-    QTest::newRow("powered off") << true << QString() << false << Outcome::removable
-                                 << unmounted + QStringList{QStringLiteral("PowerOff")};
+    const QStringList powerOff = unmounted + QStringList{QStringLiteral("PowerOff")};
+    QTest::newRow("powered off") << true << QString() << "" << Outcome::removable << powerOff;
     QTest::newRow("a drive that cannot be powered off: only unmounted")
-        << false << QString() << false << Outcome::removable << unmounted;
-    QTest::newRow("another volume of the drive mounted: not powered off")
-        << true << QString() << true << Outcome::driveInUse << unmounted;
-    QTest::newRow("busy") << true << QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy") << false
+        << false << QString() << "" << Outcome::removable << unmounted;
+    QTest::newRow("another volume of the card mounted: not powered off")
+        << true << QString() << "drive" << Outcome::driveInUse << unmounted;
+    QTest::newRow("a card in another slot of the reader: not powered off")
+        << true << QString() << "slot" << Outcome::removable << unmounted;
+    QTest::newRow("another reader mounted: powered off") << true << QString() << "reader" << Outcome::removable
+                                                         << powerOff;
+    QTest::newRow("busy") << true << QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy") << ""
                           << Outcome::busy << unmounted;
     QTest::newRow("not allowed") << true << QStringLiteral("org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain")
-                                 << false << Outcome::notAllowed << unmounted;
+                                 << "" << Outcome::notAllowed << unmounted;
     QTest::newRow("unmounted meanwhile") << true << QStringLiteral("org.freedesktop.UDisks2.Error.NotMounted")
-                                         << false << Outcome::gone << unmounted;
+                                         << "" << Outcome::gone << unmounted;
 }
 
 void tst_VolumeEject::ejects()
@@ -104,7 +108,7 @@ void tst_VolumeEject::ejects()
         QSKIP(qPrintable(udisks.skipReason()));
     QFETCH(bool, canPowerOff);
     QFETCH(QString, unmountError);
-    QFETCH(bool, otherVolumeMounted);
+    QFETCH(QString, otherVolume);
     QFETCH(Outcome, outcome);
     QFETCH(QStringList, calls);
 
@@ -121,14 +125,20 @@ void tst_VolumeEject::ejects()
     volume[QStringLiteral("can_power_off")] = canPowerOff;
     volume[QStringLiteral("unmount_error")] = unmountError;
     volume[QStringLiteral("umount")] = true;
+    volume[QStringLiteral("sibling_id")] = QStringLiteral("/sys/devices/usb1/1-2");
     // Volumes that are not the card: the system's disk, and maybe another
-    // one on the card's drive.
+    // one on the card's drive, in another slot of its reader, or in another
+    // reader.
     QJsonArray volumes{Volume(QStringLiteral("sda2"), QStringLiteral("/dev/sda2"), QStringLiteral("/"),
                               QStringLiteral("Internal_Disk")),
                        volume};
-    if (otherVolumeMounted)
-        volumes.append(Volume(QStringLiteral("loop7p2"), QStringLiteral("/dev/loop7p2"), QStringLiteral("/media/CARD2"),
-                              QStringLiteral("Card_Reader")));
+    QJsonObject other = Volume(QStringLiteral("sdd1"), QStringLiteral("/dev/sdd1"), QStringLiteral("/media/CARD2"),
+                               otherVolume == QLatin1String("drive") ? QStringLiteral("Card_Reader")
+                                                                     : QStringLiteral("Other_Slot"));
+    other[QStringLiteral("sibling_id")] =
+        otherVolume == QLatin1String("slot") ? QStringLiteral("/sys/devices/usb1/1-2") : QStringLiteral("/sys/devices/usb1/1-3");
+    if (!otherVolume.isEmpty())
+        volumes.append(other);
     QVERIFY2(udisks.Start(volumes), qPrintable(udisks.skipReason()));
 
     QObject context;

@@ -8,6 +8,7 @@ Parameters (JSON): "volumes", a list of objects with
   mount_point   where it is mounted; "" for none
   drive         the drive object's name ("Card_Reader"); "" for none
   can_power_off the drive's CanPowerOff
+  sibling_id    the drive's SiblingId: drives powered off together share it
   unmount_error a D-Bus error name that Unmount answers with; "" for none
   umount        true: Unmount really unmounts the mount point, as udisksd
                 would
@@ -73,6 +74,7 @@ def add_volume(mock, volume):
             'CanPowerOff': dbus.Boolean(volume.get('can_power_off', False)),
             'Removable': dbus.Boolean(True),
             'MediaRemovable': dbus.Boolean(True),
+            'SiblingId': volume.get('sibling_id', ''),
         }, [])
 
         def power_off(self, options):

@@ -58,10 +58,6 @@
         <translation>Sie können die Karte jetzt entnehmen.</translation>
     </message>
     <message>
-        <source>The card&apos;s volume is unmounted, but another volume of the same drive is still mounted. Eject that one too before you remove the card.</source>
-        <translation>Der Datenträger der Karte ist ausgehängt, aber ein anderer Datenträger desselben Laufwerks ist noch eingehängt. Werfen Sie auch diesen aus, bevor Sie die Karte entnehmen.</translation>
-    </message>
-    <message>
         <source>The card cannot be ejected: a program is still using it. Close that program, then eject the card again.</source>
         <translation>Die Karte kann nicht ausgeworfen werden: Ein Programm verwendet sie noch. Schließen Sie dieses Programm und werfen Sie die Karte dann erneut aus.</translation>
     </message>
@@ -80,6 +76,10 @@
     <message>
         <source>&amp;Eject the card</source>
         <translation>Karte aus&amp;werfen</translation>
+    </message>
+    <message>
+        <source>The card is unmounted, but another volume on it is still mounted. Eject that one too before you remove the card.</source>
+        <translation>Die Karte ist ausgehängt, aber ein anderer Datenträger auf ihr ist noch eingehängt. Werfen Sie auch diesen aus, bevor Sie die Karte entnehmen.</translation>
     </message>
 </context>
 <context>

@@ -144,8 +144,8 @@ QString CardEject::ResultText(const VolumeEject::Result& result)
     case VolumeEject::Outcome::removable:
         return tr("You can remove the card now.");
     case VolumeEject::Outcome::driveInUse:
-        return tr("The card's volume is unmounted, but another volume of the same drive is still mounted. "
-                  "Eject that one too before you remove the card.");
+        return tr("The card is unmounted, but another volume on it is still mounted. Eject that one too "
+                  "before you remove the card.");
     case VolumeEject::Outcome::busy:
         return tr("The card cannot be ejected: a program is still using it. Close that program, then eject "
                   "the card again.");

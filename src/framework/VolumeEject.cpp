@@ -33,7 +33,8 @@ struct Located {
     QString filesystem;  // the block object holding it; empty when none
     QString drive;       // its drive; empty when it has none
     bool canPowerOff = false;
-    bool driveHasOtherMounts = false;
+    bool driveHasOtherMounts = false;    // another volume of the same medium
+    bool siblingHasMounts = false;       // a volume of a drive powered with it
 };
 
 QList<QByteArray> MountPoints(const Interfaces& interfaces)
@@ -74,10 +75,24 @@ Located Locate(const ManagedObjects& objects, const QByteArray& mountPoint)
     const auto drive = objects.constFind(QDBusObjectPath(found.drive));
     found.canPowerOff = drive != objects.cend()
         && drive->value(driveInterface).value(QStringLiteral("CanPowerOff")).toBool();
-    // Powering off the drive would take another volume of it along.
+    // Powering off the drive would take another volume of it along, or of a
+    // drive powered with it: the other slots of a card reader share its
+    // sibling id.
+    const QString sibling =
+        drive == objects.cend() ? QString() : drive->value(driveInterface).value(QStringLiteral("SiblingId")).toString();
+    auto isSibling = [&](const QString& other) {
+        const auto it = objects.constFind(QDBusObjectPath(other));
+        return !sibling.isEmpty() && it != objects.cend()
+            && it->value(driveInterface).value(QStringLiteral("SiblingId")).toString() == sibling;
+    };
     for (auto it = objects.cbegin(); it != objects.cend(); ++it) {
-        if (it.key().path() != found.filesystem && DriveOf(*it) == found.drive && !MountPoints(*it).isEmpty())
+        const QString other = DriveOf(*it);
+        if (it.key().path() == found.filesystem || other.isEmpty() || MountPoints(*it).isEmpty())
+            continue;
+        if (other == found.drive)
             found.driveHasOtherMounts = true;
+        else if (isSibling(other))
+            found.siblingHasMounts = true;
     }
     return found;
 }
@@ -190,7 +205,9 @@ void Eject(const QDBusConnection& bus, const QByteArray& mountPoint, QObject* co
                 done({Outcome::driveInUse, QString()});
                 return;
             }
-            if (!found.canPowerOff) {
+            // The card is safe to take out once unmounted; the reader
+            // stays on for the card in its other slot.
+            if (!found.canPowerOff || found.siblingHasMounts) {
                 done({Outcome::removable, QString()});
                 return;
             }

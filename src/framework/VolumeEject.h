@@ -2,7 +2,8 @@
 
 // Ejects a mounted volume the way the desktop's file manager does, through
 // UDisks2 on the system bus: its file system is unmounted, then its drive is
-// powered off where the drive can be and holds no other mounted file system.
+// powered off where the drive can be and neither it nor a drive powered with
+// it (another slot of a card reader) holds another mounted file system.
 // Every call is asynchronous: the answer comes through the event loop, so a
 // slow flush or a password prompt never holds up the window.
 
@@ -18,7 +19,7 @@ namespace VolumeEject {
 
 enum class Outcome {
     removable,   // unmounted; its drive powered off where it can be
-    driveInUse,  // unmounted, but its drive holds another mounted volume
+    driveInUse,  // unmounted, but its medium holds another mounted volume
     busy,        // a program still uses the file system
     notAllowed,  // the system's policy refused, or the user did not confirm
     gone,        // nothing is mounted there any more
