@@ -73,7 +73,8 @@ bool UDisksStandIn::Start(const QJsonArray& volumes)
                                       "it used D-Bus before the UDisks2 stand-in was made");
         return false;
     }
-    const QByteArray parameters = QJsonDocument(QJsonObject{{QStringLiteral("volumes"), volumes}}).toJson(QJsonDocument::Compact);
+    const QByteArray parameters =
+        QJsonDocument(QJsonObject{{QStringLiteral("volumes"), volumes}}).toJson(QJsonDocument::Compact);
     m_mock = std::make_unique<QProcess>();
     m_mock->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_mock->start(m_python, {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),

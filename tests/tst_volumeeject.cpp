@@ -135,8 +135,9 @@ void tst_VolumeEject::ejects()
     QJsonObject other = Volume(QStringLiteral("sdd1"), QStringLiteral("/dev/sdd1"), QStringLiteral("/media/CARD2"),
                                otherVolume == QLatin1String("drive") ? QStringLiteral("Card_Reader")
                                                                      : QStringLiteral("Other_Slot"));
-    other[QStringLiteral("sibling_id")] =
-        otherVolume == QLatin1String("slot") ? QStringLiteral("/sys/devices/usb1/1-2") : QStringLiteral("/sys/devices/usb1/1-3");
+    other[QStringLiteral("sibling_id")] = otherVolume == QLatin1String("slot")
+        ? QStringLiteral("/sys/devices/usb1/1-2")
+        : QStringLiteral("/sys/devices/usb1/1-3");
     if (!otherVolume.isEmpty())
         volumes.append(other);
     QVERIFY2(udisks.Start(volumes), qPrintable(udisks.skipReason()));

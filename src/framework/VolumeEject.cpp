@@ -78,8 +78,9 @@ Located Locate(const ManagedObjects& objects, const QByteArray& mountPoint)
     // Powering off the drive would take another volume of it along, or of a
     // drive powered with it: the other slots of a card reader share its
     // sibling id.
-    const QString sibling =
-        drive == objects.cend() ? QString() : drive->value(driveInterface).value(QStringLiteral("SiblingId")).toString();
+    const QString sibling = drive == objects.cend()
+        ? QString()
+        : drive->value(driveInterface).value(QStringLiteral("SiblingId")).toString();
     auto isSibling = [&](const QString& other) {
         const auto it = objects.constFind(QDBusObjectPath(other));
         return !sibling.isEmpty() && it != objects.cend()
@@ -196,7 +197,8 @@ void Eject(const QDBusConnection& bus, const QByteArray& mountPoint, QObject* co
             return;
         }
         const QDBusMessage unmount = Call(found.filesystem, filesystemInterface, QStringLiteral("Unmount"));
-        OnAnswer(bus.asyncCall(unmount, unmountTimeoutMs), context, [bus, context, found, done](const QDBusMessage& reply) {
+        OnAnswer(bus.asyncCall(unmount, unmountTimeoutMs), context,
+                 [bus, context, found, done](const QDBusMessage& reply) {
             if (reply.type() != QDBusMessage::ReplyMessage) {
                 done(Failure(reply));
                 return;
