@@ -7,14 +7,17 @@ logs the calls that decide what reaches the disk, one line each:
 The inode is the backing file's, so a file is followed through its renames
 and links. Runs in the foreground until it is unmounted.
 
-Usage: logging_fs.py FOLDER MOUNTPOINT LOG [--no-links]
-  --no-links  refuse hard links (EPERM), as exFAT and FAT do
+Usage: logging_fs.py FOLDER MOUNTPOINT LOG [--no-links] [--read-rate=BYTES]
+  --no-links         refuse hard links (EPERM), as exFAT and FAT do
+  --read-rate=BYTES  give at most this many bytes a second, all reads
+                     together: a slow card
 """
 
 import errno
 import os
 import sys
 import threading
+import time
 
 try:
     from fusepy import FUSE, FuseOSError, Operations
@@ -29,9 +32,12 @@ except ImportError:
 class LoggingPassthrough(Operations):
     use_ns = True
 
-    def __init__(self, root, log_path, links):
+    def __init__(self, root, log_path, links, read_rate=0):
         self.root = os.path.realpath(root)
         self.links = links
+        self.read_rate = read_rate
+        # Reads side by side take their turns at the rate.
+        self.reading = threading.Lock()
         self.log_fd = os.open(log_path, os.O_WRONLY | os.O_CREAT | os.O_APPEND | os.O_TRUNC, 0o644)
         # A rename and the lines around it are told in the order they happen.
         self.naming = threading.Lock()
@@ -149,6 +155,9 @@ class LoggingPassthrough(Operations):
 
     def read(self, path, size, offset, fh):
         data = os.pread(fh, size, offset)
+        if self.read_rate > 0:
+            with self.reading:
+                time.sleep(len(data) / self.read_rate)
         self._log("read", os.fstat(fh).st_ino, path or "-")
         return data
 
@@ -180,7 +189,8 @@ def main():
         sys.stderr.write(__doc__)
         return 2
     folder, mountpoint, log = args
-    ops = LoggingPassthrough(folder, log, links="--no-links" not in sys.argv)
+    rate = [int(a.split("=", 1)[1]) for a in sys.argv[1:] if a.startswith("--read-rate=")]
+    ops = LoggingPassthrough(folder, log, links="--no-links" not in sys.argv, read_rate=rate[-1] if rate else 0)
     FUSE(ops, mountpoint, foreground=True, nothreads=False, fsname="tollivander-test", subtype="loggingfs")
     return 0
 
