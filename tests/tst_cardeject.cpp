@@ -72,6 +72,7 @@ private Q_SLOTS:
     void fromTheVerdict();
     void fromTheNotification();
     void cardGoneFirst();
+    void notWhenTheCardMustStay();
     void withoutUDisks();
 
 private:
@@ -298,6 +299,32 @@ void tst_CardEject::cardGoneFirst()
     QVERIFY(EjectCalls().isEmpty());
     QVERIFY(!SourceAt(m_card->mountPoint()).isEmpty());
     QVERIFY(!button->isVisible());
+}
+
+// A copy that failed: the card must not be erased, and so is not offered
+// for eject either.
+void tst_CardEject::notWhenTheCardMustStay()
+{
+    NotificationServer& server = NotificationServer::Instance();
+    server.SetCapabilities({QStringLiteral("body"), QStringLiteral("actions")});
+    if (!StartUDisks())
+        QSKIP(qPrintable(UDisksStandIn::Instance().skipReason()));
+    CFile::SetFaultHook([](CFile::Step step, const QString& path) {
+        return step == CFile::Step::read && path.endsWith(QLatin1String("IMG_0002.JPG")) ? EIO : 0;
+    });
+    m_dlg = std::make_unique<CMainDialog>();
+    QVERIFY(m_dlg->Create());
+    m_dlg->SendCommand(IDC_COPY);
+    CFile::SetFaultHook({});
+    VerdictPanel* verdict = m_dlg->GetVerdict();
+    QVERIFY2(verdict->Answer().startsWith(QStringLiteral("Do not erase the card")), qPrintable(verdict->Answer()));
+    if (server.isValid()) {
+        QTRY_COMPARE(server.received().size(), 1);
+        QVERIFY(server.received().constFirst().actions.isEmpty());
+    }
+    QVERIFY(!CardEject::On(verdict));
+    QVERIFY(verdict->findChildren<QPushButton*>().isEmpty());
+    QVERIFY(UDisksStandIn::Instance().Calls().isEmpty());
 }
 
 // Without UDisks2 there is no button and no action, and the verdict and the
