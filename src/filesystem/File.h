@@ -14,6 +14,9 @@ struct Location;
 enum : unsigned {
     FILE_ATTRIBUTE_READONLY = 0x01,
     FILE_ATTRIBUTE_DIRECTORY = 0x10,
+    // The name is a symbolic link; the other bits are those of what it
+    // points to, or of the link itself when that is gone.
+    FILE_ATTRIBUTE_REPARSE_POINT = 0x400,
 };
 
 struct CFileStatus {

@@ -33,9 +33,15 @@ bool CFile::GetStatus(const QString& path, CFileStatus& status)
     if (!Fs::ToNativePath(path, &native))
         return false;
     struct stat st;
-    if (::stat(native.constData(), &st) != 0 && ::lstat(native.constData(), &st) != 0)
+    if (::lstat(native.constData(), &st) != 0)
         return false;
-    status = StatusOf(st);
+    if (!S_ISLNK(st.st_mode)) {
+        status = StatusOf(st);
+        return true;
+    }
+    struct stat target;
+    status = StatusOf(::stat(native.constData(), &target) == 0 ? target : st);
+    status.m_attribute |= FILE_ATTRIBUTE_REPARSE_POINT;
     return true;
 }
 

@@ -84,6 +84,8 @@ void RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck)
         entries.append(std::move(entry));
     });
     const HTREEITEM last = tree->InsertItems(item, entries);
+    // What changed the folder on disk changed its volume's free room.
+    UpdateDriveTip(tree, item);
 
     if (autoCheck) {
         // Every child visible: the item expanded and the last child scrolled
