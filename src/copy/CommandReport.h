@@ -11,6 +11,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
+
 struct CommandReport {
     QElapsedTimer clock;  // started with the command
     // What the checked sources held before the first file was written, each
@@ -88,3 +92,7 @@ QStringList DetailLines(const CommandReport& report);
 // The lines, then the answer.
 QString BodyText(const CommandReport& report);
 void NotifyCommandEnd(const CommandReport& report);
+// The same with an action the user may choose on it, where the desktop shows
+// actions; `chosen` runs then, unless `context` is gone.
+void NotifyCommandEnd(const CommandReport& report, const QString& actionLabel, QObject* context,
+                      std::function<void()> chosen);
