@@ -434,7 +434,7 @@ void tst_CopyEngine::oneReadIntoTwoFileSystems()
 }
 
 // A destination that fills up half-way is named and stops; the other gets
-// every file, flushed and checked.
+// every file, flushed and checked, and what the full one holds is checked.
 void tst_CopyEngine::fullDestinationStopsAlone()
 {
     DriveFixture fx;
@@ -465,7 +465,8 @@ void tst_CopyEngine::fullDestinationStopsAlone()
     QCOMPARE(fx.list('c', QStringLiteral("Y")).size(), 20);
     for (int i = 1; i <= 20; ++i)
         QCOMPARE(fx.read('c', QStringLiteral("Y/") + CardName(i)), Noise(i == 15 ? (2 << 20) : 5000, quint32(i)));
-    QCOMPARE(observer.calls.filter(QStringLiteral("checking")), QStringList{QStringLiteral("checking 20")});
+    // The nine the full one holds are flushed and checked too: they count.
+    QCOMPARE(observer.calls.filter(QStringLiteral("checking")), QStringList{QStringLiteral("checking 29")});
 }
 
 void tst_CopyEngine::twoCopiesAtOnce_data()

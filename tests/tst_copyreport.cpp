@@ -722,7 +722,13 @@ void tst_CopyReport::verdictCountsDisks()
         QVERIFY2(body.contains(line), qPrintable(body.join(QLatin1Char('\n'))));
     for (int i = 1; i <= 3; ++i)
         QCOMPARE(w.fx.read('d', QStringLiteral("Shoot/IMG_000%1.JPG").arg(i)), card[i - 1]);
+    // The record lists every checked copy, of each destination.
+    const QString recordLine = body.filter(QStringLiteral("Record of the checked copies: ")).value(0);
+    QFile record(recordLine.mid(recordLine.indexOf(QLatin1String(": ")) + 2));
+    QVERIFY2(record.open(QIODevice::ReadOnly), qPrintable(recordLine));
+    const int recorded = int(record.readAll().count('\n'));
     if (lines.last() == QLatin1String("The card can be erased.")) {
+        QCOMPARE(recorded, 6);
         QCOMPARE(texts, QStringList());
         for (int i = 1; i <= 3; ++i) {
             QFile copy(native(backup) + QStringLiteral("/IMG_000%1.JPG").arg(i));
@@ -736,6 +742,7 @@ void tst_CopyReport::verdictCountsDisks()
     QVERIFY(texts.first().endsWith(QLatin1String("Copy anyway?")));
     QCOMPARE(texts.last(), lines.at(1).mid(lines.at(1).indexOf(QLatin1String(": ")) + 2));
     QCOMPARE(Names(native(backup)), QStringList{"IMG_0001.JPG"});
+    QCOMPARE(recorded, 3 + 1);
 }
 
 #include "tst_copyreport.moc"

@@ -44,6 +44,8 @@ QString DestinationCopy::PathOf(const QString& name) const
 
 void DestinationCopy::Stopping(const CFileException* error)
 {
+    if (m_stopped)
+        return;  // told once; a copy of it that fails its check is told all the same
     m_stopped = true;
     m_new.Abort();
     m_observer.DestinationStopped(m_folder, error);
@@ -190,12 +192,13 @@ void DestinationCopy::AddWritten(const QString& destPath, qint64 size, const CCo
 // In the order the copies were made; a failed flush throws.
 bool DestinationCopy::TakeChecked(bool all)
 {
-    if (m_stopped)
+    if (m_checkFailed)
         return false;
     const bool delivered = m_checks.Deliver(
         [&](qsizetype i, const ReadBackResult& result) {
             m_observer.SetDone(m_doneOffset + int(i));
             if (result.error != 0 || result.digest != m_digests[i]) {
+                m_checkFailed = true;
                 Stop(CopyError::destination, m_writtenPaths[i]);
                 return false;
             }
@@ -203,7 +206,7 @@ bool DestinationCopy::TakeChecked(bool all)
             return true;
         },
         all);
-    if (m_stopped)
+    if (m_checkFailed)
         return false;
     if (const int error = m_checks.FlushError())
         CFileException::ThrowOsError(error, m_folder);
@@ -212,14 +215,12 @@ bool DestinationCopy::TakeChecked(bool all)
 
 void DestinationCopy::EndWriting()
 {
-    if (!m_stopped && !m_writtenPaths.isEmpty())
+    if (!m_writtenPaths.isEmpty())
         m_checks.EndBatch();
 }
 
 bool DestinationCopy::WaitFlushed()
 {
-    if (m_stopped)
-        return false;
     if (!m_writtenPaths.isEmpty() && !m_checks.WaitFlushed())
         CFileException::ThrowOsError(m_checks.FlushError(), m_folder);
     return true;

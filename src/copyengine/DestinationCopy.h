@@ -67,7 +67,9 @@ public:
     // stops the destination. A failed flush throws.
     bool TakeChecked(bool all);
 
-    // Ends the last batch: its flush starts.
+    // Ends the last batch: its flush starts. Also for a destination that
+    // stopped: the copies it named before count, and the next copy finds
+    // them.
     void EndWriting();
     // Waits for the flush of everything written; a failed flush throws.
     bool WaitFlushed();
@@ -93,6 +95,7 @@ private:
     CopyObserver& m_observer;
     CFolderCache m_folders;
     bool m_stopped = false;
+    bool m_checkFailed = false;
     // The names in the folder when the copy started: a file for any other
     // name is written without a look first, and a name taken since shows
     // when the copy is named.

@@ -2,6 +2,8 @@
 
 #include "copyengine/ReadHashWrite.h"
 
+#include <functional>
+
 namespace {
 
 // Files made ahead at most, and so held open at once.
@@ -322,28 +324,40 @@ CContentHash::Digest FolderCopy::HashSource(CFile& source)
 // file-system driver all pass a flush. The copies stay where they are when
 // one fails its check: they are named and flushed by then, the card still
 // holds every original, and the message names the one to distrust.
+// A destination that stopped is flushed and checked too, for what it named
+// before: its failure was told, and a later one of it is not.
 void FolderCopy::FlushAndCheck()
 {
     QList<DestinationCopy*> written;
-    for (DestinationCopy* dest : Live()) {
+    for (const auto& dest : m_dests) {
         if (dest->Written() > 0)
-            written.append(dest);
+            written.append(dest.get());
     }
     if (written.isEmpty())
         return;
+    const auto step = [this](DestinationCopy& dest, const std::function<void()>& work) {
+        if (!dest.Stopped()) {
+            Guarded(dest, work);
+            return;
+        }
+        try {
+            work();
+        } catch (const CFileException&) {
+            // It stopped for its first error, which was told.
+        }
+    };
     m_observer.SetPhase(CopyPhase::flushing, 0);
     for (DestinationCopy* dest : std::as_const(written))
         dest->EndWriting();
     int total = 0;
     for (DestinationCopy* dest : std::as_const(written)) {
-        Guarded(*dest, [&] { dest->WaitFlushed(); });
+        step(*dest, [dest] { dest->WaitFlushed(); });
         total += int(dest->Written());
     }
     m_observer.SetPhase(CopyPhase::checking, total);
     int offset = 0;
     for (DestinationCopy* dest : std::as_const(written)) {
-        if (!dest->Stopped())
-            Guarded(*dest, [&] { dest->CheckAll(offset); });
+        step(*dest, [dest, offset] { dest->CheckAll(offset); });
         offset += int(dest->Written());
     }
 }
