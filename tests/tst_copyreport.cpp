@@ -119,6 +119,7 @@ private Q_SLOTS:
     void notification();
     void notificationWhenDeclined();
     void recordCheckedByXxhsum();
+    void linksOnTheCardAreNeverFollowed();
 };
 
 void tst_CopyReport::initTestCase()
@@ -388,6 +389,86 @@ void tst_CopyReport::recordCheckedByXxhsum()
     QVERIFY(copy.write(&changed, 1) == 1);
     copy.close();
     QCOMPARE(check(), 1);
+}
+
+// A link on the card may lead anywhere: to a file of the system, up out of
+// the card, to a folder of keys, or nowhere. None is followed at any step,
+// none ends the copy, and the notification names each.
+void tst_CopyReport::linksOnTheCardAreNeverFollowed()
+{
+    NotificationServer& server = NotificationServer::Instance();
+    if (!server.isValid())
+        QSKIP(qPrintable(server.skipReason()));
+    server.clear();
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    QVERIFY(QDir().mkpath(outside.filePath(QStringLiteral("keys"))));
+    for (const char* name : {"passwd", "keys/id_rsa"}) {
+        QFile file(outside.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("secret");
+    }
+
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100TEST/IMG_0001.JPG"), Pattern(3000, 1)));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100TEST/IMG_0002.JPG"), Pattern(5000, 2)));
+    const QString folder = w.fx.native('e', QStringLiteral("DCIM/100TEST"));
+    // The relative link climbs from the card's root into the fixture's other
+    // drives, the way ../ leaves a card mounted beside other volumes.
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("elsewhere.JPG"), "not the card's"));
+    QVERIFY(QFile::link(outside.filePath(QStringLiteral("passwd")), folder + QStringLiteral("/evil.JPG")));
+    QVERIFY(::symlink("../../../d/elsewhere.JPG", QFile::encodeName(folder + QStringLiteral("/up.JPG")).constData()) == 0);
+    QVERIFY(QFile::link(outside.path() + QStringLiteral("/gone.JPG"), folder + QStringLiteral("/dangling.JPG")));
+    QVERIFY(QFile::link(outside.filePath(QStringLiteral("keys")), w.fx.native('e', QStringLiteral("DCIM/101LINK"))));
+    QCOMPARE(w.fx.read('e', QStringLiteral("DCIM/100TEST/up.JPG")), QByteArray("not the card's"));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+
+    // The card as the start shows it: every folder checked, the folder link
+    // shown as a link and left unchecked, and not walked when refreshed.
+    const HTREEITEM dcim = w.Check(w.sourceTree, QStringLiteral("e:\\DCIM"));
+    QVERIFY(dcim);
+    w.sourceTree->SetCheck(dcim, false);
+    RefreshFolder(w.sourceTree, dcim, true);
+    const HTREEITEM linkItem = FindItemByPath(w.sourceTree, QStringLiteral("e:\\DCIM\\101LINK"));
+    QVERIFY(linkItem);
+    QCOMPARE(TreeProbe::Image(w.sourceTree, linkItem), int(IMAGE_LINK));
+    QVERIFY(!w.sourceTree->GetCheck(linkItem));
+    QCOMPARE(TreeProbe::Image(w.sourceTree, FindItemByPath(w.sourceTree, QStringLiteral("e:\\DCIM\\100TEST"))),
+             int(IMAGE_FOLDER_CLOSED));
+    RefreshFolder(w.sourceTree, linkItem, false);
+    QCOMPARE(TreeProbe::Children(w.sourceTree, linkItem).size(), 0);
+    QCOMPARE(TreeProbe::CheckedPaths(w.sourceTree), QStringList({QStringLiteral("e:\\DCIM\\100TEST")}));
+    // Checked by hand, the folder link still is not walked.
+    w.sourceTree->SetCheck(linkItem, true);
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+
+    // Nothing outside the card is read: every file the copy opens is one of
+    // the card's two pictures, or their copies.
+    QStringList touched;
+    SetFaultHookOnUiThread([&](CFile::Step, const QString& path) {
+        touched << path.section(QLatin1Char('\\'), -1);
+        return 0;
+    });
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QCOMPARE(w.fx.list('d', QStringLiteral("X")), QStringList({QStringLiteral("IMG_0001.JPG"), QStringLiteral("IMG_0002.JPG")}));
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/IMG_0002.JPG")), Pattern(5000, 2));
+    touched.removeDuplicates();
+    touched.sort();
+    QCOMPARE(touched, QStringList({QStringLiteral("IMG_0001.JPG"), QStringLiteral("IMG_0002.JPG")}));
+
+    QTRY_COMPARE(server.received().size(), 1);
+    const ReceivedNotification n = server.received().first();
+    QCOMPARE(n.summary, QStringLiteral("Copy complete"));
+    const QStringList body = n.body.split(QLatin1Char('\n'));
+    QVERIFY2(body.contains(QStringLiteral("4 links on the card were not copied: e:\\DCIM\\100TEST\\dangling.JPG, "
+                                          "e:\\DCIM\\100TEST\\evil.JPG, e:\\DCIM\\100TEST\\up.JPG, "
+                                          "e:\\DCIM\\101LINK")),
+             qPrintable(n.body));
+    QVERIFY2(body.first().startsWith(QLatin1String("2 files (8.0 kB) copied to d:\\X")), qPrintable(n.body));
+    QVERIFY2(!n.body.contains(QLatin1String("Not copied:")), qPrintable(n.body));
 }
 
 QTEST_MAIN(tst_CopyReport)

@@ -88,6 +88,7 @@ private Q_SLOTS:
     void itemPathOfNativePath();
     void renameNeverReplaces();
     void foldersAndDrives();
+    void linksAreNeverFollowed();
     void readBack_data();
     void readBack();
     void goneVolumeIsNeverWrittenThrough_data();
@@ -749,6 +750,43 @@ void tst_FileSystem::foldersAndDrives()
 
     QCOMPARE(GetDriveTypeW(QStringLiteral("e:\\")), unsigned(DRIVE_FIXED));
     QCOMPARE(GetDriveTypeW(QStringLiteral("q:\\")), unsigned(DRIVE_NO_ROOT_DIR));
+}
+
+// A link is an entry of its own: the search tells it, its status is its own,
+// and neither a reader nor a listing goes through it.
+void tst_FileSystem::linksAreNeverFollowed()
+{
+    DriveFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    QVERIFY(fx.makeFile('d', QStringLiteral("secret/id_rsa"), "key"));
+    QVERIFY(fx.makeFile('e', QStringLiteral("DCIM/a.jpg"), "x"));
+    QVERIFY(QFile::link(fx.native('d', QStringLiteral("secret/id_rsa")), fx.native('e', QStringLiteral("DCIM/file"))));
+    QVERIFY(QFile::link(fx.native('d', QStringLiteral("secret")), fx.native('e', QStringLiteral("DCIM/folder"))));
+    QVERIFY(QFile::link(fx.native('d', QStringLiteral("gone")), fx.native('e', QStringLiteral("DCIM/dangling"))));
+
+    QStringList seen;
+    ForEachEntry(QStringLiteral("e:\\DCIM\\*"), [&](const CFileFind& found) {
+        if (found.IsDots())
+            return;
+        CFileStatus st;
+        QVERIFY(found.GetStatus(st));
+        QCOMPARE(bool(st.m_attribute & FILE_ATTRIBUTE_LINK), found.IsLink());
+        QVERIFY(!found.IsDirectory() || !found.IsLink());
+        seen << found.GetFileName() + (found.IsLink() ? QStringLiteral(" link") : QString());
+    });
+    seen.sort();
+    QCOMPARE(seen, QStringList({"a.jpg", "dangling link", "file link", "folder link"}));
+
+    for (const char* name : {"file", "folder", "dangling"}) {
+        const QString path = QStringLiteral("e:\\DCIM\\") + QLatin1String(name);
+        CFileStatus st;
+        QVERIFY(CFile::GetStatus(path, st));
+        QCOMPARE(st.m_attribute & (FILE_ATTRIBUTE_LINK | FILE_ATTRIBUTE_DIRECTORY), unsigned(FILE_ATTRIBUTE_LINK));
+        CFile file;
+        QVERIFY2(!file.Open(path, CFile::modeRead | CFile::shareDenyWrite), name);
+        QCOMPARE(Search(path + QStringLiteral("\\*")), QStringList({QStringLiteral("<none>")}));
+        QCOMPARE(ReadBack::One({path, 3}).error, ELOOP);
+    }
 }
 
 void tst_FileSystem::readBack_data()

@@ -144,6 +144,19 @@
         <source>Do not erase the card.</source>
         <translation>Löschen Sie die Speicherkarte nicht.</translation>
     </message>
+    <message>
+        <source>%1 and %L2 more</source>
+        <translation>%1 und %L2 weitere</translation>
+    </message>
+    <message>
+        <source>1 link on the card was not copied: %1</source>
+        <extracomment>A link on the card points elsewhere (a file or a folder); it is never followed.</extracomment>
+        <translation>1 Verknüpfung auf der Speicherkarte wurde nicht kopiert: %1</translation>
+    </message>
+    <message>
+        <source>%L1 links on the card were not copied: %2</source>
+        <translation>%L1 Verknüpfungen auf der Speicherkarte wurden nicht kopiert: %2</translation>
+    </message>
 </context>
 <context>
     <name>CopyCommand</name>

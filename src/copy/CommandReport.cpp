@@ -1,6 +1,7 @@
 #include "copy/CommandReport.h"
 
 #include "copy/ProgressLine.h"
+#include "filesystem/NativeName.h"
 #include "framework/DesktopNotification.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,27 @@ QString Duration(qint64 msecs)
     return QCoreApplication::translate("CommandReport", "%L1 h %L2 min").arg(minutes / 60).arg(minutes % 60);
 }
 
+// More links than this are counted, not named.
+constexpr qsizetype kLinksNamed = 10;
+
 }  // namespace
+
+QString LinksText(const QStringList& links)
+{
+    if (links.isEmpty())
+        return QString();
+    QStringList named;
+    for (const QString& link : links.mid(0, kLinksNamed))
+        named << NativeName::Display(link);
+    QString list = named.join(QStringLiteral(", "));
+    if (links.size() > kLinksNamed)
+        list = QCoreApplication::translate("CommandReport", "%1 and %L2 more").arg(list).arg(links.size() - kLinksNamed);
+    //: A link on the card points elsewhere (a file or a folder); it is never followed.
+    return links.size() == 1 ? QCoreApplication::translate("CommandReport", "1 link on the card was not copied: %1").arg(list)
+                             : QCoreApplication::translate("CommandReport", "%L1 links on the card were not copied: %2")
+                                   .arg(links.size())
+                                   .arg(list);
+}
 
 QString SummaryText(const CommandReport& report)
 {
@@ -42,6 +63,8 @@ QString BodyText(const CommandReport& report)
             lines << report.stoppedBy;
     }
     lines << report.leftOut;
+    if (!report.links.isEmpty())
+        lines << LinksText(report.links);
     if (!report.recordPath.isEmpty())
         lines << QCoreApplication::translate("CommandReport", "Record of the checked copies: %1").arg(report.recordPath);
     lines << (report.complete ? QCoreApplication::translate("CommandReport", "The card can be erased.") : QCoreApplication::translate("CommandReport", "Do not erase the card."));

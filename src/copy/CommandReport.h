@@ -31,6 +31,9 @@ struct CommandReport {
     QString recordPath;
     // "Not copied: ..." for folders of the card left out of the command.
     QStringList leftOut;
+    // The links met in the checked sources (item paths), never followed and
+    // not copied; no failure, but the user is told of each.
+    QStringList links;
 
     void Fail(const QString& why)
     {
@@ -44,4 +47,6 @@ struct CommandReport {
 // erased, and why not.
 QString SummaryText(const CommandReport& report);
 QString BodyText(const CommandReport& report);
+// "1 link on the card was not copied: e:\DCIM\100TEST\evil.JPG", or empty.
+QString LinksText(const QStringList& links);
 void NotifyCommandEnd(const CommandReport& report);

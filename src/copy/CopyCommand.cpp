@@ -53,6 +53,7 @@ public:
         m_command.report.Fail(CopyErrorText(error, path));
         m_window.ReportError(error, path);
     }
+    void LinkNotCopied(const QString& path) override { m_command.report.links.append(path); }
     void FileStarted(const QString& name, qint64) override { m_command.progress.FileStarted(name); }
     void BytesDone(qint64 bytes) override { m_command.progress.Add(bytes); }
     void SourceCopied(const QString& path, const CFileStatus& status) override

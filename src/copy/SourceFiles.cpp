@@ -17,7 +17,7 @@ void ForEachSourceFile(const QString& source, Fn&& fn)
     finder.LookUpStatuses();
     for (bool more = true; more;) {
         more = finder.FindNextFile();
-        if (!finder.IsDirectory() && finder.GetStatus(status))
+        if (!finder.IsDirectory() && !finder.IsLink() && finder.GetStatus(status))
             fn(finder, status);
     }
 }

@@ -59,6 +59,11 @@ bool FolderCopy::Run()
                 m_observer.SetPos(position++);
             if (found.IsDots())
                 return true;
+            if (found.IsLink()) {
+                // It may lead anywhere, out of the card too.
+                m_observer.LinkNotCopied(found.GetFilePath());
+                return true;
+            }
             goOn = CopyEntry(found, ahead) == Result::copied;
             return goOn;
         };
@@ -94,7 +99,7 @@ FolderCopy::Result FolderCopy::CopyEntry(const CFileFind& found, std::optional<M
         m_queuedTo = qMax(m_queuedTo, m_walked);
         CFileFind::Upcoming next;
         for (; ahead->Queued() < kAhead && found.Ahead(m_queuedTo + 1 - m_walked, &next); ++m_queuedTo) {
-            if (next.isDir || m_destNames.contains(next.name))
+            if (next.isDir || next.isLink || m_destNames.contains(next.name))
                 continue;
             ahead->Add(next, DestPathOf(next.name));
             m_madeAhead.push_back(m_queuedTo + 1);
@@ -187,7 +192,8 @@ FolderCopy::Result FolderCopy::CopyFrom(CFile& source, const QString& name, int 
     while (m_destNames.contains(leaf)) {
         if (mayWait) {
             CFileStatus existing;
-            if (CFile::GetStatus(destPath, existing) && !(existing.m_attribute & FILE_ATTRIBUTE_DIRECTORY)
+            if (CFile::GetStatus(destPath, existing)
+                && !(existing.m_attribute & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_LINK))
                 && !existing.IsSameFile(opened) && existing.m_size == opened.m_size) {
                 digest = HashSource(source);
                 if (source.HasChanged())
@@ -361,7 +367,8 @@ FolderCopy::Existing FolderCopy::CompareExisting(const QString& destPath, CFile&
                                                  std::optional<CContentHash::Digest>& digest)
 {
     CFileStatus existing;
-    if (!CFile::GetStatus(destPath, existing) || (existing.m_attribute & FILE_ATTRIBUTE_DIRECTORY))
+    // A link there is no copy, wherever it leads.
+    if (!CFile::GetStatus(destPath, existing) || (existing.m_attribute & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_LINK)))
         return Existing::otherBytes;
     // The card's own file, by another way (a folder copied onto itself, a
     // link): it is no copy, and the card must not be erased for it.

@@ -14,6 +14,9 @@ struct Location;
 enum : unsigned {
     FILE_ATTRIBUTE_READONLY = 0x01,
     FILE_ATTRIBUTE_DIRECTORY = 0x10,
+    // A link, never followed: a folder it leads to is no folder here, and a
+    // file it leads to no file.
+    FILE_ATTRIBUTE_LINK = 0x400,
 };
 
 struct CFileStatus {
@@ -118,6 +121,8 @@ public:
 
     QString GetFilePath() const { return m_path; }
 
+    // The entry itself: a link is told as a link, never followed, but for
+    // the drive's root, which is whatever folder the drive stands for.
     static bool GetStatus(const QString& path, CFileStatus& status);
     static void Remove(const QString& path);
     // Never replaces an existing entry; a change of letter case alone renames

@@ -29,11 +29,12 @@ namespace {
 bool CFile::GetStatus(const QString& path, CFileStatus& status)
 {
     status = CFileStatus();  // a failed lookup leaves no stale attribute behind
-    QByteArray native;
-    if (!Fs::ToNativePath(path, &native))
+    Location loc;
+    if (!Locate(path, &loc))
         return false;
     struct stat st;
-    if (::stat(native.constData(), &st) != 0 && ::lstat(native.constData(), &st) != 0)
+    const int found = loc.HasLeaf() ? ::lstat(loc.native.constData(), &st) : ::stat(loc.native.constData(), &st);
+    if (found != 0)
         return false;
     status = StatusOf(st);
     return true;
