@@ -2,11 +2,18 @@
 // follow the window's size and fit the screen, the keyboard, the About box and
 // the dispatcher's error box.
 
+#include "NotificationServer.h"
 #include "TestSupport.h"
 #include "app/CMainDialog.h"
 #include "copy/ProgressWindow.h"
+#include "copy/VerdictPanel.h"
 #include "framework/Resource.h"
 #include "filesystem/FileSystem.h"
+#include "trees/CheckMarks.h"
+#include "trees/FolderListing.h"
+#include "trees/PathTree.h"
+
+#include <QAccessible>
 
 #include <QLabel>
 #include <QMenu>
@@ -48,6 +55,28 @@ void VerifyNoOverlap(const CMainDialog& dlg)
     }
 }
 
+// Lists the folders down to the path as a user would, and checks it.
+HTREEITEM Check(CTreeCtrl* tree, const QString& path)
+{
+    const QStringList parts = path.split(QLatin1Char('\\'));
+    if (!FindItemByPath(tree, parts.first()))
+        BuildPathTree(tree, parts.first());
+    for (qsizetype n = 2; n <= parts.size(); ++n) {
+        if (!FindItemByPath(tree, parts.mid(0, n).join(QLatin1Char('\\'))))
+            RefreshFolder(tree, FindItemByPath(tree, parts.mid(0, n - 1).join(QLatin1Char('\\'))), false);
+    }
+    const HTREEITEM item = FindItemByPath(tree, path);
+    if (item)
+        tree->SetCheck(item, true);
+    return item;
+}
+
+QString AccessibleText(QWidget* widget, QAccessible::Text which)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(which) : QString();
+}
+
 QRect OnScreen(const QWidget* widget)
 {
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
@@ -74,6 +103,8 @@ private Q_SLOTS:
     void aboutBox();
     void systemMenu();
     void fileErrorsEndInTheErrorBox();
+    void verdictWithoutNotificationService_data();
+    void verdictWithoutNotificationService();
 
 private:
     QFont m_font;
@@ -87,6 +118,11 @@ void tst_MainDialog::initTestCase()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Tollivander"));
     m_font = QApplication::font();
+    // A session bus that no notification service is on, or none at all: the
+    // window alone tells how a copy ended.
+    static PrivateBus bus;
+    qputenv("DBUS_SESSION_BUS_ADDRESS",
+            bus.address().isEmpty() ? QByteArray("unix:path=/nonexistent/bus") : bus.address().toUtf8());
 }
 
 void tst_MainDialog::init()
@@ -382,6 +418,90 @@ void tst_MainDialog::fileErrorsEndInTheErrorBox()
     m_dlg->RunHandler([&] { next = true; });
     QVERIFY(next);
     QCOMPARE(m_boxes->requests().size(), 1);
+}
+
+void tst_MainDialog::verdictWithoutNotificationService_data()
+{
+    QTest::addColumn<bool>("fails");  // the card's second file cannot be read
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("lines");  // of the description, known in advance
+
+    QTest::newRow("clean copy") << false << "Copy complete. The card can be erased."
+                                << QStringList{"The card can be erased."};
+    QTest::newRow("the card fails")
+        << true << "Copy not complete. Do not erase the card."
+        << QStringList{"Do not erase the card.",
+                       "A hardware I/O error was reported while accessing d:\\DCIM\\100CANON\\IMG_0002.JPG."};
+}
+
+// With no notification service, the main window says how the copy ended,
+// under the trees, to the eye and to a screen reader, until the next command.
+void tst_MainDialog::verdictWithoutNotificationService()
+{
+    QFETCH(bool, fails);
+    QFETCH(QString, name);
+    QFETCH(QStringList, lines);
+    QVERIFY(m_drives->makeFile('d', QStringLiteral("DCIM/100CANON/IMG_0001.JPG"), QByteArray(3000, 'a')));
+    QVERIFY(m_drives->makeFile('d', QStringLiteral("DCIM/100CANON/IMG_0002.JPG"), QByteArray(5000, 'b')));
+    QVERIFY(m_drives->makeDir('c', QStringLiteral("Pictures")));
+    CTreeCtrl* sourceTree = m_dlg->GetTree(IDC_SOURCE_TREE);
+    CTreeCtrl* destTree = m_dlg->GetTree(IDC_DEST_TREE);
+    ClearChecks(sourceTree);
+    ClearChecks(destTree);
+    QVERIFY(Check(sourceTree, QStringLiteral("d:\\DCIM\\100CANON")));
+    QVERIFY(Check(destTree, QStringLiteral("c:\\Pictures")));
+    VerdictPanel* verdict = m_dlg->GetVerdict();
+    QVERIFY(verdict);
+    QVERIFY(!verdict->isVisible());
+    const QRect fullTree = m_dlg->GetDlgItem(IDC_SOURCE_TREE)->geometry();
+    CFile::SetFaultHook([fails](CFile::Step step, const QString& path) {
+        return fails && step == CFile::Step::read && path.endsWith(QLatin1String("IMG_0002.JPG")) ? EIO : 0;
+    });
+
+    m_dlg->SendCommand(IDC_COPY);
+    CFile::SetFaultHook({});
+
+    QVERIFY(verdict->isVisible());
+    QCOMPARE(AccessibleText(verdict, QAccessible::Name), name);
+    const QString description = AccessibleText(verdict, QAccessible::Description);
+    const QStringList described = description.split(QLatin1Char('\n'));
+    QCOMPARE(described.first(), lines.first());  // the answer first
+    for (const QString& line : lines)
+        QVERIFY2(described.contains(line), qPrintable(description));
+    QCOMPARE(description, verdict->Text());
+    if (!fails) {
+        QVERIFY2(QRegularExpression(QStringLiteral("^2 files \\(8\\.0 kB\\) copied to c:\\\\Pictures and checked "
+                                                   "in \\d+ seconds?\\.$"))
+                     .match(described.at(1))
+                     .hasMatch(),
+                 qPrintable(description));
+        QVERIFY2(description.contains(QStringLiteral("Record of the checked copies: ") + m_config->statePath()),
+                 qPrintable(description));
+    }
+    // Under both trees, which make room for it, clear of every other control.
+    const QRect panel = verdict->geometry();
+    for (int id : {IDC_SOURCE_TREE, IDC_DEST_TREE}) {
+        const QRect tree = m_dlg->GetDlgItem(id)->geometry();
+        QVERIFY(tree.bottom() < panel.top());
+        QVERIFY(tree.left() >= panel.left() && tree.right() <= panel.right());
+    }
+    QVERIFY(m_dlg->GetDlgItem(IDC_SOURCE_TREE)->height() < fullTree.height());
+    QVERIFY(m_dlg->rect().contains(panel));
+    VerifyNoOverlap(*m_dlg);
+    for (int id : kControls)
+        QVERIFY2(!m_dlg->GetDlgItem(id)->geometry().intersects(panel), qPrintable(QString::number(id)));
+    // The whole text is shown: the labels have the height their lines need.
+    for (QLabel* label : verdict->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty())
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+    }
+
+    // The next command starts without it, and the trees take their room back.
+    ClearChecks(destTree);
+    m_dlg->SendCommand(IDC_COPY);
+    QVERIFY(!verdict->isVisible());
+    QCOMPARE(AccessibleText(verdict, QAccessible::Description), QString());
+    QCOMPARE(m_dlg->GetDlgItem(IDC_SOURCE_TREE)->geometry(), fullTree);
 }
 
 QTEST_MAIN(tst_MainDialog)

@@ -2,6 +2,7 @@
 
 #include "app/CAboutDialog.h"
 #include "copy/CopyCommand.h"
+#include "copy/VerdictPanel.h"
 #include "filemgmt/ItemMenu.h"
 #include "filemgmt/NewFolderRename.h"
 #include "filesystem/FileSystem.h"
@@ -16,6 +17,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -103,6 +105,14 @@ void CMainDialog::CreateControls()
                     [this](NMHDR* header, LRESULT* result) { *result = SendNotify(header); });
             connect(tree, &CTreeCtrl::keyDown, this, &CMainDialog::SendKeyDown);
             return tree;
+        }
+        case DialogItemTemplate::Panel: {
+            m_verdict = new VerdictPanel(dialog);
+            connect(m_verdict, &VerdictPanel::changed, this, [this] {
+                layout()->invalidate();
+                layout()->activate();
+            });
+            return m_verdict;
         }
         default:
             return nullptr;
@@ -264,7 +274,7 @@ void CMainDialog::OnCopy()
 {
     // The main window stays open while the copy runs.
     const QScopedValueRollback<bool> copying(m_copying, true);
-    CopyCommand::OnCopy(GetTree(IDC_SOURCE_TREE), GetTree(IDC_DEST_TREE), this);
+    CopyCommand::OnCopy(GetTree(IDC_SOURCE_TREE), GetTree(IDC_DEST_TREE), this, m_verdict);
 }
 
 bool CMainDialog::CopyFolderFiles(QString sourceFolder, QString destFolder)
@@ -327,6 +337,8 @@ void CMainDialog::ShowItemMenu(int treeId)
 
 void CMainDialog::OnItemDelete()
 {
+    // What was deleted may be a copy the last verdict counted.
+    m_verdict->Clear();
     FileMgmt::OnItemDelete(m_pMenuTree, this);
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 
 class MountWatcher;
+class VerdictPanel;
 class QMenu;
 class QPaintEvent;
 class CFileException;
@@ -41,6 +42,7 @@ public:
 
     QWidget* GetDlgItem(int id) const { return m_controls.value(id); }
     CTreeCtrl* GetTree(int id) const { return qobject_cast<CTreeCtrl*>(GetDlgItem(id)); }
+    VerdictPanel* GetVerdict() const { return m_verdict; }
     QMenu* GetSystemMenu(bool revert);
 
     // Message dispatch: each finds its entry in the message table and runs the
@@ -133,6 +135,7 @@ private:
     QIcon m_hIcon;
     CImageList m_imageList;
     CBitmapButton* m_copyButton = nullptr;
+    VerdictPanel* m_verdict = nullptr;  // the answer of the last copy, under the trees
     QHash<int, QWidget*> m_controls;
     QMenu* m_systemMenu = nullptr;
     CTreeCtrl* m_pMenuTree = nullptr;  // where the item menu last opened

@@ -46,7 +46,18 @@ QString SummaryText(const CommandReport& report)
     return report.complete ? QCoreApplication::translate("CommandReport", "Copy complete") : QCoreApplication::translate("CommandReport", "Copy not complete");
 }
 
+QString AnswerText(const CommandReport& report)
+{
+    return report.complete ? QCoreApplication::translate("CommandReport", "The card can be erased.")
+                           : QCoreApplication::translate("CommandReport", "Do not erase the card.");
+}
+
 QString BodyText(const CommandReport& report)
+{
+    return (DetailLines(report) << AnswerText(report)).join(QLatin1Char('\n'));
+}
+
+QStringList DetailLines(const CommandReport& report)
 {
     QStringList lines;
     if (report.complete) {
@@ -67,8 +78,7 @@ QString BodyText(const CommandReport& report)
         lines << LinksText(report.links);
     if (!report.recordPath.isEmpty())
         lines << QCoreApplication::translate("CommandReport", "Record of the checked copies: %1").arg(report.recordPath);
-    lines << (report.complete ? QCoreApplication::translate("CommandReport", "The card can be erased.") : QCoreApplication::translate("CommandReport", "Do not erase the card."));
-    return lines.join(QLatin1Char('\n'));
+    return lines;
 }
 
 void NotifyCommandEnd(const CommandReport& report)

@@ -46,6 +46,10 @@ struct CommandReport {
 // The desktop notification when the command ends: whether the card can be
 // erased, and why not.
 QString SummaryText(const CommandReport& report);
+// Whether the card can be erased, and the lines that say why.
+QString AnswerText(const CommandReport& report);
+QStringList DetailLines(const CommandReport& report);
+// The lines, then the answer.
 QString BodyText(const CommandReport& report);
 // "1 link on the card was not copied: e:\DCIM\100TEST\evil.JPG", or empty.
 QString LinksText(const QStringList& links);

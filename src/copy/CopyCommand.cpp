@@ -5,6 +5,7 @@
 #include "copy/FilesOutside.h"
 #include "copy/PreFlight.h"
 #include "copy/ProgressWindow.h"
+#include "copy/VerdictPanel.h"
 #include "copyengine/FolderCopy.h"
 #include "filesystem/CopyRecord.h"
 #include "filesystem/FileSystem.h"
@@ -142,8 +143,10 @@ bool CopyPairs(const QList<CheckedFolder>& sources, const QList<CheckedFolder>& 
 
 }  // namespace
 
-void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* owner)
+void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* owner, VerdictPanel* verdict)
 {
+    if (verdict)
+        verdict->Clear();
     const QList<HTREEITEM> destItems = CollectCheckedItems(destTree);
     const QList<HTREEITEM> sourceItems = CollectCheckedItems(sourceTree);
     if (destItems.isEmpty()) {
@@ -177,8 +180,9 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
     for (const QString& dest : destPaths)
         report.destinations.append(NativeName::Display(dest));
 
-    // However the command ends, the desktop is told whether the card can be
-    // erased, once the record of what was checked is on the disk.
+    // However the command ends, the window and the desktop are told whether
+    // the card can be erased, once the record of what was checked is on the
+    // disk.
     const auto notify = qScopeGuard([&] {
         command.record.Finish();
         report.recordPath = command.record.Path();
@@ -187,6 +191,8 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
         } catch (...) {
             // What was left out is told when it can be found.
         }
+        if (verdict)
+            verdict->SetVerdict(SummaryText(report), AnswerText(report), DetailLines(report), report.complete);
         NotifyCommandEnd(report);
     });
 

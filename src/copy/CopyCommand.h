@@ -8,11 +8,13 @@
 
 class CTreeCtrl;
 class QWidget;
+class VerdictPanel;
 
 namespace CopyCommand {
 
-// The command on the two trees; messages and the progress window go to owner.
-void OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* owner);
+// The command on the two trees; messages and the progress window go to owner,
+// and how it ended to the verdict (when given) as well as to the desktop.
+void OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* owner, VerdictPanel* verdict = nullptr);
 
 }  // namespace CopyCommand
 

@@ -56,7 +56,7 @@ void DialogLayout::AddControl(QWidget* control, const DialogItemTemplate& item)
 {
     addChildWidget(control);
     m_entries.append({new QWidgetItem(control), true, item});
-    control->setGeometry(Place(m_entries.last(), sizeHint()));
+    control->setGeometry(PlaceAll(sizeHint()).last());
     invalidate();
 }
 
@@ -123,11 +123,47 @@ Qt::Orientations DialogLayout::expandingDirections() const
 void DialogLayout::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
-    for (const Entry& entry : std::as_const(m_entries)) {
+    const QList<QRect> places = PlaceAll(rect.size());
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
         // Not through the item, which would fit a control to its size hint.
-        if (entry.placed)
-            entry.item->widget()->setGeometry(Place(entry, rect.size()).translated(rect.topLeft()));
+        if (m_entries.at(i).placed)
+            m_entries.at(i).item->widget()->setGeometry(places.at(i).translated(rect.topLeft()));
     }
+}
+
+QList<QRect> DialogLayout::PlaceAll(const QSize& size) const
+{
+    QList<QRect> places;
+    places.reserve(m_entries.size());
+    for (const Entry& entry : std::as_const(m_entries))
+        places.append(entry.placed ? Place(entry, size) : QRect());
+    for (qsizetype p = 0; p < m_entries.size(); ++p) {
+        const Entry& panel = m_entries.at(p);
+        QWidget* widget = panel.placed ? panel.item->widget() : nullptr;
+        if (!widget || panel.tmpl.kind != DialogItemTemplate::Panel || widget->isHidden())
+            continue;
+        QRect& room = places[p];
+        const int wanted = widget->hasHeightForWidth() ? widget->heightForWidth(room.width())
+                                                       : widget->sizeHint().height();
+        room.setTop(room.bottom() + 1 - qBound(room.height(), wanted, qMax(room.height(), size.height() / 2)));
+        const int gap = m_units.ToPixelsY(4);
+        QRect covered;
+        for (qsizetype i = 0; i < m_entries.size(); ++i) {
+            QRect& above = places[i];
+            if (i == p || !m_entries.at(i).placed || above.left() > room.right() || above.right() < room.left()
+                || above.bottom() < room.top() - gap || above.top() >= room.top())
+                continue;
+            above.setBottom(room.top() - gap - 1);
+            covered |= above;
+        }
+        // Flush with the controls it lies under, whatever the rounding of
+        // their edges.
+        if (!covered.isNull()) {
+            room.setLeft(covered.left());
+            room.setRight(covered.right());
+        }
+    }
+    return places;
 }
 
 QRect DialogLayout::Place(const Entry& entry, const QSize& size) const

@@ -11,7 +11,9 @@
 // and give it back down to the template's minimum size; every control edge
 // moves by what the spans before it took, so what lies past a span moves
 // along and what lies across one grows with it. A template without spans
-// makes a dialog of its fixed size.
+// makes a dialog of its fixed size. A shown panel takes the bottom of the
+// controls it lies over, up to its content's height (at most half the
+// dialog's); a hidden one leaves them their whole height.
 class DialogLayout : public QLayout {
 public:
     DialogLayout(QDialog* dialog, const DialogTemplate& tmpl);
@@ -40,6 +42,8 @@ private:
     };
     bool IsResizable() const;
     QRect Place(const Entry& entry, const QSize& size) const;
+    // Every placed control's rectangle, the panels' room taken.
+    QList<QRect> PlaceAll(const QSize& size) const;
 
     DialogTemplate m_template;
     DialogUnits m_units;

@@ -19,6 +19,7 @@
 #define IDC_PROGRESS 1006
 #define IDC_COPY 1008
 #define IDC_RESET 1009
+#define IDC_VERDICT 1010
 
 // System commands.
 #define SC_CLOSE 0xF060

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -46,6 +47,8 @@ const DialogTemplate& LoadDialogTemplate(int id)
             {IDC_SOURCE_TREE, I::Tree, "", 7, 7, 157, 310},
             {IDC_ABOUT, I::Button, QT_TRANSLATE_NOOP("Resources", "&About"), 376, 281, 50, 14},
             {IDC_RESET, I::Button, QT_TRANSLATE_NOOP("Resources", "&Reset"), 376, 258, 50, 14},
+            // The answer of the last copy, under both trees once there is one.
+            {IDC_VERDICT, I::Panel, "", 7, 287, 365, 30},
         },
         // The trees take the extra width, each in proportion to its own;
         // the extra height goes between the Copy and the Reset button. At the
@@ -143,6 +146,11 @@ QWidget* StandardControl(const DialogItemTemplate& item, QWidget* dialog)
     }
     case DialogItemTemplate::Progress:
         return new QProgressBar(dialog);
+    case DialogItemTemplate::Panel: {
+        auto* panel = new QFrame(dialog);
+        panel->hide();
+        return panel;
+    }
     case DialogItemTemplate::DefaultButton: {
         auto* button = new QPushButton(text, dialog);
         button->setDefault(true);

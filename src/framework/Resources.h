@@ -16,7 +16,10 @@ class QMenu;
 class QWidget;
 
 struct DialogItemTemplate {
-    enum Kind { Button, OwnerDrawButton, DefaultButton, Tree, Progress, Text, Icon };
+    // A Panel is made by the dialog's own factory. It lies over the bottom of
+    // the controls above it and, while shown, takes their room as far up as
+    // its content needs (DialogLayout); hidden, it gives the room back.
+    enum Kind { Button, OwnerDrawButton, DefaultButton, Tree, Progress, Text, Icon, Panel };
     int id;
     Kind kind;
     const char* text;

@@ -1,0 +1,111 @@
+#include "copy/VerdictPanel.h"
+
+#include <QAccessible>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+VerdictPanel::VerdictPanel(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("verdict"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    auto* layout = new QHBoxLayout(this);
+    m_icon = new QLabel(this);
+    m_icon->setAlignment(Qt::AlignTop);
+    layout->addWidget(m_icon, 0, Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout;
+    m_answer = new QLabel(this);
+    m_answer->setObjectName(QStringLiteral("answer"));
+    m_answer->setTextFormat(Qt::PlainText);
+    m_answer->setWordWrap(true);
+    QFont bold = m_answer->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.15);
+    m_answer->setFont(bold);
+    m_details = new QLabel(this);
+    m_details->setObjectName(QStringLiteral("details"));
+    m_details->setTextFormat(Qt::PlainText);
+    m_details->setWordWrap(true);
+    // Paths and the record's place can be copied out of the window; the
+    // keyboard reaches them too, and so a screen reader.
+    m_details->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    texts->addWidget(m_answer);
+    texts->addWidget(m_details);
+    layout->addLayout(texts, 1);
+
+    m_actions = new QVBoxLayout;
+    m_actions->addStretch(1);
+    layout->addLayout(m_actions);
+    hide();
+}
+
+void VerdictPanel::SetVerdict(const QString& summary, const QString& answer, const QStringList& details,
+                              bool canErase)
+{
+    RemoveActions();
+    m_hasVerdict = true;
+    m_canErase = canErase;
+    const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    m_icon->setPixmap(
+        style()->standardIcon(canErase ? QStyle::SP_DialogApplyButton : QStyle::SP_MessageBoxWarning, nullptr, this)
+            .pixmap(size, size));
+    m_answer->setText(answer);
+    m_details->setText(details.join(QLatin1Char('\n')));
+    m_details->setVisible(!details.isEmpty());
+    const QString name = summary.isEmpty() ? answer : summary + QStringLiteral(". ") + answer;
+    setAccessibleName(name);
+    setAccessibleDescription(Text());
+    m_answer->setAccessibleName(answer);
+    m_details->setAccessibleName(m_details->text());
+    show();
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+    Q_EMIT changed();
+}
+
+void VerdictPanel::Clear()
+{
+    RemoveActions();
+    m_hasVerdict = false;
+    m_canErase = false;
+    m_answer->clear();
+    m_details->clear();
+    setAccessibleName(QString());
+    setAccessibleDescription(QString());
+    hide();
+    Q_EMIT changed();
+}
+
+QPushButton* VerdictPanel::AddAction(const QString& text)
+{
+    auto* button = new QPushButton(text, this);
+    button->setAutoDefault(false);
+    m_actions->insertWidget(m_actions->count() - 1, button);
+    m_buttons.append(button);
+    Q_EMIT changed();
+    return button;
+}
+
+QString VerdictPanel::Answer() const
+{
+    return m_answer->text();
+}
+
+QString VerdictPanel::Text() const
+{
+    if (!m_hasVerdict)
+        return QString();
+    return m_details->text().isEmpty() ? m_answer->text() : m_answer->text() + QLatin1Char('\n') + m_details->text();
+}
+
+void VerdictPanel::RemoveActions()
+{
+    for (QPushButton* button : std::as_const(m_buttons))
+        delete button;
+    m_buttons.clear();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+// The answer of the last Copy command in the main window, under the trees:
+// what the desktop notification says, for the user who never sees one (no
+// notification service, do-not-disturb) and for the one who looks at the
+// window. It stays until the next command clears it; hidden, it takes no
+// room.
+//
+// Its answer ("The card can be erased." or "Do not erase the card. ...")
+// stands first and stands out; the lines after it say what was copied, what
+// stopped the copy, what was left out and where the record is. Screen readers
+// get the summary and the answer as its accessible name, the whole text as
+// its description. Buttons for what the user may do next (eject the card, say)
+// go beside the text.
+
+#include <QFrame>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+class VerdictPanel : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit VerdictPanel(QWidget* parent = nullptr);
+
+    // Shows the verdict: `summary` ("Copy complete"), `answer` (whether the
+    // card can be erased) and the lines that explain it. The buttons added
+    // before are removed.
+    void SetVerdict(const QString& summary, const QString& answer, const QStringList& details, bool canErase);
+    // Hides the panel and removes its buttons: a new command is under way.
+    void Clear();
+
+    // A button beside the text, owned by the panel until the next verdict
+    // or Clear.
+    QPushButton* AddAction(const QString& text);
+
+    bool HasVerdict() const { return m_hasVerdict; }
+    bool CanErase() const { return m_canErase; }
+    QString Answer() const;
+    // The whole text as it is shown, one line each.
+    QString Text() const;
+
+Q_SIGNALS:
+    // Shown, hidden or given another text: the window makes room for it.
+    void changed();
+
+private:
+    void RemoveActions();
+
+    QLabel* m_icon = nullptr;
+    QLabel* m_answer = nullptr;
+    QLabel* m_details = nullptr;
+    QVBoxLayout* m_actions = nullptr;
+    QList<QPushButton*> m_buttons;
+    bool m_hasVerdict = false;
+    bool m_canErase = false;
+};
