@@ -115,6 +115,8 @@ void tst_FileSystem::errorTexts_data()
     QTest::newRow("sharing violation") << int(E::sharingViolation) << p
                                        << "A sharing violation occurred while accessing e:\\DCIM\\P1.JPG.";
     QTest::newRow("disk full") << int(E::diskFull) << p << "Disk full while accessing e:\\DCIM\\P1.JPG.";
+    QTest::newRow("name not storable") << int(E::nameNotStorable) << QStringLiteral("d:\\X\\bad\\xff.JPG")
+                                       << "d:\\X\\bad\\xff.JPG cannot be written: its name cannot be stored on that disk.";
     QTest::newRow("no name") << int(E::diskFull) << QString() << "Disk full while accessing an unnamed file.";
 }
 
@@ -139,6 +141,8 @@ void tst_FileSystem::osErrors_data()
     QTest::newRow("busy") << EBUSY << int(CFileException::sharingViolation);
     QTest::newRow("disk full") << ENOSPC << int(CFileException::diskFull);
     QTest::newRow("quota") << EDQUOT << int(CFileException::diskFull);
+    QTest::newRow("no text in the disk's encoding") << EILSEQ << int(CFileException::nameNotStorable);
+    QTest::newRow("name too long") << ENAMETOOLONG << int(CFileException::nameNotStorable);
     QTest::newRow("other") << EPROTO << int(CFileException::genericException);
 }
 

@@ -27,8 +27,14 @@ struct CommandReport {
     // What ended the command short, as the user was told, or what kept a
     // copy from counting.
     QString stoppedBy;
-    // Where the checked copies are listed for xxhsum -c; empty when none.
+    // Where the checked copies are listed for xxhsum -c; empty when none,
+    // or when the record could not be written, read back and named: then
+    // why, as the user is told it.
     QString recordPath;
+    QString recordError;
+    // Checked copies that the record leaves out: xxhsum cannot check their
+    // names (item paths).
+    QStringList notInRecord;
     // "Not copied: ..." for folders of the card left out of the command.
     QStringList leftOut;
     // The links met in the checked sources (item paths), never followed and
@@ -51,6 +57,8 @@ QString AnswerText(const CommandReport& report);
 QStringList DetailLines(const CommandReport& report);
 // The lines, then the answer.
 QString BodyText(const CommandReport& report);
+// Where the record is, or why there is none, and the copies it leaves out.
+QStringList RecordLines(const CommandReport& report);
 // "1 link on the card was not copied: e:\DCIM\100TEST\evil.JPG", or empty.
 QString LinksText(const QStringList& links);
 void NotifyCommandEnd(const CommandReport& report);

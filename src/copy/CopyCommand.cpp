@@ -186,6 +186,10 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
     const auto notify = qScopeGuard([&] {
         command.record.Finish();
         report.recordPath = command.record.Path();
+        if (const int err = command.record.Error())
+            report.recordError = CFileException(CFileException::OsErrorToCause(err), err, command.record.ErrorFolder())
+                                     .GetErrorMessage();
+        report.notInRecord = command.record.NotInRecord();
         try {
             WorkerThread::Run([&] { report.leftOut = LeftOut(sourcePaths); });
         } catch (...) {
@@ -205,6 +209,11 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
         report.bytes = before.bytes;
         report.copies = before.files * dests.size();
         command.progress.SetTotal(before.bytes * dests.size());
+        if (!before.journalQuestion.isEmpty()
+            && ShowMessageBox(owner, before.journalQuestion, QString(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+            report.Fail(before.noJournal);
+            return;
+        }
         if (!before.question.isEmpty()
             && ShowMessageBox(owner, before.question, QString(), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2)
                 != IDYES) {

@@ -287,10 +287,17 @@ FolderCopy::Result FolderCopy::NameCopy(CFile& source, CFile& dest, const QStrin
 // to be copied at the end.
 FolderCopy::Result FolderCopy::TakeCompared(bool all)
 {
+    int unreadable = 0;
+    QString unreadablePath;
     m_compares.Deliver(
         [&](qsizetype i, const ReadBackResult& result) {
             const Waiting& w = m_waiting[i];
-            if (result.error == 0 && result.digest == w.digest) {
+            if (result.error != 0) {
+                unreadable = result.error;
+                unreadablePath = w.destPath;
+                return false;
+            }
+            if (result.digest == w.digest) {
                 m_observer.BytesDone(w.opened.m_size);
                 m_observer.SourceCopied(w.sourcePath, w.opened);
                 m_observer.CopyChecked(w.destPath, w.digest);
@@ -300,6 +307,8 @@ FolderCopy::Result FolderCopy::TakeCompared(bool all)
             return true;
         },
         all);
+    if (unreadable != 0)
+        CFileException::ThrowOsError(unreadable, unreadablePath);
     return Result::copied;
 }
 
@@ -378,8 +387,13 @@ FolderCopy::Existing FolderCopy::CompareExisting(const QString& destPath, CFile&
         return Existing::otherBytes;
     if (!digest)
         digest = HashSource(source);
+    // A file that cannot be read is not known to hold other bytes: taking
+    // it for so would put a copy beside every file of a disk that cannot
+    // be read back.
     const ReadBackResult there = ReadBack::One({destPath, existing.m_size});
-    return there.error == 0 && there.digest == *digest ? Existing::sameBytes : Existing::otherBytes;
+    if (there.error != 0)
+        CFileException::ThrowOsError(there.error, destPath);
+    return there.digest == *digest ? Existing::sameBytes : Existing::otherBytes;
 }
 
 CContentHash::Digest FolderCopy::HashSource(CFile& source)

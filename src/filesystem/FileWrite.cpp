@@ -38,6 +38,9 @@ int CFile::Impl::CreateContent()
     // hidden temporary name instead.
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         tempName = TemporaryFiles::NewName();
+        // Noted before it exists: a program cut off right after making it
+        // leaves nothing its journal does not know.
+        TemporaryFiles::Record(dir->path, tempName);
         fd = ::openat(dirfd, tempName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -53,7 +56,6 @@ int CFile::Impl::CreateContent()
         tempName.clear();
         return err;
     }
-    TemporaryFiles::Record(dir->path, tempName);
     return 0;
 }
 
@@ -119,7 +121,7 @@ int CFile::Impl::Name(const char* leaf)
         if (!TemporaryFiles::LinkUnnamed(fd, dirfd, leaf))
             return errno;
     } else {
-        if (!TemporaryFiles::RenameNoReplace(dirfd, tempName.constData(), leaf))
+        if (!TemporaryFiles::RenameNoReplace(dirfd, dir->path, tempName.constData(), leaf))
             return errno;
         tempName.clear();
     }
