@@ -252,22 +252,29 @@ bool TestMount::Skip(const QString& reason)
 CardImage::CardImage(Kind kind, const QString& folder, int megabytes)
     : TestMount(folder + QStringLiteral("/card")), m_kind(kind), m_image(folder + QStringLiteral("/card.img"))
 {
-    const QString kindName = kind == vfat ? QStringLiteral("FAT") : QStringLiteral("exFAT");
+    const QString kindName = kind == vfat ? QStringLiteral("FAT") : kind == exfat ? QStringLiteral("exFAT") : QStringLiteral("NTFS");
     if (::geteuid() != 0) {
         Skip(QStringLiteral("mounting a %1 image needs root").arg(kindName));
         return;
     }
-    const QString mkfs = SystemTool(kind == vfat ? QStringLiteral("mkfs.vfat") : QStringLiteral("mkfs.exfat"));
+    const QString mkfs = SystemTool(kind == vfat ? QStringLiteral("mkfs.vfat")
+                                    : kind == exfat ? QStringLiteral("mkfs.exfat")
+                                                    : QStringLiteral("mkntfs"));
     if (mkfs.isEmpty()) {
         Skip(kind == vfat ? QStringLiteral("mkfs.vfat (dosfstools) is not installed")
-                          : QStringLiteral("mkfs.exfat (exfatprogs) is not installed"));
+             : kind == exfat ? QStringLiteral("mkfs.exfat (exfatprogs) is not installed")
+                             : QStringLiteral("mkntfs (ntfs-3g) is not installed"));
         return;
     }
     if (kind == exfat && SystemTool(QStringLiteral("mount.exfat-fuse")).isEmpty()) {
         Skip(QStringLiteral("mount.exfat-fuse (exfat-fuse) is not installed"));
         return;
     }
-    if (kind == exfat && ::access("/dev/fuse", R_OK | W_OK) != 0) {
+    if (kind == ntfs && SystemTool(QStringLiteral("ntfs-3g")).isEmpty()) {
+        Skip(QStringLiteral("ntfs-3g is not installed"));
+        return;
+    }
+    if (kind != vfat && ::access("/dev/fuse", R_OK | W_OK) != 0) {
         Skip(QStringLiteral("this system has no /dev/fuse"));
         return;
     }
@@ -278,7 +285,10 @@ CardImage::CardImage(Kind kind, const QString& folder, int megabytes)
     }
     image.close();
     QString output;
-    if (RunProgram(mkfs, {m_image}, &output) != 0) {
+    // A quick format of an image file, which mkntfs only makes when forced.
+    const QStringList mkfsArgs = kind == ntfs ? QStringList{QStringLiteral("-F"), QStringLiteral("-Q"), m_image}
+                                              : QStringList{m_image};
+    if (RunProgram(mkfs, mkfsArgs, &output) != 0) {
         Skip(QStringLiteral("%1 failed: %2").arg(mkfs, output));
         return;
     }
@@ -298,6 +308,9 @@ bool CardImage::Mount()
     if (m_kind == vfat) {
         if (RunProgram(QStringLiteral("mount"), {"-t", "vfat", "-o", "loop", m_image, m_mountPoint}, &output) != 0)
             return Skip(QStringLiteral("this system cannot mount a FAT image: ") + output);
+    } else if (m_kind == ntfs) {
+        if (RunProgram(SystemTool(QStringLiteral("ntfs-3g")), {m_image, m_mountPoint}, &output) != 0)
+            return Skip(QStringLiteral("ntfs-3g failed: ") + output);
     } else {
         // The FUSE program takes block devices only.
         if (RunProgram(QStringLiteral("losetup"), {"-f", "--show", m_image}, &output) != 0)
@@ -316,7 +329,9 @@ bool CardImage::Remount(QString* fsckOutput)
         return false;
     if (!m_loop.isEmpty() && RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), m_loop}) == 0)
         m_loop.clear();
-    const QString fsck = SystemTool(m_kind == vfat ? QStringLiteral("fsck.vfat") : QStringLiteral("fsck.exfat"));
+    const QString fsck = SystemTool(m_kind == vfat ? QStringLiteral("fsck.vfat")
+                                    : m_kind == exfat ? QStringLiteral("fsck.exfat")
+                                                      : QStringLiteral("ntfsfix"));
     QString output;
     if (fsck.isEmpty() || RunProgram(fsck, {QStringLiteral("-n"), m_image}, &output) != 0) {
         if (fsckOutput)
@@ -326,7 +341,7 @@ bool CardImage::Remount(QString* fsckOutput)
     return Mount();
 }
 
-LoggingFuse::LoggingFuse(const QString& folder, Links links)
+LoggingFuse::LoggingFuse(const QString& folder, Links links, Direct direct)
     : TestMount(folder + QStringLiteral("/fuse")),
       m_backing(folder + QStringLiteral("/backing")),
       m_log(folder + QStringLiteral("/calls.log"))
@@ -349,6 +364,8 @@ LoggingFuse::LoggingFuse(const QString& folder, Links links)
     QStringList args{QStringLiteral(TOLLIVANDER_LOGGING_FS), m_backing, m_mountPoint, m_log};
     if (links == withoutLinks)
         args << QStringLiteral("--no-links");
+    if (direct == keepDirect)
+        args << QStringLiteral("--keep-direct");
     m_daemon = std::make_unique<QProcess>();
     m_daemon->setProcessChannelMode(QProcess::MergedChannels);
     m_daemon->start(python, args);

@@ -93,10 +93,11 @@ protected:
 // An image of a memory card, formatted and mounted: FAT by the kernel
 // (vfat), or exFAT through its FUSE program (exfat-fuse) as most Linux
 // systems mount exFAT cards. Both ignore letter case, have no unnamed files
-// and no hard links.
+// and no hard links. Or an NTFS disk through ntfs-3g, as Linux mounts most
+// of them: hard links but no unnamed files, and names only in UTF-16.
 class CardImage : public TestMount {
 public:
-    enum Kind { vfat, exfat };
+    enum Kind { vfat, exfat, ntfs };
     // The image and its mount point go into `folder`.
     CardImage(Kind kind, const QString& folder, int megabytes);
     ~CardImage() override;
@@ -116,8 +117,11 @@ private:
 class LoggingFuse : public TestMount {
 public:
     enum Links { withLinks, withoutLinks };  // without: link() fails, as on exFAT
+    // keepDirect: the caller's O_DIRECT goes on to the backing file, whose
+    // reads then fail (EINVAL), as in a plain pass-through.
+    enum Direct { dropDirect, keepDirect };
     // The backing folder and the mount point go into `folder`.
-    explicit LoggingFuse(const QString& folder, Links links = withLinks);
+    explicit LoggingFuse(const QString& folder, Links links = withLinks, Direct direct = dropDirect);
     ~LoggingFuse() override;
 
     struct Call {

@@ -7,6 +7,8 @@
 #include "filesystem/DriveTable.h"
 #include "filesystem/NativeName.h"
 
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <array>
@@ -152,6 +154,8 @@ private Q_SLOTS:
     void fuseDestinationIsFlushed();
     void twoCopiesAtOnce_data();
     void twoCopiesAtOnce();
+    void killedAtAnyMoment_data();
+    void killedAtAnyMoment();
 };
 
 void tst_CopyEngine::copiesAndChecksEveryFile()
@@ -465,6 +469,123 @@ void tst_CopyEngine::twoCopiesAtOnce()
               round, ms(named[0] - started[0]), ms(named[1] - started[1]),
               ms(qMin(named[0], named[1]) - qMax(started[0], started[1])), attempts - 2 * kFiles);
         QVERIFY(QDir(folder).removeRecursively());
+    }
+}
+
+void tst_CopyEngine::killedAtAnyMoment_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("stateUsable");  // else the journal goes to the cache folder
+
+    for (const char* destination : {"local", "exfat", "ntfs"}) {
+        QTest::addRow("%s", destination) << QString::fromLatin1(destination) << true;
+        QTest::addRow("%s, state folder unusable", destination) << QString::fromLatin1(destination) << false;
+    }
+}
+
+// A copy killed at any moment, and the folder copied again: the destination
+// holds each card file once, under its own name and byte-exact, with no
+// empty file and no temporary, whatever the kill cut short.
+void tst_CopyEngine::killedAtAnyMoment()
+{
+    QFETCH(QString, destination);
+    QFETCH(bool, stateUsable);
+    // Moments spread over one whole copy; each costs a killed and a whole copy.
+    constexpr int kMoments = 24;
+
+    ConfigFixture config;
+    QTemporaryDir work;
+    QVERIFY2(work.isValid(), qPrintable(work.errorString()));
+    std::unique_ptr<CardImage> card;
+    QString destRoot = work.path() + QStringLiteral("/d");
+    if (destination != QLatin1String("local")) {
+        card = std::make_unique<CardImage>(destination == QLatin1String("exfat") ? CardImage::exfat : CardImage::ntfs,
+                                           work.path(), 64);
+        if (!card->isMounted())
+            QSKIP(qPrintable(card->skipReason()));
+        destRoot = card->mountPoint();
+    }
+    // Small files made ahead, large ones written straight to the disk.
+    const QString cardFolder = work.path() + QStringLiteral("/e/DCIM");
+    QList<QByteArray> content;
+    QStringList names;
+    const int sizes[] = {40000, 70001, 120000, 9000, 300007, 1 << 20, 55555, (5 << 20) + 3, 1300000, 25000};
+    for (int i = 0; i < int(std::size(sizes)); ++i) {
+        names << CardName(i + 1);
+        content << Noise(sizes[i], quint32(7000 + i));
+        QFile file(cardFolder + QLatin1Char('/') + names.last());
+        QVERIFY(QDir().mkpath(cardFolder));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content.last()) == sizes[i]);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TOLLIVANDER_DRIVES"), QStringLiteral("d=%1;e=%2").arg(destRoot, work.path() + QStringLiteral("/e")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), config.statePath());
+    const QString cache = work.path() + QStringLiteral("/cache");
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+    if (!stateUsable) {
+        QVERIFY(QDir().mkpath(config.path()));
+        QFile blocker(config.path() + QStringLiteral("/state-is-a-file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), blocker.fileName());
+    }
+    const QString folder = destRoot + QStringLiteral("/Shoot");
+
+    // Runs one copy, killed after `dieAfterUs` when not negative; what it
+    // said last, and how long it ran once let go.
+    qint64 ranUs = 0;
+    auto copy = [&](qint64 dieAfterUs) {
+        CopyProcess run;
+        QStringList args{QStringLiteral("e:\\DCIM"), QStringLiteral("d:\\Shoot")};
+        if (dieAfterUs >= 0)
+            args << QStringLiteral("--die-after-us") << QString::number(dieAfterUs);
+        run.process.setProcessEnvironment(env);
+        run.process.start(QStringLiteral(TOLLIVANDER_COPY_FOLDER), args);
+        const QDeadlineTimer deadline(120000);
+        run.said << run.NextLine(deadline);
+        QElapsedTimer clock;
+        clock.start();
+        run.Go();
+        for (QString line; !(line = run.NextLine(deadline)).isEmpty();)
+            run.said << line;
+        run.process.waitForFinished();
+        ranUs = clock.nsecsElapsed() / 1000;
+        return run.said.filter(QRegularExpression(QStringLiteral("^(error|end) "))).join(QStringLiteral("; "))
+            + QString::fromLocal8Bit(run.process.readAllStandardError());
+    };
+    auto checkFolder = [&](const QString& what) {
+        QCOMPARE(Names(folder), names);
+        for (int i = 0; i < names.size(); ++i)
+            QVERIFY2(ReadFile(folder + QLatin1Char('/') + names[i]) == content[i], qPrintable(what + QLatin1Char(' ') + names[i]));
+    };
+
+    // One whole copy, to know how long one takes.
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(copy(-1), QStringLiteral("end ok"));
+    const qint64 wholeUs = ranUs;
+    checkFolder(QStringLiteral("whole copy"));
+
+    int cut = 0;
+    for (int moment = 0; moment < kMoments; ++moment) {
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QDir().mkpath(folder));
+        const qint64 at = wholeUs * moment / kMoments;
+        const QString killed = copy(at);
+        if (!killed.contains(QLatin1String("end ok")))
+            ++cut;
+        const QString what = QStringLiteral("killed after %1 us").arg(at);
+        QCOMPARE(copy(-1), QStringLiteral("end ok"));
+        checkFolder(what);
+    }
+    qInfo("a whole copy took %lld ms; %d of %d copies were cut off", wholeUs / 1000, cut, kMoments);
+    QVERIFY(cut > 0);
+    // Where the state folder cannot be used, the journal is kept in the
+    // cache folder: a copy's stays there until the next copy starts.
+    if (!stateUsable && destination != QLatin1String("local")) {
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(copy(-1), QStringLiteral("end ok"));
+        const QStringList journals = QDir(cache + QStringLiteral("/tollivander/temporaries")).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY2(journals.size() == 1, qPrintable(journals.join(QLatin1Char(' '))));
     }
 }
 

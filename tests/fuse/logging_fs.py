@@ -7,8 +7,11 @@ logs the calls that decide what reaches the disk, one line each:
 The inode is the backing file's, so a file is followed through its renames
 and links. Runs in the foreground until it is unmounted.
 
-Usage: logging_fs.py FOLDER MOUNTPOINT LOG [--no-links]
-  --no-links  refuse hard links (EPERM), as exFAT and FAT do
+Usage: logging_fs.py FOLDER MOUNTPOINT LOG [--no-links] [--keep-direct]
+  --no-links     refuse hard links (EPERM), as exFAT and FAT do
+  --keep-direct  open the backing file with the caller's O_DIRECT, as a plain
+                 pass-through does: its reads into unaligned buffers then
+                 fail with EINVAL
 """
 
 import errno
@@ -29,9 +32,10 @@ except ImportError:
 class LoggingPassthrough(Operations):
     use_ns = True
 
-    def __init__(self, root, log_path, links):
+    def __init__(self, root, log_path, links, keep_direct=False):
         self.root = os.path.realpath(root)
         self.links = links
+        self.keep_direct = keep_direct
         self.log_fd = os.open(log_path, os.O_WRONLY | os.O_CREAT | os.O_APPEND | os.O_TRUNC, 0o644)
         # A rename and the lines around it are told in the order they happen.
         self.naming = threading.Lock()
@@ -143,7 +147,8 @@ class LoggingPassthrough(Operations):
         return fd
 
     def open(self, path, flags):
-        fd = os.open(self._full(path), flags & ~(os.O_DIRECT | os.O_CREAT | os.O_EXCL | os.O_TRUNC))
+        dropped = os.O_CREAT | os.O_EXCL | os.O_TRUNC | (0 if self.keep_direct else os.O_DIRECT)
+        fd = os.open(self._full(path), flags & ~dropped)
         self._log("open", os.fstat(fd).st_ino, path)
         return fd
 
@@ -180,7 +185,8 @@ def main():
         sys.stderr.write(__doc__)
         return 2
     folder, mountpoint, log = args
-    ops = LoggingPassthrough(folder, log, links="--no-links" not in sys.argv)
+    ops = LoggingPassthrough(folder, log, links="--no-links" not in sys.argv,
+                             keep_direct="--keep-direct" in sys.argv)
     FUSE(ops, mountpoint, foreground=True, nothreads=False, fsname="tollivander-test", subtype="loggingfs")
     return 0
 

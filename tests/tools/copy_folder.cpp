@@ -1,8 +1,12 @@
 // One folder copied by the copy engine in a process of its own, as one Copy
-// command copies it, for tests that run two copies into one folder at once.
-// The drives are those that TOLLIVANDER_DRIVES pins.
+// command copies it, for tests that run two copies into one folder at once,
+// or that kill a copy. The drives are those that TOLLIVANDER_DRIVES pins.
 //
-// Usage: copy_folder SOURCE DEST [--lockstep]   (item paths, e.g. e:\A d:\Shoot)
+// Usage: copy_folder SOURCE DEST [--lockstep] [--die-after-us N]
+//        (item paths, e.g. e:\A d:\Shoot)
+//
+// With --die-after-us the process kills itself (SIGKILL) N microseconds after
+// it was let go, wherever the copy is then, as a crash or a kill would.
 //
 // It says "ready" and waits for a line on its standard input before it
 // starts. With --lockstep it says "commit PATH" before it first tries to name
@@ -21,8 +25,11 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -79,10 +86,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fputs("usage: copy_folder SOURCE DEST [--lockstep]\n", stderr);
+        std::fputs("usage: copy_folder SOURCE DEST [--lockstep] [--die-after-us N]\n", stderr);
         return 2;
     }
     const bool lockstep = args.contains(QStringLiteral("--lockstep"));
+    const qsizetype die = args.indexOf(QStringLiteral("--die-after-us"));
+    const qint64 dieAfterUs = die > 0 && die + 1 < args.size() ? args.at(die + 1).toLongLong() : -1;
 
     Reporter reporter;
     int attempts = 0;
@@ -100,6 +109,13 @@ int main(int argc, char** argv)
 
     Say(QStringLiteral("ready"));
     AwaitGo();
+    if (dieAfterUs >= 0) {
+        std::thread([dieAfterUs] {
+            const timespec pause{time_t(dieAfterUs / 1000000), long(dieAfterUs % 1000000) * 1000};
+            ::nanosleep(&pause, nullptr);
+            ::kill(::getpid(), SIGKILL);
+        }).detach();
+    }
     Say(QStringLiteral("started %1").arg(Now()));
     QString end;
     try {
