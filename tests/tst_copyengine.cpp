@@ -13,6 +13,9 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 
@@ -154,6 +157,7 @@ private Q_SLOTS:
     void fuseDestinationIsFlushed();
     void twoCopiesAtOnce_data();
     void twoCopiesAtOnce();
+    void directReadsRefused();
     void killedAtAnyMoment_data();
     void killedAtAnyMoment();
 };
@@ -469,6 +473,64 @@ void tst_CopyEngine::twoCopiesAtOnce()
               round, ms(named[0] - started[0]), ms(named[1] - started[1]),
               ms(qMin(named[0], named[1]) - qMax(started[0], started[1])), attempts - 2 * kFiles);
         QVERIFY(QDir(folder).removeRecursively());
+    }
+}
+
+// A FUSE pass-through that opens its own file with the caller's O_DIRECT
+// refuses every read into its unaligned buffers (EINVAL): the copies are
+// read back through the cache instead, checked, and a second copy finds
+// every one there and writes nothing.
+void tst_CopyEngine::directReadsRefused()
+{
+    ConfigFixture config;
+    QTemporaryDir work;
+    QVERIFY2(work.isValid(), qPrintable(work.errorString()));
+    LoggingFuse fuse(work.path(), LoggingFuse::withLinks, LoggingFuse::keepDirect);
+    if (!fuse.isMounted())
+        QSKIP(qPrintable(fuse.skipReason()));
+    DriveFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DriveTable::SetDrives({{'d', QFile::encodeName(fuse.mountPoint()), DRIVE_REMOVABLE},
+                           {'e', QFile::encodeName(fx.native('e')), DRIVE_FIXED}});
+    const QList<int> sizes{4096, 100000, (1 << 20) + 1, (5 << 20) + 3};
+    for (int i = 0; i < sizes.size(); ++i)
+        QVERIFY(fx.makeFile('e', QStringLiteral("S/") + CardName(i + 1), Noise(sizes[i], quint32(50 + i))));
+    QVERIFY(QDir().mkpath(fuse.mountPoint() + QStringLiteral("/X")));
+    // The pass-through refuses as promised.
+    {
+        QVERIFY(WriteRaw(QFile::encodeName(fuse.mountPoint() + QStringLiteral("/probe")), QByteArray(8192, 'p')));
+        const int fd = ::open(QFile::encodeName(fuse.mountPoint() + QStringLiteral("/probe")).constData(), O_RDONLY | O_DIRECT);
+        QVERIFY(fd >= 0);
+        void* buffer = std::aligned_alloc(4096, 8192);
+        const ssize_t n = ::pread(fd, buffer, 8192, 0);
+        const int err = errno;
+        std::free(buffer);
+        ::close(fd);
+        QCOMPARE(n, ssize_t(-1));
+        QCOMPARE(err, EINVAL);
+        QVERIFY(QFile::remove(fuse.mountPoint() + QStringLiteral("/probe")));
+    }
+
+    struct Counting : RecordingObserver {
+        int checked = 0;
+        void CopyChecked(const QString&, const CContentHash::Digest&) override { ++checked; }
+    };
+    for (int round = 1; round <= 2; ++round) {
+        const qsizetype callsBefore = fuse.Calls().size();
+        Counting observer;
+        FolderCopy copy(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"), observer);
+        QVERIFY(copy.Run());
+        QCOMPARE(observer.calls.filter(QStringLiteral("error")), QStringList());
+        QCOMPARE(observer.checked, int(sizes.size()));
+        QCOMPARE(Names(fuse.mountPoint() + QStringLiteral("/X")).size(), sizes.size());
+        for (int i = 0; i < sizes.size(); ++i)
+            QCOMPARE(ReadFile(fuse.mountPoint() + QStringLiteral("/X/") + CardName(i + 1)), Noise(sizes[i], quint32(50 + i)));
+        if (round == 2) {
+            const QList<LoggingFuse::Call> calls = fuse.Calls().mid(callsBefore);
+            for (const LoggingFuse::Call& call : calls)
+                QVERIFY2(call.call != QLatin1String("create") && call.call != QLatin1String("write"),
+                         qPrintable(call.call + QLatin1Char(' ') + call.paths.join(QLatin1Char(' '))));
+        }
     }
 }
 
