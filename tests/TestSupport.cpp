@@ -169,10 +169,11 @@ QStringList MessageBoxRecorder::texts() const
 
 ConfigFixture::ConfigFixture()
 {
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME"})
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
         m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
     qputenv("XDG_STATE_HOME", QFile::encodeName(statePath()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/cache")));
 }
 
 ConfigFixture::~ConfigFixture()

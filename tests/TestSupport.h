@@ -161,8 +161,9 @@ private:
     std::deque<int> m_answers;
 };
 
-// Points XDG_CONFIG_HOME and XDG_STATE_HOME at a fresh temporary folder
-// (before any QSettings is made) and removes it afterwards.
+// Points XDG_CONFIG_HOME, XDG_STATE_HOME and XDG_CACHE_HOME at a fresh
+// temporary folder (before any QSettings is made) and removes it afterwards;
+// XDG_RUNTIME_DIR, which a test may change, is restored too.
 class ConfigFixture {
 public:
     ConfigFixture();
