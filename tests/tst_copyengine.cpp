@@ -153,6 +153,8 @@ private Q_SLOTS:
     void unreadableEntryEndsTheFolder();
     void badCopyEndsTheCommand();
     void fileErrorLeavesNoPartialCopy();
+    void unreadableComparisonFails_data();
+    void unreadableComparisonFails();
     void fuseDestinationIsFlushed_data();
     void fuseDestinationIsFlushed();
     void twoCopiesAtOnce_data();
@@ -243,6 +245,42 @@ void tst_CopyEngine::fileErrorLeavesNoPartialCopy()
     QCOMPARE(fx.list('d', QStringLiteral("X")), QStringList{"a"});
     QCOMPARE(fx.read('d', QStringLiteral("X/a")), QByteArray(3 * 4096, 'a'));
     QVERIFY(observer.calls.filter(QStringLiteral("error")).isEmpty());
+}
+
+void tst_CopyEngine::unreadableComparisonFails_data()
+{
+    QTest::addColumn<int>("files");  // one: compared at once; more: while the copy goes on
+    QTest::newRow("compared at once") << 1;
+    QTest::newRow("compared while the copy goes on") << 3;
+}
+
+// A file of the card's name and size there that cannot be read is not known
+// to hold other bytes: the copy ends with the cause, and puts no numbered
+// copy beside it.
+void tst_CopyEngine::unreadableComparisonFails()
+{
+    QFETCH(int, files);
+    DriveFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    for (int i = 1; i <= files; ++i) {
+        QVERIFY(fx.makeFile('e', QStringLiteral("S/") + CardName(i), Noise(5000, quint32(i))));
+        QVERIFY(fx.makeFile('d', QStringLiteral("X/") + CardName(i), Noise(5000, quint32(i))));
+    }
+    CFile::SetFaultHook([&](CFile::Step step, const QString& path) {
+        return step == CFile::Step::readBack && path.endsWith(CardName(1)) ? EIO : 0;
+    });
+
+    RecordingObserver observer;
+    FolderCopy copy(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"), observer);
+    QString raised;
+    try {
+        copy.Run();
+    } catch (const CFileException& error) {
+        raised = error.GetErrorMessage();
+    }
+
+    QCOMPARE(raised, QStringLiteral("A hardware I/O error was reported while accessing d:\\X\\") + CardName(1) + QLatin1Char('.'));
+    QCOMPARE(fx.list('d', QStringLiteral("X")).filter(QStringLiteral("(2)")), QStringList());
 }
 
 void tst_CopyEngine::fuseDestinationIsFlushed_data()
