@@ -590,8 +590,10 @@ void tst_CopyEngine::killedAtAnyMoment()
 {
     QFETCH(QString, destination);
     QFETCH(bool, stateUsable);
-    // Moments spread over one whole copy; each costs a killed and a whole copy.
-    constexpr int kMoments = 24;
+    // Moments spread over the steps of one whole copy, and at each naming,
+    // a little after the step too; each costs a killed and a whole copy.
+    constexpr int kMoments = 16;
+    constexpr qint64 kAfterUs[] = {0, 30, 150};
 
     ConfigFixture config;
     QTemporaryDir work;
@@ -630,25 +632,23 @@ void tst_CopyEngine::killedAtAnyMoment()
     }
     const QString folder = destRoot + QStringLiteral("/Shoot");
 
-    // Runs one copy, killed after `dieAfterUs` when not negative; what it
-    // said last, and how long it ran once let go.
-    qint64 ranUs = 0;
-    auto copy = [&](qint64 dieAfterUs) {
-        CopyProcess run;
+    // Runs one copy, killed at the step when one is given; how it ended.
+    CopyProcess last;
+    auto copy = [&](qint64 step = -1, qint64 afterUs = 0) {
+        CopyProcess& run = last;
+        run.said.clear();
         QStringList args{QStringLiteral("e:\\DCIM"), QStringLiteral("d:\\Shoot")};
-        if (dieAfterUs >= 0)
-            args << QStringLiteral("--die-after-us") << QString::number(dieAfterUs);
+        if (step > 0)
+            args << QStringLiteral("--die-at-step") << QString::number(step) << QStringLiteral("--die-after-us")
+                 << QString::number(afterUs);
         run.process.setProcessEnvironment(env);
         run.process.start(QStringLiteral(TOLLIVANDER_COPY_FOLDER), args);
         const QDeadlineTimer deadline(120000);
         run.said << run.NextLine(deadline);
-        QElapsedTimer clock;
-        clock.start();
         run.Go();
         for (QString line; !(line = run.NextLine(deadline)).isEmpty();)
             run.said << line;
         run.process.waitForFinished();
-        ranUs = clock.nsecsElapsed() / 1000;
         return run.said.filter(QRegularExpression(QStringLiteral("^(error|end) "))).join(QStringLiteral("; "))
             + QString::fromLocal8Bit(run.process.readAllStandardError());
     };
@@ -658,32 +658,44 @@ void tst_CopyEngine::killedAtAnyMoment()
             QVERIFY2(ReadFile(folder + QLatin1Char('/') + names[i]) == content[i], qPrintable(what + QLatin1Char(' ') + names[i]));
     };
 
-    // One whole copy, to know how long one takes.
+    // One whole copy, to know its steps.
     QVERIFY(QDir().mkpath(folder));
-    QCOMPARE(copy(-1), QStringLiteral("end ok"));
-    const qint64 wholeUs = ranUs;
+    QCOMPARE(copy(), QStringLiteral("end ok"));
     checkFolder(QStringLiteral("whole copy"));
+    const qint64 steps = last.Number(QStringLiteral("steps"));
+    QVERIFY(steps > 0);
+    QList<qint64> moments;
+    for (int k = 0; k < kMoments; ++k)
+        moments << 1 + steps * k / kMoments;
+    // The namings, the temporaries' making and the names' reserving, some of
+    // each: a moment when a file is there that the disk had not before.
+    for (const char* kind : {"commits", "created", "reserved"}) {
+        const QStringList at = last.Values(QLatin1String(kind)).value(0).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (qsizetype k = 0; k < qMin<qsizetype>(at.size(), 6); ++k)
+            moments << at[k * at.size() / qMin<qsizetype>(at.size(), 6)].toLongLong();
+    }
 
     int cut = 0;
-    for (int moment = 0; moment < kMoments; ++moment) {
+    for (qsizetype i = 0; i < moments.size(); ++i) {
         QVERIFY(QDir(folder).removeRecursively());
         QVERIFY(QDir().mkpath(folder));
-        const qint64 at = wholeUs * moment / kMoments;
-        const QString killed = copy(at);
-        if (!killed.contains(QLatin1String("end ok")))
+        const qint64 afterUs = i < kMoments ? kAfterUs[i % std::size(kAfterUs)] : 0;
+        if (!copy(moments[i], afterUs).contains(QLatin1String("end ok")))
             ++cut;
-        const QString what = QStringLiteral("killed after %1 us").arg(at);
-        QCOMPARE(copy(-1), QStringLiteral("end ok"));
+        const QString what = QStringLiteral("killed %1 us after step %2 of %3").arg(afterUs).arg(moments[i]).arg(steps);
+        QCOMPARE(copy(), QStringLiteral("end ok"));
         checkFolder(what);
+        if (QTest::currentTestFailed())
+            return;
     }
-    qInfo("a whole copy took %lld ms; %d of %d copies were cut off", wholeUs / 1000, cut, kMoments);
-    QVERIFY(cut > 0);
+    qInfo("%d of %lld copies were cut off, at steps of the %lld of a whole copy", cut, qint64(moments.size()), steps);
+    QVERIFY(cut > moments.size() / 2);
     // Where the state folder cannot be used, the journal is kept in the
     // cache folder: a copy's stays there until the next copy starts.
     if (!stateUsable && destination != QLatin1String("local")) {
         QVERIFY(QDir(folder).removeRecursively());
         QVERIFY(QDir().mkpath(folder));
-        QCOMPARE(copy(-1), QStringLiteral("end ok"));
+        QCOMPARE(copy(), QStringLiteral("end ok"));
         const QStringList journals = QDir(cache + QStringLiteral("/tollivander/temporaries")).entryList(QDir::Files | QDir::Hidden);
         QVERIFY2(journals.size() == 1, qPrintable(journals.join(QLatin1Char(' '))));
     }

@@ -591,8 +591,9 @@ void tst_CopyReport::linksOnTheCardAreNeverFollowed()
     // Nothing outside the card is read: every file the copy opens is one of
     // the card's two pictures, or their copies.
     QStringList touched;
-    SetFaultHookOnUiThread([&](CFile::Step, const QString& path) {
-        touched << path.section(QLatin1Char('\\'), -1);
+    SetFaultHookOnUiThread([&](CFile::Step step, const QString& path) {
+        if (step != CFile::Step::created && step != CFile::Step::reserved)
+            touched << path.section(QLatin1Char('\\'), -1);
         return 0;
     });
 

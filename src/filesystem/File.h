@@ -133,8 +133,11 @@ public:
     // read of a read-back, on the thread that works the file, never on two
     // threads at once; a non-zero answer fails that step with this errno,
     // and otherBytes makes a read-back return other bytes than the file
-    // holds.
-    enum class Step { read, write, commit, readBack };
+    // holds. Asked too, for a test that kills the program there, once a new
+    // file's temporary name was made (created, with the folder's path) and
+    // once an empty file reserves a copy's name where the file system has no
+    // hard links (reserved, with the reserved name's native path).
+    enum class Step { read, write, commit, readBack, created, reserved };
     static constexpr int otherBytes = -1;
     using FaultHook = std::function<int(Step step, const QString& path)>;
     static void SetFaultHook(FaultHook hook);

@@ -44,6 +44,13 @@ int CFile::Impl::CreateContent()
         fd = ::openat(dirfd, tempName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
+        if (const int err = fd >= 0 ? CFile::InjectedFault(CFile::Step::created, dir->itemPath) : 0) {
+            ::close(fd);
+            fd = -1;
+            ::unlinkat(dirfd, tempName.constData(), 0);
+            tempName.clear();
+            return err;
+        }
         // Held while writing, so that no other copy takes it for a leftover;
         // one that did so first has removed it, and a new name is taken.
         if (fd >= 0 && !TemporaryFiles::HoldWhileWriting(fd, dirfd, tempName.constData())) {

@@ -1,7 +1,9 @@
 #include "filesystem/TemporaryFiles.h"
 
+#include "filesystem/File.h"
 #include "filesystem/FileSystem.h"
 
+#include <QFile>
 #include <QList>
 #include <QRandomGenerator>
 
@@ -158,8 +160,9 @@ bool RenameNoReplace(int dirfd, const QByteArray& folder, const char* from, cons
         return false;
     }
     ::close(reserved);
-    bool renamed = ::renameat(dirfd, from, dirfd, to) == 0;
-    const int err = errno;
+    const int fault = CFile::InjectedFault(CFile::Step::reserved, QFile::decodeName(path));
+    bool renamed = fault == 0 && ::renameat(dirfd, from, dirfd, to) == 0;
+    const int err = fault ? fault : errno;
     if (!renamed)
         ::unlinkat(dirfd, to, 0);
     Note(Line::taken, path);
@@ -330,8 +333,15 @@ void RemoveLeftovers()
 {
     const QByteArray own = TheJournal().path;
     for (Fs::UserPlace place : kJournalPlaces) {
-        const QByteArray dir = Fs::UserFolder(place, "temporaries");
-        DIR* listing = dir.isEmpty() ? nullptr : ::opendir(dir.constData());
+        // Looked for, never made: most places never hold a journal. Only the
+        // user may have written what is read there, as it names files to
+        // remove.
+        const QByteArray dir = Fs::UserFolderPath(place, "temporaries");
+        struct stat st;
+        if (dir.isEmpty() || ::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
+            || (st.st_mode & 022) != 0)
+            continue;
+        DIR* listing = ::opendir(dir.constData());
         if (!listing)
             continue;
         while (const dirent* e = ::readdir(listing)) {
