@@ -257,6 +257,8 @@ private Q_SLOTS:
     void cardChangedDuringCopy_data();
     void cardChangedDuringCopy();
     void manyFilesMixed();
+    void copiesKeepTheCardsTime_data();
+    void copiesKeepTheCardsTime();
     void failureAmongManyFiles_data();
     void failureAmongManyFiles();
     void nameTheDiskCannotStore();
@@ -451,8 +453,12 @@ void tst_Copy::twoCardsIntoOneFolder()
         ClearChecks(w.sourceTree);
         QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\") + card));
         w.boxes.clear();
+        // The other card's folder is not to be copied with this one.
+        w.boxes.answer(IDNO);
         w.Copy();
-        QCOMPARE(w.boxes.texts(), QStringList());
+        QCOMPARE(w.boxes.texts().size(), 1);
+        QVERIFY2(w.boxes.texts().first().startsWith(QLatin1String("The card also holds 3 files")),
+                 qPrintable(w.boxes.texts().first()));
     };
 
     copyCard(QStringLiteral("A"));
@@ -554,11 +560,14 @@ void tst_Copy::failureLosesNothing_data()
     QTest::addColumn<QString>("error");
 
     QTest::newRow("read error: the card pulled out")
-        << int(CFile::Step::read) << EIO << "A hardware I/O error was reported while accessing d:\\S\\a.jpg.";
+        << int(CFile::Step::read) << EIO
+        << "The card could not be read at d:\\S\\a.jpg: it may be damaged, or not firmly in its reader.";
     QTest::newRow("write error: destination disk full")
-        << int(CFile::Step::write) << ENOSPC << "Disk full while accessing d:\\X\\a (2).jpg.";
+        << int(CFile::Step::write) << ENOSPC << "The disk is full: there was no room left for d:\\X\\a (2).jpg.";
     QTest::newRow("commit error") << int(CFile::Step::commit) << EIO
-                                  << "A hardware I/O error was reported while accessing d:\\X\\a (2).jpg.";
+                                  << "The disk could not be written at d:\\X\\a (2).jpg: it may be failing.";
+    QTest::newRow("a name that disk cannot store") << int(CFile::Step::commit) << EINVAL
+                                                   << "The name of d:\\X\\a (2).jpg cannot be stored on that disk.";
 }
 
 void tst_Copy::failureLosesNothing()
@@ -695,11 +704,14 @@ void tst_Copy::temporariesAreNeverEntries()
     QCOMPARE(shown(w.sourceTree, w.ItemAt(w.sourceTree, QStringLiteral("e:\\S"))),
              QStringList({".tollivander-abcdefgh.tmp", "a.jpg"}));
 
-    // The next copy into that destination keeps it too.
+    // The next copy into that destination keeps it too; S is not to be
+    // copied again.
     ClearChecks(w.sourceTree);
     QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\T")));
+    w.boxes.answer(IDNO);
     w.Copy();
-    QCOMPARE(w.boxes.texts(), QStringList());
+    QCOMPARE(w.boxes.texts().size(), 1);
+    QVERIFY(w.boxes.texts().first().endsWith(QLatin1String("in e:\\S. Copy them as well?")));
     QCOMPARE(w.fx.list('d', QStringLiteral("X")), copied);
     QCOMPARE(w.fx.read('d', QStringLiteral("X/.tollivander-abcdefgh.tmp")), cardFile);
 }
@@ -800,7 +812,7 @@ void tst_Copy::sourceMajorOrder()
 
     QCOMPARE(w.boxes.texts(), QStringList());
     QCOMPARE(w.log, log);
-    QCOMPARE(w.progress.records.size(), sources.size() * dests.size());
+    QCOMPARE(w.progress.records.size(), 1);  // one window for the whole command
     for (const QString& path : dests) {
         const HTREEITEM item = w.ItemAt(w.destTree, path);
         QVERIFY(w.destTree->IsExpanded(item));
@@ -829,8 +841,9 @@ void tst_Copy::nestedCheckedItems()
 
     w.Copy();
 
-    // S holds only the folder A, so its copies stop there.
-    QCOMPARE(w.boxes.texts(), QStringList(2, kSourceError + "e:\\S\\A"));
+    // S holds only the folder A, which its copies pass over: A is copied in
+    // its own turn.
+    QCOMPARE(w.boxes.texts(), QStringList());
     QCOMPARE(w.log, (QStringList{"list d:\\X", "list d:\\X\\Y", "list e:\\S",
                                  "read e:\\S\\A\\a.jpg", "list d:\\X", "read e:\\S\\A\\a.jpg",
                                  "list d:\\X\\Y", "list e:\\S\\A"}));
@@ -878,12 +891,11 @@ void tst_Copy::progressWindowHoldsTheWindow()
         const auto* label = seen->findChild<QLabel*>();
         expect(label && label->text() == QLatin1String("Copying files ..."), "its text");
         // Input meant for the main window does not reach it, and nothing
-        // closes either window.
+        // closes either window (Esc and the close box stop the copy once its
+        // file is whole: copyStopped).
         QTest::mouseClick(w.dialog.windowHandle(), Qt::LeftButton, {},
                           reset->mapTo(&w.dialog, reset->rect().center()));
         w.dialog.close();
-        QTest::keyClick(seen->windowHandle(), Qt::Key_Escape);
-        seen->close();
         expect(seen && seen->isVisible(), "progress window stays");
         expect(w.dialog.isVisible(), "main window stays");
         return 0;
@@ -965,7 +977,7 @@ void tst_Copy::checkFindsBadCopies()
         QCOMPARE(readBack, (QStringList{"d:\\X\\a.jpg", "d:\\X\\b.jpg", "d:\\X\\t.jpg"}));
         QCOMPARE(w.fx.read('d', QStringLiteral("X/a.jpg")), Pattern(3 * 4096 + 5));
         QCOMPARE(w.fx.read('d', QStringLiteral("X/b.jpg")), Pattern(100));
-        QCOMPARE(w.progress.records.size(), 2);
+        QCOMPARE(w.progress.records.size(), 1);
         return;
     }
     QCOMPARE(w.boxes.texts(), QStringList{kDestError + bad});
@@ -1015,15 +1027,17 @@ void tst_Copy::listingFailures_data()
     QTest::addColumn<QString>("error");
 
     const QString gone = QStringLiteral("e:\\S was not found.");
-    const QString broken = QStringLiteral("A hardware I/O error was reported while accessing e:\\S.");
+    const QString broken =
+        QStringLiteral("The card could not be read at e:\\S: it may be damaged, or not firmly in its reader.");
     QTest::newRow("source folder deleted after it was listed") << "deleteSource" << 0 << 0 << gone;
     QTest::newRow("card pulled out") << "pullCard" << 0 << 0 << gone;
     // S holds three files: four reads list it, the last finding the end. The
     // entry before a failing read is still copied.
-    // The first four reads are the pass that sizes up the command before
-    // anything is written; it reports nothing, as the copy's own passes do.
-    QTest::newRow("listing breaks off while counting") << "" << 4 + 3 << 0 << broken;
-    QTest::newRow("listing breaks off while copying") << "" << 4 + 4 + 2 << 1 << broken;
+    // The first eight reads are the passes before anything is written, the
+    // look for files outside the checked folders and the one that sizes up
+    // the command; they report nothing, as the copy's own passes do.
+    QTest::newRow("listing breaks off while counting") << "" << 8 + 3 << 0 << broken;
+    QTest::newRow("listing breaks off while copying") << "" << 8 + 4 + 2 << 1 << broken;
 }
 
 void tst_Copy::listingFailures()
@@ -1048,7 +1062,7 @@ void tst_Copy::listingFailures()
     const bool pullCard = setup == QLatin1String("pullCard");
     const bool tFirst = order.first() == QLatin1String("T") && !pullCard;
     if (pullCard)  // whichever folder comes first is the one found gone
-        error = QStringLiteral("e:\\%1 was not found.").arg(order.first());
+        error = QStringLiteral("The card was removed while e:\\%1 was being copied.").arg(order.first());
     if (setup == QLatin1String("deleteSource"))
         QVERIFY(QDir(w.fx.native('e', QStringLiteral("S"))).removeRecursively());
     if (setup == QLatin1String("pullCard"))
@@ -1066,7 +1080,7 @@ void tst_Copy::listingFailures()
     QStringList inX = w.fx.list('d', QStringLiteral("X"));
     QCOMPARE(inX.removeAll(QStringLiteral("t.jpg")), qsizetype(tFirst));
     QCOMPARE(inX.size(), copied);
-    QCOMPARE(w.progress.records.size(), tFirst ? 2 : 1);
+    QCOMPARE(w.progress.records.size(), 1);
     QVERIFY(w.progress.records.last().closed);
 }
 
@@ -1090,9 +1104,8 @@ void tst_Copy::checkedFilesAsSources()
     QCOMPARE(w.fx.read('d', QStringLiteral("X/b (2).jpg")), QByteArray("b.jpg"));
     for (const char* name : {"a.jpg", "c.jpg"})
         QCOMPARE(w.fx.read('d', QStringLiteral("X/") + QLatin1String(name)), QByteArray(name));
-    QCOMPARE(w.progress.records.size(), 3);
-    for (const ProgressRecord& r : std::as_const(w.progress.records))
-        QCOMPARE(r.maximum, 1);
+    QCOMPARE(w.progress.records.size(), 1);
+    QCOMPARE(w.progress.records.first().maximum, 1);
 }
 
 // A source that changes while it is read (the camera still writing, a tool
@@ -1326,8 +1339,11 @@ void tst_Copy::cardAsDestination()
     for (const QString& source : {QStringLiteral("e:\\A"), QStringLiteral("e:\\B")}) {
         ClearChecks(w.sourceTree);
         QVERIFY(w.Check(w.sourceTree, source));
+        w.boxes.clear();
+        w.boxes.answer(IDNO);  // the other card's folder stays where it is
         w.Copy();
-        QCOMPARE(w.boxes.texts(), QStringList());
+        QCOMPARE(w.boxes.texts().size(), 1);
+        QVERIFY(w.boxes.texts().first().startsWith(QLatin1String("The card also holds")));
     }
 
     auto compare = [&] {
@@ -1353,8 +1369,10 @@ void tst_Copy::cardAsDestination()
     // read from the image, found to be there, and nothing is written.
     ClearChecks(w.sourceTree);
     QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\A")));
+    w.boxes.clear();
+    w.boxes.answer(IDNO);
     w.Copy();
-    QCOMPARE(w.boxes.texts(), QStringList());
+    QCOMPARE(w.boxes.texts().size(), 1);
     compare();
 }
 
@@ -1416,6 +1434,77 @@ void tst_Copy::cardChangedDuringCopy()
     QCOMPARE(w.fx.read('d', QStringLiteral("X/a.jpg")), QByteArray("the first half"));
 }
 
+void tst_Copy::copiesKeepTheCardsTime_data()
+{
+    QTest::addColumn<int>("card");  // the destination: -1 the test's disk, else a CardImage::Kind
+    QTest::addColumn<qint64>("precisionNs");
+
+    QTest::newRow("disk") << -1 << qint64(1);
+    QTest::newRow("FAT") << int(CardImage::vfat) << qint64(2000000000);
+    QTest::newRow("exFAT, through FUSE") << int(CardImage::exfat) << qint64(2000000000);
+}
+
+// Each copy bears the card file's modification time, to what its file system
+// keeps of it, whichever way it was written: small files made ahead, a large
+// one straight to the disk. A file found there already is not touched.
+void tst_Copy::copiesKeepTheCardsTime()
+{
+    QFETCH(int, card);
+    QFETCH(qint64, precisionNs);
+
+    QTemporaryDir work;
+    std::unique_ptr<CardImage> image;
+    if (card >= 0) {
+        image = std::make_unique<CardImage>(CardImage::Kind(card), work.path(), 64);
+        if (!image->isMounted())
+            QSKIP(qPrintable(image->skipReason()));
+    }
+    Window w;
+    const QMap<QString, int> sizes{{"IMG_0001.JPG", 1000}, {"IMG_0002.JPG", 2000}, {"IMG_0003.JPG", 3000},
+                                   {"MVI_0004.MOV", (5 << 20) + 7}, {"IMG_0005.JPG", 5000}};
+    // 2025-06-14 10:21:33.123456789 and a second later for each file.
+    const qint64 taken = qint64(1749896493) * 1000000000 + 123456789;
+    qint64 n = 0;
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it, ++n) {
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("S/") + it.key(), Pattern(it.value())));
+        const qint64 t = taken + n * 1000000000;
+        const timespec times[2] = {{0, UTIME_OMIT}, {time_t(t / 1000000000), long(t % 1000000000)}};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(w.fx.native('e', QStringLiteral("S/") + it.key())).constData(),
+                            times, 0) == 0);
+    }
+    if (image)
+        DriveTable::SetDrives({{'d', QFile::encodeName(image->mountPoint()), DRIVE_REMOVABLE},
+                               {'e', QFile::encodeName(w.fx.native('e')), DRIVE_FIXED}});
+    const QString dest = image ? image->mountPoint() + QStringLiteral("/X") : w.fx.native('d', QStringLiteral("X"));
+    QVERIFY(QDir().mkpath(dest));
+    // One copy there from before, of its own time.
+    QFile there(dest + QStringLiteral("/IMG_0005.JPG"));
+    QVERIFY(there.open(QIODevice::WriteOnly) && there.write(Pattern(5000)) == 5000);
+    there.close();
+    struct stat thereBefore;
+    QVERIFY(::stat(QFile::encodeName(there.fileName()).constData(), &thereBefore) == 0);
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\S")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), QStringList());
+    n = 0;
+    for (auto it = sizes.cbegin(); it != sizes.cend(); ++it, ++n) {
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(dest + QLatin1Char('/') + it.key()).constData(), &st) == 0);
+        const qint64 mtime = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        if (it.key() == QLatin1String("IMG_0005.JPG")) {
+            QCOMPARE(mtime, qint64(thereBefore.st_mtim.tv_sec) * 1000000000 + thereBefore.st_mtim.tv_nsec);
+            QCOMPARE(st.st_ino, thereBefore.st_ino);
+            continue;
+        }
+        const qint64 expected = taken + n * 1000000000;
+        QVERIFY2(qAbs(mtime - expected) < precisionNs,
+                 qPrintable(QStringLiteral("%1: %2 for %3").arg(it.key()).arg(mtime).arg(expected)));
+    }
+}
+
 // NTFS takes names only as UTF-16 text: a card's name of bytes that are no
 // UTF-8 cannot be stored there (EILSEQ), and the user reads exactly that,
 // with the copies before it kept and nothing half-made left.
@@ -1442,7 +1531,7 @@ void tst_Copy::nameTheDiskCannotStore()
     w.Copy();
 
     const QString path = NativeName::Display(QStringLiteral("d:\\X\\") + NativeName::Decode(bad));
-    QCOMPARE(w.boxes.texts(), QStringList({path + QStringLiteral(" cannot be written: its name cannot be stored on that disk.")}));
+    QCOMPARE(w.boxes.texts(), QStringList({QStringLiteral("The name of ") + path + QStringLiteral(" cannot be stored on that disk.")}));
     QCOMPARE(QDir(disk.mountPoint() + QStringLiteral("/X")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList({QStringLiteral("A_0001.JPG")}));
 }
@@ -1502,9 +1591,11 @@ void tst_Copy::failureAmongManyFiles_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("read error") << "read" << "A hardware I/O error was reported while accessing e:\\S\\f30.jpg.";
-    QTest::newRow("disk full") << "write" << "Disk full while accessing d:\\X\\f30.jpg.";
-    QTest::newRow("naming fails") << "commit" << "A hardware I/O error was reported while accessing d:\\X\\f30.jpg.";
+    QTest::newRow("read error") << "read"
+                                << "The card could not be read at e:\\S\\f30.jpg: it may be damaged, or not firmly "
+                                   "in its reader.";
+    QTest::newRow("disk full") << "write" << "The disk is full: there was no room left for d:\\X\\f30.jpg.";
+    QTest::newRow("naming fails") << "commit" << "The disk could not be written at d:\\X\\f30.jpg: it may be failing.";
     QTest::newRow("changed while read") << "changed" << kSourceError + "e:\\S\\f30.jpg";
     QTest::newRow("a pipe, no file") << "pipe" << kSourceError + "e:\\S\\f30.jpg";
 }

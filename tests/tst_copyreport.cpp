@@ -6,6 +6,7 @@
 #include "NotificationServer.h"
 #include "TestSupport.h"
 #include "app/CMainDialog.h"
+#include "copy/VerdictPanel.h"
 #include "filesystem/DriveTable.h"
 #include "filesystem/NativeName.h"
 #include "framework/Resource.h"
@@ -14,11 +15,13 @@
 #include "trees/PathTree.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -106,6 +109,36 @@ QStringList Names(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// The names of the copies a command's record lists, sorted.
+QStringList RecordedNames(const QString& statePath)
+{
+    const QString folder = statePath + QStringLiteral("/tollivander");
+    QStringList names;
+    for (const QString& record : QDir(folder).entryList({QStringLiteral("*.xxh128")}, QDir::Files, QDir::Name)) {
+        QFile file(folder + QLatin1Char('/') + record);
+        if (!file.open(QIODevice::ReadOnly))
+            return {QStringLiteral("<unreadable record>")};
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (!line.isEmpty())
+                names << QFileInfo(QString::fromUtf8(line.mid(line.indexOf("  ") + 2))).fileName();
+        }
+    }
+    names.sort();
+    return names;
+}
+
+// Each file of a native folder with its inode and modification time.
+QMap<QString, QPair<qint64, qint64>> Identities(const QString& folder)
+{
+    QMap<QString, QPair<qint64, qint64>> files;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        struct stat st;
+        if (::stat(QFile::encodeName(info.filePath()).constData(), &st) == 0)
+            files.insert(info.fileName(), {qint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
+    }
+    return files;
+}
+
 }  // namespace
 
 class tst_CopyReport : public QObject {
@@ -120,6 +153,11 @@ private Q_SLOTS:
     void notification();
     void notificationWhenDeclined();
     void recordCheckedByXxhsum();
+    void stopInTheMiddleOfAFolder_data();
+    void stopInTheMiddleOfAFolder();
+    void filesOutsideAskedFirst_data();
+    void filesOutsideAskedFirst();
+    void diskFullCountsTheCopiesOnTheDisk();
     void recordCannotBeKept_data();
     void recordCannotBeKept();
     void newlineNameNotInRecord();
@@ -205,7 +243,7 @@ void tst_CopyReport::roomAskedForFirst()
     } else {
         // The copy goes on until the volume is full, and says so.
         QCOMPARE(texts.size(), 2);
-        QVERIFY2(texts.last().startsWith(QLatin1String("Disk full while accessing f:\\Shoot1\\")),
+        QVERIFY2(texts.last().startsWith(QLatin1String("The disk is full: there was no room left for f:\\Shoot1\\")),
                  qPrintable(texts.last()));
     }
 }
@@ -228,18 +266,23 @@ void tst_CopyReport::lineSpeaksForTheCommand()
             return 0;
         // The file is read whole by now: the line catches up within a few
         // frames.
+        // The file on its line, the figures on the next.
         const QString expected = path.endsWith(QLatin1String("a.jpg"))
             ? QStringLiteral("a.jpg: 3.0 kB of 8.0 kB")
             : QStringLiteral("b.jpg: 8.0 kB of 8.0 kB");
+        QLabel* file = nullptr;
         QLabel* label = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->isVisible() && top->windowTitle() == QLatin1String("Copying Files"))
+            if (top->isVisible() && top->windowTitle() == QLatin1String("Copying Files")) {
+                file = top->findChild<QLabel*>(QStringLiteral("file"));
                 label = top->findChild<QLabel*>(QStringLiteral("phase"));
+            }
         }
-        if (label && QTest::qWaitFor([&] { return label->text().startsWith(expected); }))
+        auto shown = [&] { return file->text() + QStringLiteral(": ") + label->text(); };
+        if (file && label && QTest::qWaitFor([&] { return shown().startsWith(expected); }))
             lines << expected;
         else
-            lines << (label ? label->text() : QStringLiteral("<no progress window>"));
+            lines << (label ? shown() : QStringLiteral("<no progress window>"));
         return 0;
     });
 
@@ -259,17 +302,20 @@ void tst_CopyReport::notification_data()
     QTest::newRow("clean copy") << "" << "Copy complete" << 1 << QStringList{"The card can be erased."};
     // The card failing ends the command before the first copy was checked.
     QTest::newRow("the card fails") << "readError" << "Copy not complete" << 2
-                                     << QStringList{"0 of 2 files copied and checked.",
-                                                    "A hardware I/O error was reported while accessing "
-                                                    "e:\\DCIM\\100CANON\\IMG_0002.JPG.",
+                                     << QStringList{"1 of 2 files copied and checked.",
+                                                    "The card could not be read at "
+                                                    "e:\\DCIM\\100CANON\\IMG_0002.JPG: it may be damaged, or "
+                                                    "not firmly in its reader.",
                                                     "Do not erase the card."};
     QTest::newRow("a copy fails its check") << "badCopy" << "Copy not complete" << 2
                                             << QStringList{"1 of 2 files copied and checked.",
                                                            "Error in copying the file to d:\\X\\IMG_0002.JPG",
                                                            "Do not erase the card."};
+    // Asked whether to copy them as well, the user said No.
     QTest::newRow("videos outside DCIM")
-        << "videos" << "Copy complete" << 1
-        << QStringList{"Not copied: 2 files (3.0 MB) in e:\\PRIVATE\\M4ROOT\\CLIP", "The card can be erased."};
+        << "videos" << "Copy complete" << 2
+        << QStringList{"Not copied: 2 files (3.0 MB) in e:\\PRIVATE\\M4ROOT\\CLIP",
+                       "Do not erase the card: 2 files (3.0 MB) in e:\\PRIVATE\\M4ROOT\\CLIP were not copied."};
 }
 
 // When the command ends, whichever way, one notification says whether the
@@ -291,6 +337,7 @@ void tst_CopyReport::notification()
     if (card == QLatin1String("videos")) {
         QVERIFY(w.fx.makeFile('e', QStringLiteral("PRIVATE/M4ROOT/CLIP/C0001.MP4"), Pattern(1000000, 3)));
         QVERIFY(w.fx.makeFile('e', QStringLiteral("PRIVATE/M4ROOT/CLIP/C0002.MP4"), Pattern(2000000, 4)));
+        w.boxes.answer(IDNO);
     }
     QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
     QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
@@ -395,6 +442,210 @@ void tst_CopyReport::recordCheckedByXxhsum()
     QVERIFY(copy.write(&changed, 1) == 1);
     copy.close();
     QCOMPARE(check(), 1);
+}
+
+void tst_CopyReport::stopInTheMiddleOfAFolder_data()
+{
+    QTest::addColumn<QString>("how");
+
+    QTest::newRow("Stop button") << "button";
+    QTest::newRow("Esc") << "escape";
+    QTest::newRow("close box") << "close";
+}
+
+// The Stop button, Esc or the close box while a folder is copied: the copy
+// ends after the file it is writing, every copy named by then is whole,
+// checked and recorded, and the command says it was stopped. Copying again
+// goes on where it stopped and writes nothing twice; once more, it finds
+// every file there.
+void tst_CopyReport::stopInTheMiddleOfAFolder()
+{
+    QFETCH(QString, how);
+    Window w;
+    const int count = 10;
+    for (int i = 1; i <= count; ++i)
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')),
+                              Pattern(200000 + i, i)));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+    bool clicked = false;
+    SetFaultHookOnUiThread([&](CFile::Step step, const QString& path) {
+        if (step != CFile::Step::read || clicked || !path.endsWith(QLatin1String("IMG_0003.JPG")))
+            return 0;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible() || top->windowTitle() != QLatin1String("Copying Files"))
+                continue;
+            if (how == QLatin1String("escape")) {
+                // To the focused control, the Stop button, as a key press goes.
+                QTest::keyClick(top->focusWidget() ? top->focusWidget() : top, Qt::Key_Escape);
+                clicked = true;
+            } else if (how == QLatin1String("close")) {
+                // Refused: the window stays until the copy has ended.
+                top->close();
+                clicked = top->isVisible();
+            }
+            for (QPushButton* button : top->findChildren<QPushButton*>()) {
+                if (how == QLatin1String("button") && button->text() == QLatin1String("&Stop")) {
+                    button->click();
+                    clicked = true;
+                }
+            }
+        }
+        return 0;
+    });
+
+    w.Copy();
+
+    QVERIFY(clicked);
+    QCOMPARE(w.boxes.texts(), QStringList());
+    // A part of the folder, the first files in name order, each whole.
+    const QString dest = w.fx.native('d', QStringLiteral("X"));
+    const QStringList copied = Names(dest);
+    QVERIFY2(!copied.isEmpty() && copied.size() <= 3, qPrintable(copied.join(QLatin1Char(' '))));
+    for (int i = 0; i < copied.size(); ++i) {
+        QCOMPARE(copied.at(i), QStringLiteral("IMG_%1.JPG").arg(i + 1, 4, 10, QLatin1Char('0')));
+        QCOMPARE(w.fx.read('d', QStringLiteral("X/") + copied.at(i)), Pattern(200000 + i + 1, i + 1));
+    }
+    QCOMPARE(RecordedNames(w.config.statePath()), copied);
+    VerdictPanel* verdict = w.dialog.GetVerdict();
+    QCOMPARE(verdict->Answer(), QStringLiteral("Do not erase the card."));
+    QVERIFY(!verdict->CanErase());
+    const QStringList lines = verdict->Text().split(QLatin1Char('\n'));
+    QVERIFY2(lines.contains(QStringLiteral("%1 of %2 files copied and checked.").arg(copied.size()).arg(count)),
+             qPrintable(verdict->Text()));
+    QVERIFY2(lines.contains(QStringLiteral("You stopped the copy.")), qPrintable(verdict->Text()));
+    QVERIFY(verdict->accessibleName().startsWith(QLatin1String("Copy not complete.")));
+
+    // Copying again completes the card; the copies made before stay as they
+    // are.
+    CFile::SetFaultHook({});
+    const auto before = Identities(dest);
+    w.Copy();
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QCOMPARE(Names(dest).size(), count);
+    const auto after = Identities(dest);
+    for (const QString& name : copied)
+        QCOMPARE(after.value(name), before.value(name));
+    QCOMPARE(verdict->Answer(), QStringLiteral("The card can be erased."));
+    QVERIFY(verdict->Text().contains(QStringLiteral("%1 files (").arg(count)));
+
+    // Once more: all there, nothing written.
+    w.Copy();
+    QCOMPARE(Identities(dest), after);
+    QCOMPARE(verdict->Text().split(QLatin1Char('\n')).at(1),
+             QStringLiteral("All 10 files (2.0 MB) were already in d:\\X and match the card."));
+    QCOMPARE(verdict->Answer(), QStringLiteral("The card can be erased."));
+}
+
+void tst_CopyReport::filesOutsideAskedFirst_data()
+{
+    QTest::addColumn<bool>("subFolder");  // the checked folder has one, with a file
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("copied");
+    QTest::addColumn<QString>("verdict");
+
+    const QString clip = QStringLiteral("The card also holds 2 files (3.0 MB) outside the checked folders, in "
+                                        "e:\\PRIVATE\\M4ROOT\\CLIP. Copy them as well?");
+    QTest::newRow("Yes") << false << int(IDYES) << clip << QStringList{"C0001.MP4", "C0002.MP4", "IMG_0001.JPG"}
+                         << "The card can be erased.";
+    QTest::newRow("No") << false << int(IDNO) << clip << QStringList{"IMG_0001.JPG"}
+                        << "Do not erase the card: 2 files (3.0 MB) in e:\\PRIVATE\\M4ROOT\\CLIP were not copied.";
+    const QString both = QStringLiteral("The card also holds 3 files (3.0 MB) outside the checked folders, in "
+                                        "e:\\PRIVATE\\M4ROOT\\CLIP and e:\\DCIM\\100CANON\\EDITED. "
+                                        "Copy them as well?");
+    QTest::newRow("a sub-folder too, Yes")
+        << true << int(IDYES) << both << QStringList{"C0001.MP4", "C0002.MP4", "IMG_0001.JPG", "IMG_0001E.JPG"}
+        << "The card can be erased.";
+    QTest::newRow("a sub-folder too, No")
+        << true << int(IDNO) << both << QStringList{"IMG_0001.JPG"}
+        << "Do not erase the card: 3 files (3.0 MB) in e:\\PRIVATE\\M4ROOT\\CLIP and "
+           "e:\\DCIM\\100CANON\\EDITED were not copied.";
+}
+
+// Videos outside DCIM: asked about once, before the first file is written,
+// with No as the default; the card can be erased only once they are copied.
+void tst_CopyReport::filesOutsideAskedFirst()
+{
+    QFETCH(bool, subFolder);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    QFETCH(QStringList, copied);
+    QFETCH(QString, verdict);
+
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_0001.JPG"), Pattern(1000, 1)));
+    if (subFolder)
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/EDITED/IMG_0001E.JPG"), Pattern(1000, 2)));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("PRIVATE/M4ROOT/CLIP/C0001.MP4"), Pattern(1000000, 3)));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("PRIVATE/M4ROOT/CLIP/C0002.MP4"), Pattern(2000000, 4)));
+    QVERIFY(w.fx.makeDir('e', QStringLiteral("System Volume Information")));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("System Volume Information/IndexerVolumeGuid"), "system"));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+    QList<MessageBoxRequest> asked;
+    QStringList whenAsked;
+    SetMessageBoxHook([&](const MessageBoxRequest& box) {
+        asked << box;
+        whenAsked = Names(w.fx.native('d', QStringLiteral("X")));
+        return answer;
+    });
+
+    w.Copy();
+
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().text, question);
+    QCOMPARE(asked.first().type, unsigned(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
+    QCOMPARE(whenAsked, QStringList());
+    QCOMPARE(Names(w.fx.native('d', QStringLiteral("X"))), copied);
+    for (const QString& name : copied)
+        QCOMPARE(w.fx.read('d', QStringLiteral("X/") + name).size(), name.startsWith(QLatin1String("C0001"))
+                     ? 1000000 : name.startsWith(QLatin1String("C0002")) ? 2000000 : 1000);
+    QCOMPARE(RecordedNames(w.config.statePath()), copied);
+    QCOMPARE(w.dialog.GetVerdict()->Answer(), verdict);
+    QCOMPARE(w.dialog.GetVerdict()->CanErase(), answer == IDYES);
+}
+
+// The destination fills up: the verdict counts exactly the whole copies on
+// the disk, and the record lists exactly them.
+void tst_CopyReport::diskFullCountsTheCopiesOnTheDisk()
+{
+    SmallVolume volume(1 << 20);
+    if (!volume.skipReason().isEmpty())
+        QSKIP(qPrintable(volume.skipReason()));
+    Window w;
+    const int count = 12;
+    for (int i = 1; i <= count; ++i)
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')),
+                              Pattern(150000, i)));
+    DriveTable::SetDrives({{'e', QFile::encodeName(w.fx.native('e')), DRIVE_REMOVABLE},
+                           {'f', QFile::encodeName(volume.path()), DRIVE_REMOVABLE}});
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("f:")));
+    w.boxes.answer(IDYES);  // copy anyway
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts().size(), 2);
+    QVERIFY2(w.boxes.texts().last().startsWith(QLatin1String("The disk is full: there was no room left for f:\\IMG_")),
+             qPrintable(w.boxes.texts().last()));
+    QStringList whole;
+    for (const QString& name : Names(volume.path())) {
+        QFile copy(volume.path() + QLatin1Char('/') + name);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        const int i = name.mid(4, 4).toInt();
+        QVERIFY2(copy.readAll() == Pattern(150000, i), qPrintable(name));  // no partial file either
+        whole << name;
+    }
+    QVERIFY(whole.size() > 1 && whole.size() < count);
+    QCOMPARE(RecordedNames(w.config.statePath()), whole);
+    const QString text = w.dialog.GetVerdict()->Text();
+    QVERIFY2(text.split(QLatin1Char('\n')).contains(
+                 QStringLiteral("%1 of %2 files copied and checked.").arg(whole.size()).arg(count)),
+             qPrintable(text));
+    QCOMPARE(w.dialog.GetVerdict()->Answer(), QStringLiteral("Do not erase the card."));
 }
 
 void tst_CopyReport::recordCannotBeKept_data()

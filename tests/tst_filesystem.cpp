@@ -116,7 +116,7 @@ void tst_FileSystem::errorTexts_data()
                                        << "A sharing violation occurred while accessing e:\\DCIM\\P1.JPG.";
     QTest::newRow("disk full") << int(E::diskFull) << p << "Disk full while accessing e:\\DCIM\\P1.JPG.";
     QTest::newRow("name not storable") << int(E::nameNotStorable) << QStringLiteral("d:\\X\\bad\\xff.JPG")
-                                       << "d:\\X\\bad\\xff.JPG cannot be written: its name cannot be stored on that disk.";
+                                       << "The name of d:\\X\\bad\\xff.JPG cannot be stored on that disk.";
     QTest::newRow("no name") << int(E::diskFull) << QString() << "Disk full while accessing an unnamed file.";
 }
 

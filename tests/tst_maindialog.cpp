@@ -430,8 +430,9 @@ void tst_MainDialog::verdictWithoutNotificationService_data()
                                 << QStringList{"The card can be erased."};
     QTest::newRow("the card fails")
         << true << "Copy not complete. Do not erase the card."
-        << QStringList{"Do not erase the card.",
-                       "A hardware I/O error was reported while accessing d:\\DCIM\\100CANON\\IMG_0002.JPG."};
+        << QStringList{"Do not erase the card.", "1 of 2 files copied and checked.",
+                       "The card could not be read at d:\\DCIM\\100CANON\\IMG_0002.JPG: it may be damaged, or not "
+                       "firmly in its reader."};
 }
 
 // With no notification service, the main window says how the copy ended,

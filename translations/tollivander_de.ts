@@ -167,6 +167,23 @@
         <extracomment>%1 is a list of copies whose names hold a line break.</extracomment>
         <translation>Nicht im Protokoll, da xxhsum keinen Namen mit Zeilenumbruch prüfen kann: %1</translation>
     </message>
+    <message>
+        <source>Do not erase the card: %1 was not copied.</source>
+        <extracomment>%1 is the files and their size, &quot;2 files (419.4 MB) in e:PRIVATEM4ROOTCLIP&quot;.</extracomment>
+        <translation>Löschen Sie die Karte nicht: %1 wurde nicht kopiert.</translation>
+    </message>
+    <message>
+        <source>Do not erase the card: %1 were not copied.</source>
+        <translation>Löschen Sie die Karte nicht: %1 wurden nicht kopiert.</translation>
+    </message>
+    <message>
+        <source>The file (%1) was already in %2 and matches the card.</source>
+        <translation>Die Datei (%1) war bereits in %2 und stimmt mit der Karte überein.</translation>
+    </message>
+    <message>
+        <source>All %L1 files (%2) were already in %3 and match the card.</source>
+        <translation>Alle %L1 Dateien (%2) waren bereits in %3 und stimmen mit der Karte überein.</translation>
+    </message>
 </context>
 <context>
     <name>CopyCommand</name>
@@ -210,6 +227,59 @@
     <message>
         <source>Copy anyway?</source>
         <translation>Trotzdem kopieren?</translation>
+    </message>
+    <message>
+        <source>You stopped the copy.</source>
+        <translation>Sie haben das Kopieren angehalten.</translation>
+    </message>
+    <message>
+        <source>The card also holds %1 outside the checked folders, in %2. Copy it as well?</source>
+        <extracomment>%1 is the files and their size, &quot;2 files (419.4 MB)&quot;; %2 the folders that hold them.</extracomment>
+        <translation>Die Karte enthält außerdem %1 außerhalb der markierten Ordner, in %2. Soll sie auch kopiert werden?</translation>
+    </message>
+    <message>
+        <source>The card also holds %1 outside the checked folders, in %2. Copy them as well?</source>
+        <translation>Die Karte enthält außerdem %1 außerhalb der markierten Ordner, in %2. Sollen sie auch kopiert werden?</translation>
+    </message>
+    <message>
+        <source>%1 in %2</source>
+        <translation>%1 in %2</translation>
+    </message>
+    <message>
+        <source>The card was removed while %1 was being copied.</source>
+        <extracomment>%1 is the file of the card that was being read.</extracomment>
+        <translation>Die Karte wurde entfernt, während %1 kopiert wurde.</translation>
+    </message>
+    <message>
+        <source>The card could not be read at %1: it may be damaged, or not firmly in its reader.</source>
+        <extracomment>%1 is the file of the card that could not be read.</extracomment>
+        <translation>Die Karte konnte bei %1 nicht gelesen werden: Sie ist vielleicht beschädigt oder sitzt nicht fest im Lesegerät.</translation>
+    </message>
+    <message>
+        <source>The disk of %1 was removed during the copy.</source>
+        <extracomment>%1 is the folder the copies were going to.</extracomment>
+        <translation>Der Datenträger von %1 wurde während des Kopierens entfernt.</translation>
+    </message>
+    <message>
+        <source>The disk is full: there was no room left for %1.</source>
+        <extracomment>%1 is the copy that did not fit.</extracomment>
+        <translation>Der Datenträger ist voll: Für %1 war kein Platz mehr.</translation>
+    </message>
+    <message>
+        <source>%1 is too large for the file system of that disk.</source>
+        <translation>%1 ist zu groß für das Dateisystem dieses Datenträgers.</translation>
+    </message>
+    <message>
+        <source>The name of %1 cannot be stored on that disk.</source>
+        <translation>Der Name von %1 kann auf diesem Datenträger nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>That disk can only be read: %1 could not be written.</source>
+        <translation>Dieser Datenträger kann nur gelesen werden: %1 konnte nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The disk could not be written at %1: it may be failing.</source>
+        <translation>Der Datenträger konnte bei %1 nicht beschrieben werden: Er ist vielleicht defekt.</translation>
     </message>
 </context>
 <context>
@@ -281,8 +351,8 @@
         <translation>(Datei ohne Namen)</translation>
     </message>
     <message>
-        <source>%1 cannot be written: its name cannot be stored on that disk.</source>
-        <translation>%1 kann nicht geschrieben werden: Dieser Name kann auf diesem Datenträger nicht gespeichert werden.</translation>
+        <source>The name of %1 cannot be stored on that disk.</source>
+        <translation>Der Name von %1 kann auf diesem Datenträger nicht gespeichert werden.</translation>
     </message>
 </context>
 <context>
@@ -318,6 +388,24 @@
             <numerusform>Nicht kopiert: %Ln Dateien (%1) in %2</numerusform>
         </translation>
     </message>
+    <message>
+        <source>1 file (%1)</source>
+        <translation>1 Datei (%1)</translation>
+    </message>
+    <message>
+        <source>%L1 files (%2)</source>
+        <translation>%L1 Dateien (%2)</translation>
+    </message>
+    <message>
+        <source>%1 and %L2 more</source>
+        <extracomment>%1 is a list of folders, %2 how many more there are.</extracomment>
+        <translation>%1 und %L2 weitere</translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
+        <extracomment>%1 is a list of folders, %2 the last folder.</extracomment>
+        <translation>%1 und %2</translation>
+    </message>
 </context>
 <context>
     <name>ProgressLine</name>
@@ -326,40 +414,45 @@
         <translation>%1/s</translation>
     </message>
     <message>
-        <source>%1: %2 of %3, stalled</source>
-        <translation>%1: %2 von %3, stockt</translation>
+        <source>%1: %2</source>
+        <extracomment>%1 is the name of the file being copied, %2 how far the copy has come.</extracomment>
+        <translation>%1: %2</translation>
     </message>
     <message>
-        <source>%1: %2 of %3</source>
-        <translation>%1: %2 von %3</translation>
+        <source>%1 of %2, stalled</source>
+        <translation>%1 von %2, stockt</translation>
     </message>
     <message>
-        <source>%1: %2 of %3, %4</source>
-        <translation>%1: %2 von %3, %4</translation>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
     </message>
     <message>
-        <source>%1: %2 of %3, %4, less than a minute left</source>
-        <translation>%1: %2 von %3, %4, noch weniger als eine Minute</translation>
+        <source>%1 of %2, %3</source>
+        <translation>%1 von %2, %3</translation>
+    </message>
+    <message>
+        <source>%1 of %2, %3, less than a minute left</source>
+        <translation>%1 von %2, %3, noch weniger als eine Minute</translation>
     </message>
     <message numerus="yes">
-        <source>%1: %2 of %3, %4, about %Ln minute left</source>
+        <source>%1 of %2, %3, about %Ln minute left</source>
         <translation>
-            <numerusform>%1: %2 von %3, %4, noch etwa %Ln Minute</numerusform>
-            <numerusform>%1: %2 von %3, %4, noch etwa %Ln Minuten</numerusform>
+            <numerusform>%1 von %2, %3, noch etwa %Ln Minute</numerusform>
+            <numerusform>%1 von %2, %3, noch etwa %Ln Minuten</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>%1: %2 of %3, %4, about %Ln minutes left</source>
+        <source>%1 of %2, %3, about %Ln minutes left</source>
         <translation>
-            <numerusform>%1: %2 von %3, %4, noch etwa %Ln Minute</numerusform>
-            <numerusform>%1: %2 von %3, %4, noch etwa %Ln Minuten</numerusform>
+            <numerusform>%1 von %2, %3, noch etwa %Ln Minute</numerusform>
+            <numerusform>%1 von %2, %3, noch etwa %Ln Minuten</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>%1: %2 of %3, %4, about %Ln hours left</source>
+        <source>%1 of %2, %3, about %Ln hours left</source>
         <translation>
-            <numerusform>%1: %2 von %3, %4, noch etwa %Ln Stunde</numerusform>
-            <numerusform>%1: %2 von %3, %4, noch etwa %Ln Stunden</numerusform>
+            <numerusform>%1 von %2, %3, noch etwa %Ln Stunde</numerusform>
+            <numerusform>%1 von %2, %3, noch etwa %Ln Stunden</numerusform>
         </translation>
     </message>
 </context>
@@ -382,6 +475,10 @@
     <message>
         <source>Checking copy %L1 of %L2 ...</source>
         <translation>Kopie %L1 von %L2 wird geprüft ...</translation>
+    </message>
+    <message>
+        <source>Stopping once the file being copied is whole ...</source>
+        <translation>Wird angehalten, sobald die Datei fertig kopiert ist ...</translation>
     </message>
 </context>
 <context>
@@ -452,6 +549,11 @@
     <message>
         <source>&amp;Rename</source>
         <translation>&amp;Umbenennen</translation>
+    </message>
+    <message>
+        <source>&amp;Stop</source>
+        <extracomment>Stops the copy once the file being written is whole.</extracomment>
+        <translation>&amp;Anhalten</translation>
     </message>
 </context>
 </TS>

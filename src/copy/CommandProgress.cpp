@@ -2,6 +2,8 @@
 
 #include "filesystem/NativeName.h"
 
+#include <QCoreApplication>
+
 CommandProgress::CommandProgress(qint64 totalBytes) : m_rate(totalBytes)
 {
     m_clock.start();
@@ -25,6 +27,8 @@ QString CommandProgress::Line(bool now)
         const QMutexLocker lock(&m_nameMutex);
         name = m_name;
     }
-    m_line = name.isEmpty() ? QString() : ProgressLine::Text(NativeName::Display(name), m_rate);
+    m_file = name.isEmpty() ? QString() : NativeName::Display(name);
+    m_figures = name.isEmpty() ? QString() : ProgressLine::Figures(m_rate);
+    m_line = name.isEmpty() ? QString() : QCoreApplication::translate("ProgressLine", "%1: %2").arg(m_file, m_figures);
     return m_line;
 }

@@ -24,8 +24,11 @@ public:
     void Add(qint64 bytes) { m_done.fetch_add(bytes, std::memory_order_relaxed); }
 
     // On the user-interface thread: the line as it stands, made anew at most a
-    // few times a second unless `now` asks for it at once.
+    // few times a second unless `now` asks for it at once; then its two
+    // parts, the file's name and the figures, as it was last made.
     QString Line(bool now = false);
+    const QString& FileName() const { return m_file; }
+    const QString& Figures() const { return m_figures; }
 
 private:
     static constexpr qint64 kEveryMs = 250;
@@ -37,4 +40,6 @@ private:
     CTransferRate m_rate;
     qint64 m_madeAt = -kEveryMs;
     QString m_line;
+    QString m_file;
+    QString m_figures;
 };

@@ -69,10 +69,21 @@ QString SummaryText(const CommandReport& report)
     return report.complete ? QCoreApplication::translate("CommandReport", "Copy complete") : QCoreApplication::translate("CommandReport", "Copy not complete");
 }
 
+bool CanErase(const CommandReport& report)
+{
+    return report.complete && report.leftOut.isEmpty() && report.notCopied.isEmpty();
+}
+
 QString AnswerText(const CommandReport& report)
 {
-    return report.complete ? QCoreApplication::translate("CommandReport", "The card can be erased.")
-                           : QCoreApplication::translate("CommandReport", "Do not erase the card.");
+    if (CanErase(report))
+        return QCoreApplication::translate("CommandReport", "The card can be erased.");
+    if (!report.complete || report.notCopied.isEmpty())
+        return QCoreApplication::translate("CommandReport", "Do not erase the card.");
+    //: %1 is the files and their size, "2 files (419.4 MB) in e:\PRIVATE\M4ROOT\CLIP".
+    return report.notCopiedFiles == 1
+        ? QCoreApplication::translate("CommandReport", "Do not erase the card: %1 was not copied.").arg(report.notCopied)
+        : QCoreApplication::translate("CommandReport", "Do not erase the card: %1 were not copied.").arg(report.notCopied);
 }
 
 QString BodyText(const CommandReport& report)
@@ -83,8 +94,16 @@ QString BodyText(const CommandReport& report)
 QStringList DetailLines(const CommandReport& report)
 {
     QStringList lines;
-    if (report.complete) {
-        const QString where = report.destinations.join(QStringLiteral(", "));
+    const QString where = report.destinations.join(QStringLiteral(", "));
+    if (report.complete && report.copies > 0 && report.foundThere == report.copies) {
+        // Nothing was written: the copies were there already.
+        lines << (report.files == 1
+                      ? QCoreApplication::translate("CommandReport", "The file (%1) was already in %2 and matches the card.")
+                            .arg(ProgressLine::DataSize(report.bytes), where)
+                      : QCoreApplication::translate("CommandReport", "All %L1 files (%2) were already in %3 and match the card.")
+                            .arg(report.files)
+                            .arg(ProgressLine::DataSize(report.bytes), where));
+    } else if (report.complete) {
         lines << (report.files == 1
                       ? QCoreApplication::translate("CommandReport", "1 file (%1) copied to %2 and checked in %3.")
                             .arg(ProgressLine::DataSize(report.bytes), where, Duration(report.clock.elapsed()))
@@ -106,6 +125,6 @@ QStringList DetailLines(const CommandReport& report)
 void NotifyCommandEnd(const CommandReport& report)
 {
     DesktopNotification::Send(SummaryText(report), BodyText(report),
-                              report.complete ? DesktopNotification::Urgency::normal
+                              CanErase(report) ? DesktopNotification::Urgency::normal
                                               : DesktopNotification::Urgency::critical);
 }

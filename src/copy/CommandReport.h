@@ -20,8 +20,10 @@ struct CommandReport {
     QStringList destinations;
     // The card's files that were copied, as they were when read.
     QList<SourceFile> copied;
-    // Copies read back from the disk and found to hold what was read.
+    // Copies read back from the disk and found to hold what was read, and
+    // of them those found there already, for which nothing was written.
     qint64 checked = 0;
+    qint64 foundThere = 0;
     // Every file of every checked folder was copied and checked.
     bool complete = true;
     // What ended the command short, as the user was told, or what kept a
@@ -35,8 +37,11 @@ struct CommandReport {
     // Checked copies that the record leaves out: xxhsum cannot check their
     // names (item paths).
     QStringList notInRecord;
-    // "Not copied: ..." for folders of the card left out of the command.
+    // "Not copied: ..." for folders of the card left out of the command, and
+    // the same in one phrase: "2 files (419.4 MB) in e:\PRIVATE\M4ROOT\CLIP".
     QStringList leftOut;
+    QString notCopied;
+    qint64 notCopiedFiles = 0;
     // The links met in the checked sources (item paths), never followed and
     // not copied; no failure, but the user is told of each.
     QStringList links;
@@ -52,6 +57,9 @@ struct CommandReport {
 // The desktop notification when the command ends: whether the card can be
 // erased, and why not.
 QString SummaryText(const CommandReport& report);
+// Every file of the card has a checked copy: the command copied all it was to
+// copy, and no file of the card was left out.
+bool CanErase(const CommandReport& report);
 // Whether the card can be erased, and the lines that say why.
 QString AnswerText(const CommandReport& report);
 QStringList DetailLines(const CommandReport& report);

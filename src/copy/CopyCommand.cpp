@@ -2,6 +2,7 @@
 
 #include "copy/CommandProgress.h"
 #include "copy/CommandReport.h"
+#include "copy/FailureText.h"
 #include "copy/FilesOutside.h"
 #include "copy/PreFlight.h"
 #include "copy/ProgressWindow.h"
@@ -21,6 +22,7 @@
 #include <QScopeGuard>
 
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -30,6 +32,9 @@ namespace {
 struct CheckedFolder {
     HTREEITEM item;
     QString path;
+    // A folder of the card outside the checked ones that the user chose to
+    // copy as well, with no item to list afresh.
+    bool outside = false;
 };
 
 // What the whole command shares across its folder pairs.
@@ -66,6 +71,8 @@ public:
         ++m_command.report.checked;
         m_command.record.Add(path, digest);
     }
+    void FoundThere(const QString&) override { ++m_command.report.foundThere; }
+    bool StopRequested() override { return m_window.StopRequested(); }
 
 private:
     ProgressWindow& m_window;
@@ -89,21 +96,28 @@ QString CardChangedText(const QStringList& changed)
         .arg(changed.size() - 1);
 }
 
-bool RunFolderCopy(QWidget* owner, const QString& sourceFolder, const QString& destFolder, Command& command)
+// False when the command ends here: a copy failed its check, or the user
+// stopped it.
+bool RunFolderCopy(ProgressWindow& progress, const QString& sourceFolder, const QString& destFolder,
+                   Command& command, bool filesOnly = false)
 {
-    ProgressWindow progress(owner, &command.progress);
     CommandObserver observer(progress, command);
-    FolderCopy copy(sourceFolder, destFolder, observer);
+    FolderCopy copy(sourceFolder, destFolder, observer, filesOnly);
     bool goOn = true;
     // Only the file layer works off the user-interface thread; the window and
     // the message boxes are asked for there.
     WorkerThread::Run([&] { goOn = copy.Run(); }, [&] { progress.Frame(); });
+    if (copy.Stopped()) {
+        command.report.Fail(QCoreApplication::translate("CopyCommand", "You stopped the copy."));
+        return false;
+    }
     return goOn;
 }
 
-// The folders of the sources' cards that the command leaves out. Never on
-// c:, the system's own disk.
-QStringList LeftOut(const QStringList& sources)
+// The folders of the sources' cards that the command leaves out, largest
+// first. Never on c:, the system's own disk; the destinations are no part of
+// a card's pictures either, even on the card itself.
+QList<FolderOutside> Outside(const QStringList& sources, const QStringList& dests)
 {
     std::map<QChar, QStringList> byDrive;
     for (const QString& source : sources) {
@@ -111,11 +125,27 @@ QStringList LeftOut(const QStringList& sources)
             byDrive[source.at(0)].append(source);
     }
     QList<FolderOutside> outside;
-    for (const auto& [drive, checked] : byDrive)
+    for (auto& [drive, checked] : byDrive) {
+        for (const QString& dest : dests) {
+            if (dest.at(0) == drive)
+                checked.append(dest);
+        }
         outside += FindFilesOutside(QString(drive) + QLatin1Char(':'), checked);
+    }
     std::stable_sort(outside.begin(), outside.end(),
                      [](const FolderOutside& a, const FolderOutside& b) { return a.bytes > b.bytes; });
-    return NotCopiedLines(outside);
+    return outside;
+}
+
+QString CopyOutsideQuestion(const QList<FolderOutside>& outside)
+{
+    //: %1 is the files and their size, "2 files (419.4 MB)"; %2 the folders that hold them.
+    return (FileCount(outside) == 1
+                ? QCoreApplication::translate("CopyCommand", "The card also holds %1 outside the checked folders, in %2. "
+                                                             "Copy it as well?")
+                : QCoreApplication::translate("CopyCommand", "The card also holds %1 outside the checked folders, in %2. "
+                                                             "Copy them as well?"))
+        .arg(FilesAndSize(outside), FolderNames(outside));
 }
 
 // Sources-major: the first source into every destination, then the next.
@@ -130,13 +160,20 @@ bool CopyPairs(const QList<CheckedFolder>& sources, const QList<CheckedFolder>& 
             tree->Expand(item, TVE_EXPAND);
         }
     };
+    ProgressWindow progress(owner, &command.progress);
+    bool first = true;
     for (const CheckedFolder& source : sources) {
         for (const CheckedFolder& dest : dests) {
-            if (!RunFolderCopy(owner, source.path, dest.path, command))
+            if (!std::exchange(first, false))
+                progress.NextFolder();
+            // A folder's own files only: the files of its sub-folders are
+            // among those outside the checked folders, asked about first.
+            if (!RunFolderCopy(progress, source.path, dest.path, command, true))
                 return false;
             refresh(destTree, dest);
         }
-        refresh(sourceTree, source);
+        if (!source.outside)
+            refresh(sourceTree, source);
     }
     return true;
 }
@@ -165,7 +202,7 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
             folders.append({item, GetItemPath(tree, item)});
         return folders;
     };
-    const QList<CheckedFolder> sources = withPaths(sourceTree, sourceItems);
+    QList<CheckedFolder> sources = withPaths(sourceTree, sourceItems);
     const QList<CheckedFolder> dests = withPaths(destTree, destItems);
     QStringList sourcePaths;
     for (const CheckedFolder& source : sources)
@@ -191,18 +228,37 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
                                      .GetErrorMessage();
         report.notInRecord = command.record.NotInRecord();
         try {
-            WorkerThread::Run([&] { report.leftOut = LeftOut(sourcePaths); });
+            QList<FolderOutside> outside;
+            WorkerThread::Run([&] { outside = Outside(sourcePaths, destPaths); });
+            report.leftOut = NotCopiedLines(outside);
+            if (!outside.isEmpty()) {
+                report.notCopied = QCoreApplication::translate("CopyCommand", "%1 in %2")
+                                       .arg(FilesAndSize(outside), FolderNames(outside));
+                report.notCopiedFiles = FileCount(outside);
+            }
         } catch (...) {
             // What was left out is told when it can be found.
         }
         if (verdict)
-            verdict->SetVerdict(SummaryText(report), AnswerText(report), DetailLines(report), report.complete);
+            verdict->SetVerdict(SummaryText(report), AnswerText(report), DetailLines(report), CanErase(report));
         NotifyCommandEnd(report);
     });
 
     try {
-        // Before the first file is written: what the command is to copy, and
-        // whether each destination has room for it.
+        // Before the first file is written: whether the files of the card
+        // outside the checked folders are to be copied too, what the command
+        // is to copy, and whether each destination has room for it.
+        QList<FolderOutside> outside;
+        WorkerThread::Run([&] { outside = Outside(sourcePaths, destPaths); });
+        if (!outside.isEmpty()
+            && ShowMessageBox(owner, CopyOutsideQuestion(outside), QString(),
+                              MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+                == IDYES) {
+            for (const FolderOutside& folder : std::as_const(outside)) {
+                sources.append({nullptr, folder.itemPath, true});
+                sourcePaths.append(folder.itemPath);
+            }
+        }
         PreFlight before;
         WorkerThread::Run([&] { before = CheckBeforeCopy(sourcePaths, destPaths); });
         report.files = before.files;
@@ -226,8 +282,12 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
         if (!CopyPairs(sources, dests, sourceTree, destTree, owner, command))
             return;
     } catch (const CFileException& error) {
-        report.Fail(error.GetErrorMessage());
-        throw;
+        // Told in the user's words, here rather than by the dispatcher, which
+        // knows neither the card nor the destination.
+        const QString text = FailureText(error, sourcePaths, destPaths);
+        report.Fail(text);
+        ShowMessageBox(owner, text, QString(), MB_OK | MB_ICONSTOP);
+        return;
     } catch (...) {
         report.Fail(QCoreApplication::translate("CopyCommand", "An unknown error occurred."));
         throw;
@@ -254,5 +314,6 @@ bool CopyFolderFiles(QWidget* owner, const QString& sourceFolder, const QString&
     for (const SourceFile& file : ListSourceFiles(sourceFolder))
         bytes += file.size;
     command.progress.SetTotal(bytes);
-    return RunFolderCopy(owner, sourceFolder, destFolder, command);
+    ProgressWindow progress(owner, &command.progress);
+    return RunFolderCopy(progress, sourceFolder, destFolder, command);
 }

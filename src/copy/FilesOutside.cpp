@@ -56,7 +56,7 @@ public:
                 return;
             if (folder) {
                 subfolders << find.GetFilePath();
-            } else if (!checked) {
+            } else if (!checked && !m_checked.contains(Normalized(find.GetFilePath()))) {
                 CFileStatus status;
                 if (CFile::GetStatus(find.GetFilePath(), status) && !(status.m_attribute & FILE_ATTRIBUTE_DIRECTORY)) {
                     ++here.files;
@@ -131,4 +131,46 @@ QStringList NotCopiedLines(const QList<FolderOutside>& folders, int most)
                      .arg(size, where);
     }
     return lines;
+}
+
+qint64 FileCount(const QList<FolderOutside>& folders)
+{
+    qint64 files = 0;
+    for (const FolderOutside& folder : folders)
+        files += folder.files;
+    return files;
+}
+
+QString FilesAndSize(const QList<FolderOutside>& folders)
+{
+    qint64 bytes = 0;
+    for (const FolderOutside& folder : folders)
+        bytes += folder.bytes;
+    const qint64 files = FileCount(folders);
+    const QString size = QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+    return files == 1 ? QCoreApplication::translate("FilesOutside", "1 file (%1)").arg(size)
+                      : QCoreApplication::translate("FilesOutside", "%L1 files (%2)").arg(files).arg(size);
+}
+
+QString FolderNames(const QList<FolderOutside>& folders, int most)
+{
+    QStringList names;
+    for (const FolderOutside& folder : folders.mid(0, most)) {
+        QString where = NativeName::Display(folder.itemPath);
+        if (where.size() == 2)
+            where += QLatin1Char('\\');
+        names << where;
+    }
+    if (names.isEmpty())
+        return QString();
+    if (folders.size() > most)
+        //: %1 is a list of folders, %2 how many more there are.
+        return QCoreApplication::translate("FilesOutside", "%1 and %L2 more")
+            .arg(names.join(QStringLiteral(", ")))
+            .arg(folders.size() - most);
+    const QString last = names.takeLast();
+    if (names.isEmpty())
+        return last;
+    //: %1 is a list of folders, %2 the last folder.
+    return QCoreApplication::translate("FilesOutside", "%1 and %2").arg(names.join(QStringLiteral(", ")), last);
 }

@@ -29,6 +29,13 @@ QList<FolderOutside> FindFilesOutside(const QString& drive, const QStringList& c
 // each of the first `most` folders.
 QStringList NotCopiedLines(const QList<FolderOutside>& folders, int most = 3);
 
+// The files of the folders and their size, "2 files (419.4 MB)", and where
+// they are: "e:\PRIVATE\M4ROOT\CLIP", "e:\A, e:\B and e:\C", or the
+// first three and "and 2 more".
+QString FilesAndSize(const QList<FolderOutside>& folders);
+QString FolderNames(const QList<FolderOutside>& folders, int most = 3);
+qint64 FileCount(const QList<FolderOutside>& folders);
+
 // The name is one that a file system or an operating system keeps for
 // itself, at the root of a volume or anywhere.
 bool IsKeptBySystem(const QString& name, bool folder, bool atRoot);

@@ -84,33 +84,47 @@ QString Speed(double bytesPerSecond)
         .arg(QLocale().formattedDataSize(bytes, precision, QLocale::DataSizeSIFormat));
 }
 
-QString Text(const QString& fileName, qint64 bytesDone, qint64 totalBytes, std::optional<double> bytesPerSecond,
-             std::optional<qint64> secondsLeft, bool stalled)
+QString Figures(qint64 bytesDone, qint64 totalBytes, std::optional<double> bytesPerSecond,
+                std::optional<qint64> secondsLeft, bool stalled)
 {
     const QString done = DataSize(bytesDone);
     const QString total = DataSize(totalBytes);
     if (stalled)
-        return QCoreApplication::translate("ProgressLine", "%1: %2 of %3, stalled").arg(fileName, done, total);
+        return QCoreApplication::translate("ProgressLine", "%1 of %2, stalled").arg(done, total);
     if (!bytesPerSecond)
-        return QCoreApplication::translate("ProgressLine", "%1: %2 of %3").arg(fileName, done, total);
+        return QCoreApplication::translate("ProgressLine", "%1 of %2").arg(done, total);
     const QString speed = Speed(*bytesPerSecond);
     if (!secondsLeft)
-        return QCoreApplication::translate("ProgressLine", "%1: %2 of %3, %4").arg(fileName, done, total, speed);
+        return QCoreApplication::translate("ProgressLine", "%1 of %2, %3").arg(done, total, speed);
     const qint64 seconds = *secondsLeft;
     QString sentence;
     if (seconds < 60) {
-        sentence = QCoreApplication::translate("ProgressLine", "%1: %2 of %3, %4, less than a minute left");
+        sentence = QCoreApplication::translate("ProgressLine", "%1 of %2, %3, less than a minute left");
     } else if (seconds < 100 * 60) {
         const int minutes = int(std::lround(double(seconds) / 60));
         sentence = minutes == 1
-            ? QCoreApplication::translate("ProgressLine", "%1: %2 of %3, %4, about %Ln minute left", nullptr, minutes)
-            : QCoreApplication::translate("ProgressLine", "%1: %2 of %3, %4, about %Ln minutes left", nullptr, minutes);
+            ? QCoreApplication::translate("ProgressLine", "%1 of %2, %3, about %Ln minute left", nullptr, minutes)
+            : QCoreApplication::translate("ProgressLine", "%1 of %2, %3, about %Ln minutes left", nullptr, minutes);
     } else {
         const int hours = int(std::lround(double(seconds) / 3600));
         sentence =
-            QCoreApplication::translate("ProgressLine", "%1: %2 of %3, %4, about %Ln hours left", nullptr, hours);
+            QCoreApplication::translate("ProgressLine", "%1 of %2, %3, about %Ln hours left", nullptr, hours);
     }
-    return sentence.arg(fileName, done, total, speed);
+    return sentence.arg(done, total, speed);
+}
+
+QString Figures(const CTransferRate& rate)
+{
+    return Figures(rate.BytesDone(), rate.TotalBytes(), rate.BytesPerSecond(), rate.SecondsLeft(),
+                   rate.IsStalled());
+}
+
+QString Text(const QString& fileName, qint64 bytesDone, qint64 totalBytes, std::optional<double> bytesPerSecond,
+             std::optional<qint64> secondsLeft, bool stalled)
+{
+    //: %1 is the name of the file being copied, %2 how far the copy has come.
+    return QCoreApplication::translate("ProgressLine", "%1: %2")
+        .arg(fileName, Figures(bytesDone, totalBytes, bytesPerSecond, secondsLeft, stalled));
 }
 
 QString Text(const QString& fileName, const CTransferRate& rate)

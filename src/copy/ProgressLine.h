@@ -58,6 +58,11 @@ namespace ProgressLine {
 // "IMG_0123.JPG: 1.2 GB of 31.2 GB, 95 MB/s, about 5 minutes left", in the
 // default locale's numbers, with the parts not known left out, or
 // "IMG_0123.JPG: 1.2 GB of 31.2 GB, stalled".
+// The same without the file: "1.2 GB of 31.2 GB, 95 MB/s, about 5 minutes
+// left", the line the progress window shows under the file's.
+QString Figures(qint64 bytesDone, qint64 totalBytes, std::optional<double> bytesPerSecond,
+                std::optional<qint64> secondsLeft, bool stalled);
+QString Figures(const CTransferRate& rate);
 QString Text(const QString& fileName, qint64 bytesDone, qint64 totalBytes, std::optional<double> bytesPerSecond,
              std::optional<qint64> secondsLeft, bool stalled);
 QString Text(const QString& fileName, const CTransferRate& rate);

@@ -1,6 +1,7 @@
 #include "copy/ProgressWindow.h"
 
 #include "copy/CommandProgress.h"
+#include "copy/ProgressLine.h"
 
 #include "filesystem/NativeName.h"
 #include "framework/MessageBox.h"
@@ -8,21 +9,27 @@
 #include "framework/Resources.h"
 #include "framework/WorkerThread.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
+#include <QScreen>
+#include <QWindow>
+
+#include <functional>
 #include <QProgressBar>
 
 namespace {
 
-// The copy cannot be cancelled: neither Esc nor the window manager's close
-// reaches the progress window while it is up.
-class NoCancelFilter : public QObject {
+// Esc and the window manager's close do what the Stop button does; the
+// window itself closes only when the copy has ended.
+class StopFilter : public QObject {
 public:
-    using QObject::QObject;
+    StopFilter(QObject* parent, std::function<void()> stop) : QObject(parent), m_stop(std::move(stop)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -30,15 +37,24 @@ protected:
         switch (event->type()) {
         case QEvent::Close:
             event->ignore();
+            m_stop();
             return true;
         case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
+                break;
+            m_stop();
+            return true;
         case QEvent::KeyRelease:
         case QEvent::ShortcutOverride:
             return static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
         default:
-            return QObject::eventFilter(watched, event);
+            break;
         }
+        return QObject::eventFilter(watched, event);
     }
+
+private:
+    std::function<void()> m_stop;
 };
 
 // The bar shows no text, so it composes none for every new position unless an
@@ -68,27 +84,109 @@ QString CopyErrorText(CopyError error, const QString& path)
 ProgressWindow::ProgressWindow(QWidget* owner, CommandProgress* command)
     : m_owner(owner), m_command(command), m_dialog(new QDialog(owner))
 {
-    m_dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    m_dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     m_dialog->setWindowModality(Qt::WindowModal);
-    m_dialog->installEventFilter(new NoCancelFilter(m_dialog.get()));
-    CreateDialogControls(m_dialog.get(), LoadDialogTemplate(IDD_PROGRESS),
-                         [this](const DialogItemTemplate& item, QWidget* dialog) -> QWidget* {
-                             if (item.kind != DialogItemTemplate::Progress)
-                                 return nullptr;
-                             m_bar = new ProgressBar(dialog);
-                             m_bar->setObjectName(QStringLiteral("IDC_PROGRESS"));
-                             m_bar->setTextVisible(false);
-                             return m_bar;
-                         });
-    // What follows the copy itself, under the bar.
-    m_phaseLabel = new QLabel(m_dialog.get());
+    m_dialog->installEventFilter(new StopFilter(m_dialog.get(), [this] { RequestStop(); }));
+    const QHash<int, QWidget*> controls = CreateDialogControls(
+        m_dialog.get(), LoadDialogTemplate(IDD_PROGRESS),
+        [this](const DialogItemTemplate& item, QWidget* dialog) -> QWidget* {
+            if (item.kind != DialogItemTemplate::Progress)
+                return nullptr;
+            m_bar = new ProgressBar(dialog);
+            m_bar->setObjectName(QStringLiteral("IDC_PROGRESS"));
+            m_bar->setTextVisible(false);
+            return m_bar;
+        });
+    m_title = m_dialog->findChild<QLabel*>();
+    m_fileLabel = qobject_cast<QLabel*>(controls.value(IDC_PROGRESS_FILE));
+    m_fileLabel->setObjectName(QStringLiteral("file"));
+    // What follows the copy itself, under the bar: the figures, the flush,
+    // the check.
+    m_phaseLabel = qobject_cast<QLabel*>(controls.value(IDC_PROGRESS_FIGURES));
     m_phaseLabel->setObjectName(QStringLiteral("phase"));
-    m_phaseLabel->setTextFormat(Qt::PlainText);
-    const QRect bar = m_bar->geometry();
-    const int height = m_phaseLabel->fontMetrics().height();
-    m_phaseLabel->setGeometry(bar.x(), bar.bottom() + height / 2, bar.width(), height);
+    m_stopButton = controls.value(IDCANCEL);
+    QObject::connect(qobject_cast<QAbstractButton*>(m_stopButton), &QAbstractButton::clicked, m_dialog.get(),
+                     [this] { RequestStop(); });
+    // Wide enough at once for the longest figures of a large copy, so that
+    // the window does not grow while it is watched.
+    const qint64 large = 888888888888;
+    QString widest;
+    for (const QString& figures :
+         {ProgressLine::Figures(large, large, 88.8e6, 88 * 60, false),
+          ProgressLine::Figures(large, large, 88.8e6, 30, false),
+          ProgressLine::Figures(large, large, 88.8e6, 88 * 3600, false),
+          ProgressLine::Figures(large, large, std::nullopt, std::nullopt, true)}) {
+        if (m_phaseLabel->fontMetrics().horizontalAdvance(figures)
+            > m_phaseLabel->fontMetrics().horizontalAdvance(widest))
+            widest = figures;
+    }
+    FitWidth(widest);
     m_dialog->show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void ProgressWindow::NextFolder()
+{
+    Settle();
+    m_range.store(-1);
+    m_position.store(-1);
+    m_phase.store(CopyPhase::copying);
+    m_done.store(0);
+    m_total.store(0);
+    m_shownRange = -1;
+    m_shownPosition = -1;
+    m_bar->reset();
+}
+
+void ProgressWindow::RequestStop()
+{
+    if (m_stop.exchange(true))
+        return;
+    m_stopButton->setEnabled(false);
+    m_title->setText(QCoreApplication::translate("ProgressWindow", "Stopping once the file being copied is whole ..."));
+}
+
+void ProgressWindow::ShowFile(const QString& name)
+{
+    if (name == m_fileName && m_fileWidth == m_fileLabel->width())
+        return;
+    m_fileName = name;
+    m_fileWidth = m_fileLabel->width();
+    // A long name loses its middle, never its end, which tells one picture
+    // from the next.
+    m_fileLabel->setText(m_fileLabel->fontMetrics().elidedText(name, Qt::ElideMiddle, m_fileLabel->width()));
+    m_fileLabel->setAccessibleName(name);
+    m_fileLabel->setToolTip(name == m_fileLabel->text() ? QString() : name);
+}
+
+void ProgressWindow::FitWidth(const QString& figures)
+{
+    const int needed = m_phaseLabel->fontMetrics().horizontalAdvance(figures) + 2;
+    const int more = needed - m_phaseLabel->width();
+    if (more <= 0)
+        return;
+    const QScreen* screen = m_owner ? m_owner->screen() : m_dialog->screen();
+    QMargins frame = m_dialog->windowHandle() ? m_dialog->windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull())
+        frame = QMargins(10, 40, 10, 10);
+    const QRect available = screen->availableGeometry().marginsRemoved(frame);
+    const int width = qMin(m_dialog->width() + more, available.width());
+    // At the screen's width the figures take a second line rather than lose
+    // their end.
+    m_phaseLabel->setWordWrap(width < m_dialog->width() + more);
+    if (width <= m_dialog->width())
+        return;
+    QRect place = m_dialog->geometry();
+    place.setWidth(width);
+    if (m_dialog->isVisible()) {
+        place.moveLeft(place.left() - (width - m_dialog->width()) / 2);
+        place.moveLeft(qBound(available.left(), place.left(), available.right() + 1 - width));
+        m_dialog->setGeometry(place);
+    } else {
+        m_dialog->resize(width, m_dialog->height());
+    }
+    if (QLayout* layout = m_dialog->layout())
+        layout->activate();
 }
 
 ProgressWindow::~ProgressWindow()
@@ -152,10 +250,17 @@ void ProgressWindow::Frame()
         // The whole command's line, made anew a few times a second; at once
         // before the window settles, so that its last bytes are shown.
         const QString line = m_command->Line(m_settling);
-        if (line != m_phaseLabel->text())
-            m_phaseLabel->setText(line);
+        if (line != m_phaseLabel->accessibleName()) {
+            FitWidth(m_command->Figures());
+            ShowFile(m_command->FileName());
+            m_phaseLabel->setText(m_command->Figures());
+            // An assistive tool reads the two lines as one.
+            m_phaseLabel->setAccessibleName(line);
+        }
     } else if (phase != m_shownPhase || done != m_shownDone) {
+        ShowFile(QString());
         m_phaseLabel->setText(PhaseText(phase, done, m_total.load()));
+        m_phaseLabel->setAccessibleName(m_phaseLabel->text());
     }
     m_shownPhase = phase;
     m_shownDone = done;

@@ -1,8 +1,14 @@
 #pragma once
 
-// The progress window of one folder copy: a plain dialog from IDD_PROGRESS,
+// The progress window of a Copy command: a plain dialog from IDD_PROGRESS,
 // owned by the main window, closed and deleted with this object, whichever
-// way the copy ends.
+// way the copy ends. Its folder copies follow one another in it.
+//
+// Every figure in it can be read whatever the language, font and scale: the
+// file on one line, shortened in its middle when long, and the figures on the
+// next, for which the window grows as wide as the screen allows. Its Stop
+// button, Esc and the close box ask the copy to stop after the file it is
+// writing.
 //
 // The copy runs on a thread of its own and tells this window how far it has
 // come through atomics; the user-interface thread shows it at frame rate
@@ -41,6 +47,13 @@ public:
     void SetPhase(CopyPhase phase, int total) override;
     void SetDone(int done) override { m_done.store(done); }
     void ReportError(CopyError error, const QString& path) override;
+    bool StopRequested() override { return m_stop.load(); }
+
+    // On the user-interface thread: the next folder copy starts, with a bar
+    // of its own.
+    void NextFolder();
+    // What the Stop button does.
+    void RequestStop();
 
     // On the user-interface thread, at frame rate. Positions come one by one,
     // and the bar takes every one of them; it is painted once, with the next
@@ -51,12 +64,22 @@ private:
     // The window shows the last position at once: before a message, say.
     void Settle();
     static QString PhaseText(CopyPhase phase, int done, int total);
+    void ShowFile(const QString& name);
+    // The window as wide as the figures need, up to the screen's width;
+    // never narrower than it was.
+    void FitWidth(const QString& figures);
 
     QWidget* m_owner;
     CommandProgress* m_command;
     std::unique_ptr<QDialog> m_dialog;
     QProgressBar* m_bar = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_fileLabel = nullptr;
     QLabel* m_phaseLabel = nullptr;
+    QWidget* m_stopButton = nullptr;
+    QString m_fileName;
+    int m_fileWidth = -1;  // the label's width when the name was shortened for it
+    std::atomic<bool> m_stop{false};
     std::atomic<int> m_range{-1};
     std::atomic<int> m_position{-1};
     std::atomic<CopyPhase> m_phase{CopyPhase::copying};

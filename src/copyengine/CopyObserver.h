@@ -44,6 +44,13 @@ public:
         Q_UNUSED(path) Q_UNUSED(digest)
     }
 
+    // A file of the card was found already in the destination with its
+    // bytes: nothing was written for it.
+    virtual void FoundThere(const QString& path) { Q_UNUSED(path) }
+    // Asked before each file: true once the user stopped the copy, which then
+    // ends after the file it is writing.
+    virtual bool StopRequested() { return false; }
+
 protected:
     ~CopyObserver() = default;
 };

@@ -23,9 +23,10 @@ constexpr qsizetype kAhead = 32;
 
 }  // namespace
 
-FolderCopy::FolderCopy(QString sourceFolder, QString destFolder, CopyObserver& observer)
+FolderCopy::FolderCopy(QString sourceFolder, QString destFolder, CopyObserver& observer, bool filesOnly)
     : m_sourceFolder(std::move(sourceFolder)),
       m_destFolder(std::move(destFolder)),
+      m_filesOnly(filesOnly),
       m_observer(observer),
       m_checks(m_destFolder),
       m_compares(QString(), 4)
@@ -57,12 +58,17 @@ bool FolderCopy::Run()
         auto copyEntry = [&](const CFileFind& found) {
             if (!found.IsLast())
                 m_observer.SetPos(position++);
-            if (found.IsDots())
+            if (found.IsDots() || (m_filesOnly && found.IsDirectory()))
                 return true;
             if (found.IsLink()) {
                 // It may lead anywhere, out of the card too.
                 m_observer.LinkNotCopied(found.GetFilePath());
                 return true;
+            }
+            if (m_observer.StopRequested()) {
+                m_stopped = true;
+                goOn = false;
+                return false;
             }
             goOn = CopyEntry(found, ahead) == Result::copied;
             return goOn;
@@ -72,13 +78,16 @@ bool FolderCopy::Run()
         ahead.reset();
         if (goOn)
             CopyLater();
+        else
+            TakeCompared(true);
     } catch (const CFileException&) {
-        if (!m_writtenPaths.isEmpty()) {
-            try {
-                Fs::SyncFolder(m_destFolder);
-            } catch (const CFileException&) {
-                // The first error is the one to tell.
-            }
+        // The copies named before the failure are flushed, read back and
+        // recorded all the same: they count, and the next copy finds them.
+        try {
+            TakeCompared(true);
+            FlushAndCheck();
+        } catch (const CFileException&) {
+            // The first error is the one to tell.
         }
         throw;
     }
@@ -254,6 +263,7 @@ FolderCopy::Result FolderCopy::NameCopy(CFile& source, CFile& dest, const QStrin
         destPath = DestPathOf(NativeName::Numbered(name, ++number));
         return number <= kMaxNumberedName;
     };
+    dest.SetModificationTime(source.OpenedStatus().m_mtime);
     for (;;) {
         const int err = dest.Commit(destPath);
         if (err == 0)
@@ -300,6 +310,7 @@ FolderCopy::Result FolderCopy::TakeCompared(bool all)
             if (result.digest == w.digest) {
                 m_observer.BytesDone(w.opened.m_size);
                 m_observer.SourceCopied(w.sourcePath, w.opened);
+                m_observer.FoundThere(w.destPath);
                 m_observer.CopyChecked(w.destPath, w.digest);
             } else {
                 m_copyLater.append(i);
@@ -412,6 +423,7 @@ FolderCopy::Result FolderCopy::AlreadyThere(CFile& source, const QString& destPa
         return Fail(CopyError::source, source.GetFilePath());
     m_observer.BytesDone(source.OpenedStatus().m_size);
     m_observer.SourceCopied(source.GetFilePath(), source.OpenedStatus());
+    m_observer.FoundThere(destPath);
     m_observer.CopyChecked(destPath, digest);
     source.Close();
     return Result::copied;

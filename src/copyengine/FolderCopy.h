@@ -16,7 +16,9 @@
 //   3. flushing the destination's file system, and checking every copy by
 //      reading it back from the disk. Copies are flushed and read back in
 //      batches while the next ones are made; the last batch once the
-//      copying is done.
+//      copying is done, or once it stopped: at the user's request (asked
+//      between files) or at a failure, so that every copy named before
+//      counts and is recorded.
 
 #include "copyengine/CopyObserver.h"
 #include "copyengine/MadeAhead.h"
@@ -34,12 +36,16 @@
 
 class FolderCopy {
 public:
-    FolderCopy(QString sourceFolder, QString destFolder, CopyObserver& observer);
+    // With `filesOnly`, the source's sub-folders are passed over rather than
+    // ending the copy as a file that cannot be opened.
+    FolderCopy(QString sourceFolder, QString destFolder, CopyObserver& observer, bool filesOnly = false);
 
     // False when a copy failed its check after the flush: the command ends
     // there. A failed read, write or close, or a listing that fails, throws
     // its CFileException once what was copied before it is flushed.
     bool Run();
+    // The user stopped it before every file was copied.
+    bool Stopped() const { return m_stopped; }
 
 private:
     enum class Result { copied, failed, checkFailed };
@@ -76,6 +82,7 @@ private:
 
     const QString m_sourceFolder;
     const QString m_destFolder;
+    const bool m_filesOnly;
     QString m_pattern;
     CopyObserver& m_observer;
     CFolderCache m_destFolders;
@@ -87,6 +94,7 @@ private:
     qint64 m_batchBytes = 0;
     QElapsedTimer m_batchClock;
     bool m_checkFailed = false;
+    bool m_stopped = false;
     // Files there of a card file's name and size, read back to be compared
     // while the copy goes on; those that held other bytes, to copy at the end.
     ReadBack::Queue m_compares;

@@ -112,6 +112,11 @@ public:
     // unnamed, for another name or Abort.
     int Commit(const QString& path);
     void Abort() noexcept;
+    // A new file takes this modification time, in nanoseconds since the
+    // epoch, once its last byte is written (to the precision of its file
+    // system): a copy of a picture keeps the time it was taken, which people
+    // sort by.
+    void SetModificationTime(qint64 nsecs);
 
     // A file open for reading was changed since it was opened: its size or
     // modification time differ, or the reads did not yield its size.

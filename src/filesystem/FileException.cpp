@@ -31,7 +31,7 @@ QString CFileException::GetErrorMessage() const
         QT_TRANSLATE_NOOP("FileException", "A locking violation occurred while accessing %1."),
         QT_TRANSLATE_NOOP("FileException", "Disk full while accessing %1."),
         QT_TRANSLATE_NOOP("FileException", "An attempt was made to access %1 past its end."),
-        QT_TRANSLATE_NOOP("FileException", "%1 cannot be written: its name cannot be stored on that disk."),
+        QT_TRANSLATE_NOOP("FileException", "The name of %1 cannot be stored on that disk."),
     };
     const int cause = (m_cause >= 1 && m_cause <= nameNotStorable) ? m_cause : genericException;
     //: Stands for %1 in the other texts when a file has no name.

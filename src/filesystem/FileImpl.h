@@ -81,6 +81,7 @@ struct CFile::Impl {
     bool direct = false;  // whole pieces go straight to the disk
     off_t written = 0;    // bytes written to the file so far
     off_t sentOn = 0;     // of these, bytes handed on to the disk
+    qint64 mtime = -1;    // nanoseconds since the epoch, given when named
 
     int OpenForReading(int openedFd);
     int OpenForWriting(const Location& loc, const QString& itemPath, CFolderCache* folders);

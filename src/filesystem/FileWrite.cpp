@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int CFile::Impl::OpenForWriting(const Location& loc, const QString& itemPath, CFolderCache* folders)
@@ -167,6 +168,12 @@ void CFile::Flush()
     d->gathered = nullptr;
 }
 
+void CFile::SetModificationTime(qint64 nsecs)
+{
+    if (IsOpenFor(Use::writing))
+        d->mtime = nsecs;
+}
+
 int CFile::Commit(const QString& path)
 {
     if (!IsOpenFor(Use::writing))
@@ -188,6 +195,15 @@ int CFile::Commit(const QString& path)
     // program: this file goes to its disk before it counts as written.
     if (d->dir->userSpace && ::fsync(d->fd) != 0)
         return errno;
+    // After the flush, since a program that runs a file system may take the
+    // bytes cached for it only then. The access time too, as cp -p gives it:
+    // exFAT's program (exfat-fuse) keeps no modification time given without
+    // one. A time that cannot be given leaves the copy whole: no error.
+    if (d->mtime >= 0) {
+        const timespec time{time_t(d->mtime / 1000000000), long(d->mtime % 1000000000)};
+        const timespec times[2] = {time, time};
+        ::futimens(d->fd, times);
+    }
     if (const int err = d->Name(d->leaf.constData()))
         return err;
     const int closing = d->fd;

@@ -20,6 +20,8 @@
 #define IDC_COPY 1008
 #define IDC_RESET 1009
 #define IDC_VERDICT 1010
+#define IDC_PROGRESS_FILE 1011
+#define IDC_PROGRESS_FIGURES 1012
 
 // System commands.
 #define SC_CLOSE 0xF060

@@ -77,11 +77,22 @@ const DialogTemplate& LoadDialogTemplate(int id)
         IDD_PROGRESS,
         QT_TRANSLATE_NOOP("Resources", "Copying Files"),
         234,
-        66,
+        98,
         {
-            {IDC_PROGRESS, I::Progress, "", 19, 34, 193, 14},
-            {-1, I::Text, QT_TRANSLATE_NOOP("Resources", "Copying files ..."), 19, 14, 104, 8},
+            {IDC_PROGRESS, I::Progress, "", 19, 24, 196, 14},
+            {-1, I::Text, QT_TRANSLATE_NOOP("Resources", "Copying files ..."), 19, 8, 196, 8},
+            // The file being copied, then the figures of the whole command.
+            {IDC_PROGRESS_FILE, I::Text, "", 19, 42, 196, 8},
+            {IDC_PROGRESS_FIGURES, I::Text, "", 19, 58, 196, 8},
+            //: Stops the copy once the file being written is whole.
+            {IDCANCEL, I::Button, QT_TRANSLATE_NOOP("Resources", "&Stop"), 165, 78, 50, 14},
         },
+        // Wider for the figures in a long language or a large font; the Stop
+        // button stays at the right.
+        {{19, 160}},
+        {},
+        234,
+        98,
     };
     switch (id) {
     case IDD_ABOUTBOX:

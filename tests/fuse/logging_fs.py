@@ -7,17 +7,20 @@ logs the calls that decide what reaches the disk, one line each:
 The inode is the backing file's, so a file is followed through its renames
 and links. Runs in the foreground until it is unmounted.
 
-Usage: logging_fs.py FOLDER MOUNTPOINT LOG [--no-links] [--keep-direct]
-  --no-links     refuse hard links (EPERM), as exFAT and FAT do
-  --keep-direct  open the backing file with the caller's O_DIRECT, as a plain
-                 pass-through does: its reads into unaligned buffers then
-                 fail with EINVAL
+Usage: logging_fs.py FOLDER MOUNTPOINT LOG [--no-links] [--keep-direct] [--read-rate=BYTES]
+  --no-links         refuse hard links (EPERM), as exFAT and FAT do
+  --keep-direct      open the backing file with the caller's O_DIRECT, as a
+                     plain pass-through does: its reads into unaligned
+                     buffers then fail with EINVAL
+  --read-rate=BYTES  give at most this many bytes a second, all reads
+                     together: a slow card
 """
 
 import errno
 import os
 import sys
 import threading
+import time
 
 try:
     from fusepy import FUSE, FuseOSError, Operations
@@ -32,10 +35,13 @@ except ImportError:
 class LoggingPassthrough(Operations):
     use_ns = True
 
-    def __init__(self, root, log_path, links, keep_direct=False):
+    def __init__(self, root, log_path, links, read_rate=0, keep_direct=False):
         self.root = os.path.realpath(root)
         self.links = links
+        self.read_rate = read_rate
         self.keep_direct = keep_direct
+        # Reads side by side take their turns at the rate.
+        self.reading = threading.Lock()
         self.log_fd = os.open(log_path, os.O_WRONLY | os.O_CREAT | os.O_APPEND | os.O_TRUNC, 0o644)
         # A rename and the lines around it are told in the order they happen.
         self.naming = threading.Lock()
@@ -154,6 +160,9 @@ class LoggingPassthrough(Operations):
 
     def read(self, path, size, offset, fh):
         data = os.pread(fh, size, offset)
+        if self.read_rate > 0:
+            with self.reading:
+                time.sleep(len(data) / self.read_rate)
         self._log("read", os.fstat(fh).st_ino, path or "-")
         return data
 
@@ -185,7 +194,8 @@ def main():
         sys.stderr.write(__doc__)
         return 2
     folder, mountpoint, log = args
-    ops = LoggingPassthrough(folder, log, links="--no-links" not in sys.argv,
+    rate = [int(a.split("=", 1)[1]) for a in sys.argv[1:] if a.startswith("--read-rate=")]
+    ops = LoggingPassthrough(folder, log, links="--no-links" not in sys.argv, read_rate=rate[-1] if rate else 0,
                              keep_direct="--keep-direct" in sys.argv)
     FUSE(ops, mountpoint, foreground=True, nothreads=False, fsname="tollivander-test", subtype="loggingfs")
     return 0

@@ -1,0 +1,13 @@
+#pragma once
+
+// What ended a Copy command short, in the words of the one who copies: the
+// card was removed, the disk is full, a name cannot be stored on that disk,
+// rather than the file layer's "An unknown error occurred".
+
+#include <QString>
+#include <QStringList>
+
+class CFileException;
+
+// `sources` and `dests` are the command's checked folders, as item paths.
+QString FailureText(const CFileException& error, const QStringList& sources, const QStringList& dests);
