@@ -253,7 +253,9 @@ bool TestMount::Skip(const QString& reason)
 CardImage::CardImage(Kind kind, const QString& folder, int megabytes)
     : TestMount(folder + QStringLiteral("/card")), m_kind(kind), m_image(folder + QStringLiteral("/card.img"))
 {
-    const QString kindName = kind == vfat ? QStringLiteral("FAT") : kind == exfat ? QStringLiteral("exFAT") : QStringLiteral("NTFS");
+    const QString kindName = kind == vfat    ? QStringLiteral("FAT")
+                             : kind == exfat ? QStringLiteral("exFAT")
+                                             : QStringLiteral("NTFS");
     if (::geteuid() != 0) {
         Skip(QStringLiteral("mounting a %1 image needs root").arg(kindName));
         return;

@@ -388,7 +388,8 @@ FolderCopy::Existing FolderCopy::CompareExisting(const QString& destPath, CFile&
 {
     CFileStatus existing;
     // A link there is no copy, wherever it leads.
-    if (!CFile::GetStatus(destPath, existing) || (existing.m_attribute & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_LINK)))
+    if (!CFile::GetStatus(destPath, existing)
+        || (existing.m_attribute & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_LINK)))
         return Existing::otherBytes;
     // The card's own file, by another way (a folder copied onto itself, a
     // link): it is no copy, and the card must not be erased for it.
