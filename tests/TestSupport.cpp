@@ -250,7 +250,7 @@ bool TestMount::Skip(const QString& reason)
     return false;
 }
 
-CardImage::CardImage(Kind kind, const QString& folder, int megabytes)
+CardImage::CardImage(Kind kind, const QString& folder, int megabytes, const QString& label)
     : TestMount(folder + QStringLiteral("/card")), m_kind(kind), m_image(folder + QStringLiteral("/card.img"))
 {
     const QString kindName = kind == vfat    ? QStringLiteral("FAT")
@@ -289,9 +289,12 @@ CardImage::CardImage(Kind kind, const QString& folder, int megabytes)
     image.close();
     QString output;
     // A quick format of an image file, which mkntfs only makes when forced.
-    const QStringList mkfsArgs = kind == ntfs ? QStringList{QStringLiteral("-F"), QStringLiteral("-Q"), m_image}
-                                              : QStringList{m_image};
-    if (RunProgram(mkfs, mkfsArgs, &output) != 0) {
+    QStringList args{m_image};
+    if (kind == ntfs)
+        args = QStringList{QStringLiteral("-F"), QStringLiteral("-Q")} + args;
+    if (!label.isEmpty())
+        args = QStringList{kind == vfat ? QStringLiteral("-n") : QStringLiteral("-L"), label} + args;
+    if (RunProgram(mkfs, args, &output) != 0) {
         Skip(QStringLiteral("%1 failed: %2").arg(mkfs, output));
         return;
     }
@@ -445,7 +448,7 @@ void AppendCheckedPaths(const QAbstractItemModel* model, const QModelIndex& pare
 {
     for (int row = 0, rows = model->rowCount(parent); row < rows; ++row) {
         const QModelIndex index = model->index(row, 0, parent);
-        const QString path = prefix + index.data(Qt::DisplayRole).toString();
+        const QString path = prefix + index.data(Qt::EditRole).toString();
         if (index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked)
             paths << path;
         AppendCheckedPaths(model, index, path + QLatin1Char('\\'), paths);

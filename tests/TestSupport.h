@@ -98,8 +98,9 @@ protected:
 class CardImage : public TestMount {
 public:
     enum Kind { vfat, exfat, ntfs };
-    // The image and its mount point go into `folder`.
-    CardImage(Kind kind, const QString& folder, int megabytes);
+    // The image and its mount point go into `folder`; the volume bears
+    // `label` when one is given.
+    CardImage(Kind kind, const QString& folder, int megabytes, const QString& label = QString());
     ~CardImage() override;
     // Unmounts, has the image's file system checked and mounts it again,
     // so that what is read afterwards comes from the image.
@@ -193,7 +194,8 @@ QStringList Texts(CTreeCtrl* tree, const QList<HTREEITEM>& items);
 QTreeWidgetItem* Row(CTreeCtrl* tree, HTREEITEM item);
 // The item's image, or -1 when its selected image differs.
 int Image(CTreeCtrl* tree, HTREEITEM item);
-// The item paths of the checked items, sorted, read through Qt's model.
+// The item paths of the checked items, sorted, read through Qt's model
+// (the items' texts, not what a drive shows beside its letter).
 QStringList CheckedPaths(CTreeCtrl* tree);
 // The part of a shown item's row where HitTest reports `flag`, found by
 // testing every point along the middle of the row; empty when there is none.

@@ -17,7 +17,7 @@ using namespace TreeProbe;
 
 namespace {
 
-enum Part { CheckBox, Label, Icon, RightOfLabel, Below, Button };
+enum Part { CheckBox, Label, Icon, RightOfLabel, Below, Button, SpaceKey };
 
 HTREEITEM Find(CTreeCtrl* tree, const QString& text)
 {
@@ -92,12 +92,20 @@ QPoint PointOn(CTreeCtrl* tree, HTREEITEM item, Part part)
         return QPoint(cell.left() + 4, tree->viewport()->height() - 3);
     case Button:
         return QPoint(cell.left() - tree->indentation() / 2, cell.center().y());
+    case SpaceKey:
+        break;
     }
     return {};
 }
 
 void Click(CTreeCtrl* tree, HTREEITEM item, Part part)
 {
+    if (part == SpaceKey) {
+        tree->setFocus();
+        tree->SelectItem(item);
+        QTest::keyClick(tree, Qt::Key_Space);
+        return;
+    }
     const QPoint point = PointOn(tree, item, part);
     QVERIFY(tree->viewport()->rect().contains(point));
     if (part == Below)
@@ -328,22 +336,27 @@ void tst_CheckMarks::destinationClicks_data()
     QTest::addColumn<QStringList>("after");
     QTest::addColumn<QString>("selected");  // "*": whatever the control selects
 
+    // A click on a box or Space makes the item the one destination; a click
+    // anywhere else never changes a mark.
     QTest::newRow("box of an unchecked item") << QStringList{"A"} << "B" << int(CheckBox) << QStringList{"B"} << "B";
     QTest::newRow("box of the checked item") << QStringList{"A"} << "A" << int(CheckBox) << QStringList{"A"} << "A";
     QTest::newRow("box of a drive") << QStringList{"A2"} << "d:" << int(CheckBox) << QStringList{"d:"} << "d:";
-    QTest::newRow("label of another item") << QStringList{"A"} << "B" << int(Label) << QStringList() << "B";
-    QTest::newRow("label of the checked item") << QStringList{"A"} << "A" << int(Label) << QStringList() << "A";
-    QTest::newRow("icon") << QStringList{"A"} << "C" << int(Icon) << QStringList() << "C";
+    QTest::newRow("Space on an unchecked item") << QStringList{"A"} << "B" << int(SpaceKey) << QStringList{"B"} << "B";
+    QTest::newRow("Space on the checked item") << QStringList{"A"} << "A" << int(SpaceKey) << QStringList{"A"} << "A";
+    QTest::newRow("label of another item") << QStringList{"A"} << "B" << int(Label) << QStringList{"A"} << "B";
+    QTest::newRow("label of the checked item") << QStringList{"A"} << "A" << int(Label) << QStringList{"A"} << "A";
+    QTest::newRow("icon") << QStringList{"A"} << "C" << int(Icon) << QStringList{"A"} << "C";
     QTest::newRow("right of a label") << QStringList{"A"} << "B" << int(RightOfLabel) << QStringList{"A"} << "*";
     QTest::newRow("below the last item") << QStringList{"A"} << "d:" << int(Below) << QStringList{"A"} << "*";
     QTest::newRow("expand button") << QStringList{"C"} << "B" << int(Button) << QStringList{"C"} << "";
     QTest::newRow("no mark: box") << QStringList() << "B" << int(CheckBox) << QStringList{"B"} << "B";
     QTest::newRow("no mark: label") << QStringList() << "B" << int(Label) << QStringList() << "B";
-    QTest::newRow("several marks: label") << QStringList{"C", "A1x"} << "B" << int(Label) << QStringList{"C"} << "B";
+    QTest::newRow("several marks: label") << QStringList{"C", "A1x"} << "B" << int(Label) << QStringList{"A1x", "C"}
+                                          << "B";
     QTest::newRow("several marks: box of another") << QStringList{"B1", "C"} << "d:" << int(CheckBox)
-                                                   << QStringList{"C", "d:"} << "d:";
+                                                   << QStringList{"d:"} << "d:";
     QTest::newRow("several marks: box of the second") << QStringList{"B1", "C"} << "C" << int(CheckBox)
-                                                      << QStringList() << "C";
+                                                      << QStringList{"C"} << "C";
 }
 
 void tst_CheckMarks::destinationClicks()
@@ -359,8 +372,8 @@ void tst_CheckMarks::destinationClicks()
 
     Click(tree, Find(tree, target), Part(part));
 
-    // The handler ran before the control toggled the box: a click on the
-    // only checked box leaves it checked.
+    // The handler decided before the control toggled the box: a click on
+    // the only checked box leaves it checked.
     QCOMPARE(Checked(tree), after);
     if (selected != QLatin1String("*"))
         QCOMPARE(tree->GetSelectedItem(), selected.isEmpty() ? HTREEITEM() : Find(tree, selected));
@@ -376,6 +389,8 @@ void tst_CheckMarks::sourceClicksOnlyToggle()
     QCOMPARE(Checked(tree), QStringList({"A", "B"}));
     Click(tree, Find(tree, QStringLiteral("A")), CheckBox);
     QCOMPARE(Checked(tree), QStringList({"B"}));
+    Click(tree, Find(tree, QStringLiteral("C")), SpaceKey);
+    QCOMPARE(Checked(tree), QStringList({"B", "C"}));
 }
 
 QTEST_MAIN(tst_CheckMarks)

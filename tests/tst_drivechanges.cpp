@@ -12,6 +12,10 @@
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
 
+#include <QRegularExpression>
+#include <QToolTip>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QtTest>
 
 #include <cerrno>
@@ -56,6 +60,7 @@ private Q_SLOTS:
     void cardOpensOnlyWhenNoneIsShown();
     void notInTheMiddleOfAHandler();
     void realMountAndUnmount();
+    void labelledCard();
 };
 
 void tst_DriveChanges::driveItemsFollowTheTable()
@@ -97,9 +102,12 @@ void tst_DriveChanges::driveItemsFollowTheTable()
     // The drive items say which volume they are.
     const Drive* g = DriveTable::Find(QLatin1Char('g'));
     QVERIFY(g);
-    QCOMPARE(dest->GetItemTip(FindItemByPath(dest, QStringLiteral("g:"))), DriveTable::Describe(*g));
+    const QString tip = dest->GetItemTip(FindItemByPath(dest, QStringLiteral("g:")));
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9.]+ [kMGT]?B, [0-9.]+ [kMGT]?B free, ")).match(tip).hasMatch()
+                 && tip.endsWith(QStringLiteral(", ") + DriveTable::MountPointText(*g)),
+             qPrintable(tip));
     QCOMPARE(TreeProbe::Row(dest, FindItemByPath(dest, QStringLiteral("g:")))->data(0, Qt::AccessibleDescriptionRole),
-             QVariant(DriveTable::Describe(*g)));
+             QVariant(tip));
 
     // A letter that now names another volume is a drive gone and one come:
     // what was listed under it goes.
@@ -219,7 +227,9 @@ void tst_DriveChanges::realMountAndUnmount()
     QTRY_COMPARE(TreeProbe::CheckedPaths(dlg.GetTree(IDC_SOURCE_TREE)),
                  QStringList{drive + QStringLiteral("\\DCIM\\100PHOTO")});
     QVERIFY(FindItemByPath(source, drive));
-    QVERIFY(dest->GetItemTip(FindItemByPath(dest, drive)).endsWith(QString::fromLocal8Bit(card) + QLatin1Char(')')));
+    const QString tip = dest->GetItemTip(FindItemByPath(dest, drive));
+    QVERIFY2(tip.contains(QStringLiteral(" tmpfs, ")) && tip.endsWith(QStringLiteral(", ") + QString::fromLocal8Bit(card)),
+             qPrintable(tip));
 
     // The letter is remembered for the next start.
     const QSettings settings(config.settingsFile(), QSettings::IniFormat);
@@ -241,6 +251,85 @@ void tst_DriveChanges::realMountAndUnmount()
     // Mounted again, it comes back under its letter.
     QVERIFY(::mount("tollivander-test", card.constData(), "tmpfs", 0, "size=1m") == 0);
     QTRY_VERIFY(FindItemByPath(dest, drive));
+    QCOMPARE(boxes.texts(), QStringList());
+}
+
+// A card as a camera formats it, exFAT through its FUSE driver, with its
+// label: beside its letter, and in its tooltip with its size, file system,
+// free room and mount point; its paths and the remembered destination keep
+// the letter alone.
+void tst_DriveChanges::labelledCard()
+{
+    ConfigFixture config;
+    QTemporaryDir home;
+    QVERIFY2(home.isValid(), qPrintable(home.errorString()));
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", savedHome);
+        DriveTable::SetDrives({});
+    });
+    CardImage card(CardImage::exfat, home.path(), 64, QStringLiteral("EOS_DIGITAL"));
+    if (!card.isMounted())
+        QSKIP(qPrintable(card.skipReason()));
+    QVERIFY(QDir().mkpath(card.mountPoint() + QStringLiteral("/DCIM/100CANON")));
+    QFile picture(card.mountPoint() + QStringLiteral("/DCIM/100CANON/IMG_0001.JPG"));
+    QVERIFY(picture.open(QIODevice::WriteOnly) && picture.write("jpeg") == 4);
+    picture.close();
+    DriveTable::Unpin();
+    const char letter = LetterOf(QFile::encodeName(card.mountPoint()));
+    QVERIFY(letter);
+    const QString drive = QStringLiteral("%1:").arg(QLatin1Char(letter));
+    MessageBoxRecorder boxes;
+
+    CMainDialog dlg;
+    QVERIFY(dlg.Create());
+    CTreeCtrl* dest = dlg.GetTree(IDC_DEST_TREE);
+    CTreeCtrl* source = dlg.GetTree(IDC_SOURCE_TREE);
+    // The card opens in the source tree, by item paths of the letter alone.
+    QCOMPARE(TreeProbe::CheckedPaths(source), QStringList{drive + QStringLiteral("\\DCIM\\100CANON")});
+    const QRegularExpression tip(QStringLiteral("^EOS_DIGITAL: [0-9.]+ MB exFAT, [0-9.]+ MB free, %1$")
+                                     .arg(QRegularExpression::escape(card.mountPoint())));
+    for (CTreeCtrl* tree : {source, dest}) {
+        const HTREEITEM item = FindItemByPath(tree, drive);
+        QVERIFY(item);
+        QCOMPARE(tree->GetItemText(item), drive);
+        QCOMPARE(GetItemPath(tree, item), drive);
+        QCOMPARE(tree->GetItemDisplayText(item), drive + QStringLiteral(" EOS_DIGITAL"));
+        QVERIFY2(tip.match(tree->GetItemTip(item)).hasMatch(), qPrintable(tree->GetItemTip(item)));
+        // What the tree shows and a screen reader reads.
+        QCOMPARE(TreeProbe::Row(tree, item)->data(0, Qt::DisplayRole).toString(), drive + QStringLiteral(" EOS_DIGITAL"));
+    }
+
+    // Shown as a user sees it: the trees, and the card's tooltip.
+    const HTREEITEM sourceDrive = FindItemByPath(source, drive);
+    QRect label;
+    QVERIFY(source->GetItemRect(sourceDrive, &label, true));
+    QToolTip::showText(source->ClientToScreen(label.center()), source->GetItemTip(sourceDrive), source->viewport());
+    auto shownTip = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible())
+                return top;
+        return static_cast<QWidget*>(nullptr);
+    };
+    QTRY_VERIFY(shownTip());
+    QWidget* tipLabel = shownTip();
+    QVERIFY(QDir().mkpath(QStringLiteral(TOLLIVANDER_SCREENSHOTS)));
+    QVERIFY(dlg.grab().save(QStringLiteral(TOLLIVANDER_SCREENSHOTS "/labelled-card-window.png")));
+    QVERIFY(tipLabel->grab().save(QStringLiteral(TOLLIVANDER_SCREENSHOTS "/labelled-card-tooltip.png")));
+    QToolTip::hideText();
+
+    // A path on the drive is found, built and remembered by its letter.
+    const HTREEITEM folder = BuildPathTree(dest, drive + QStringLiteral("\\DCIM\\100CANON"));
+    QVERIFY(folder);
+    QCOMPARE(GetItemPath(dest, folder), drive + QStringLiteral("\\DCIM\\100CANON"));
+    QCOMPARE(FindItemByPath(dest, drive + QStringLiteral("\\DCIM\\100CANON")), folder);
+    QCOMPARE(dest->GetItemDisplayText(FindItemByPath(dest, drive)), drive + QStringLiteral(" EOS_DIGITAL"));
+    QVERIFY(dest->SelectItem(folder));
+    dlg.close();
+    QTRY_VERIFY(!dlg.isVisible());
+    const QSettings settings(config.settingsFile(), QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("Path")).toString(), drive + QStringLiteral("\\DCIM\\100CANON"));
     QCOMPARE(boxes.texts(), QStringList());
 }
 

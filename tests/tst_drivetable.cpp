@@ -135,16 +135,17 @@ void tst_DriveTable::parseMountInfo()
     const QList<MountEntry> mounts = DriveTable::ParseMountInfo(text);
     QStringList described;
     for (const MountEntry& m : mounts) {
-        described << QStringLiteral("%1:%2 %3 %4 %5 %6")
+        described << QStringLiteral("%7 %1:%2 %3 %4 %5 %6")
                          .arg(major(m.deviceNumber))
                          .arg(minor(m.deviceNumber))
                          .arg(QString::fromUtf8(m.fsRoot), QString::fromUtf8(m.mountPoint),
-                              QString::fromUtf8(m.fsType), QString::fromUtf8(m.device));
+                              QString::fromUtf8(m.fsType), QString::fromUtf8(m.device))
+                         .arg(m.mountId);
     }
-    QCOMPARE(described, (QStringList{"8:1 / / ext4 /dev/sda1", "0:21 / /proc proc proc",
-                                     "8:17 / /media/me/MY CARD vfat /dev/sdb1",
-                                     "0:52 /@home /home btrfs /dev/mapper/vg-x",
-                                     "0:53 / /mnt/no\\fields tmpfs tmpfs x"}));
+    QCOMPARE(described, (QStringList{"22 8:1 / / ext4 /dev/sda1", "25 0:21 / /proc proc proc",
+                                     "61 8:17 / /media/me/MY CARD vfat /dev/sdb1",
+                                     "62 0:52 /@home /home btrfs /dev/mapper/vg-x",
+                                     "63 0:53 / /mnt/no\\fields tmpfs tmpfs x"}));
 }
 
 void tst_DriveTable::deviceNames()
@@ -302,13 +303,24 @@ void tst_DriveTable::volumeNamesFromTheMounts()
     const QList<Drive> drives = DriveTable::AssignDrives(
         {{"/", "/dev/sda1", "ext4"},
          {"/media/me/CARD", "/dev/sdb1", "vfat", makedev(8, 17), "/", "1234-ABCD", "CARD"},
-         {"/mnt/data", "/dev/sdc1", "ext4", makedev(8, 33)}},
+         {"/mnt/data", "/dev/sdc1", "ext4", makedev(8, 33)},
+         {"/media/me/EOS_DIGITAL", "/dev/sdd1", "fuseblk", makedev(8, 49), "/", "", "EOS_DIGITAL", 40, "exfat"}},
         "me", "/home/me");
-    QCOMPARE(drives.size(), 3);
+    QCOMPARE(drives.size(), 4);
     QCOMPARE(DriveTable::Describe(drives.at(0)), QStringLiteral("/dev/sda1 (/)"));
     QCOMPARE(DriveTable::Describe(drives.at(1)), QStringLiteral("CARD (/media/me/CARD)"));
     QCOMPARE(drives.at(1).device, quint64(makedev(8, 17)));
-    QCOMPARE(DriveTable::Describe(drives.at(2)), QStringLiteral("/dev/sdc1 (/mnt/data)"));
+    QCOMPARE(DriveTable::Describe(drives.at(3)), QStringLiteral("/dev/sdc1 (/mnt/data)"));
+    // The label and the file system, for the drive's label and tooltip; under
+    // a FUSE driver's generic type, the volume's own.
+    const QStringList facts{drives.at(0).label + QLatin1Char('|') + QString::fromLatin1(drives.at(0).fsType),
+                            drives.at(1).label + QLatin1Char('|') + QString::fromLatin1(drives.at(1).fsType),
+                            drives.at(2).label + QLatin1Char('|') + QString::fromLatin1(drives.at(2).fsType)};
+    QCOMPARE(facts, (QStringList{"|ext4", "CARD|vfat", "EOS_DIGITAL|exfat"}));
+    QCOMPARE(DriveTable::FileSystemName(drives.at(2).fsType), QStringLiteral("exFAT"));
+    QCOMPARE(DriveTable::FileSystemName("vfat"), QStringLiteral("FAT"));
+    QCOMPARE(DriveTable::FileSystemName("ext4"), QStringLiteral("ext4"));
+    QCOMPARE(DriveTable::MountPointText(drives.at(2)), QStringLiteral("/media/me/EOS_DIGITAL"));
 }
 
 void tst_DriveTable::parseDriveSpec_data()

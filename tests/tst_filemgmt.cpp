@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QtTest>
 
@@ -52,6 +54,39 @@ private:
     QStringList m_texts;
 };
 
+// Answers the next real message box: keeps its text and which button is its
+// default, then presses Return (its default button) or clicks Yes.
+class BoxAnswer : public QObject {
+public:
+    explicit BoxAnswer(bool yes) : m_yes(yes) { QTimer::singleShot(0, this, [this] { Poll(); }); }
+
+    bool answered() const { return m_answered; }
+    QString text() const { return m_text; }
+    QString defaultButton() const { return m_default; }
+
+private:
+    void Poll()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            QTimer::singleShot(0, this, [this] { Poll(); });
+            return;
+        }
+        m_text = box->text();
+        m_default = box->defaultButton() ? box->defaultButton()->text() : QString();
+        m_answered = true;
+        if (m_yes)
+            box->button(QMessageBox::Yes)->click();
+        else
+            QTest::keyClick(box, Qt::Key_Return);
+    }
+
+    bool m_yes;
+    bool m_answered = false;
+    QString m_text;
+    QString m_default;
+};
+
 QString Work(const QString& name = QString())
 {
     return name.isEmpty() ? QStringLiteral("d:\\work") : QStringLiteral("d:\\work\\") + name;
@@ -80,8 +115,10 @@ private Q_SLOTS:
     void editByClickOnSelectedLabel();
     void itemMenu_data();
     void itemMenu();
-    void itemMenuAtPointer_data();
     void itemMenuAtPointer();
+    void rightClickDeletesWhatIsPointedAt_data();
+    void rightClickDeletesWhatIsPointedAt();
+    void newFolderGoesWhereRightClicked();
 
 private:
     CTreeCtrl* Tree(int id = IDC_DEST_TREE) const { return m_dlg->GetTree(id); }
@@ -202,34 +239,54 @@ void tst_FileMgmt::deleteCommand_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("question");  // none: nothing to ask
     QTest::addColumn<bool>("removed");
-    QTest::addColumn<QString>("error");  // the error box after the question
-    QTest::addColumn<bool>("listed");   // the parent listed again and selected
+    QTest::addColumn<QString>("message");  // the box after the question, or instead of it
+    QTest::addColumn<bool>("listed");     // the parent listed again and selected
 
+    const QString file = QStringLiteral("target will be deleted for good; it does not go to the trash.");
+    const QString folder = QStringLiteral("The empty folder d:\\work\\target will be deleted.");
+    const QString full = QStringLiteral("d:\\work\\target is not empty: only empty folders can be deleted.");
+    const QString fileLink = QStringLiteral("The link target will be deleted; the file it points to stays.");
+    const QString folderLink
+        = QStringLiteral("The link target will be deleted; the folder it points to and its contents stay.");
     const QString denied = QStringLiteral("Access to d:\\work\\target was denied.");
-    QTest::newRow("file, Yes") << "file" << int(IDYES) << true << QString() << true;
-    QTest::newRow("file, No") << "file" << int(IDNO) << false << QString() << true;
-    QTest::newRow("empty folder, Yes") << "empty" << int(IDYES) << true << QString() << true;
-    QTest::newRow("empty folder, No") << "empty" << int(IDNO) << false << QString() << true;
-    QTest::newRow("full folder, Yes: never recursive") << "full" << int(IDYES) << false << QString() << true;
-    QTest::newRow("full folder, No") << "full" << int(IDNO) << false << QString() << true;
-    QTest::newRow("read-only file, Yes") << "readonly" << int(IDYES) << false << denied << false;
-    QTest::newRow("read-only file, No") << "readonly" << int(IDNO) << false << QString() << true;
-    QTest::newRow("vanished, Yes") << "vanished" << int(IDYES) << true << QString() << true;
-    QTest::newRow("vanished, No") << "vanished" << int(IDNO) << true << QString() << true;
+    QTest::newRow("file, Yes") << "file" << int(IDYES) << file << true << QString() << true;
+    QTest::newRow("file, No") << "file" << int(IDNO) << file << false << QString() << true;
+    QTest::newRow("empty folder, Yes") << "empty" << int(IDYES) << folder << true << QString() << true;
+    QTest::newRow("empty folder, No") << "empty" << int(IDNO) << folder << false << QString() << true;
+    QTest::newRow("full folder: never recursive") << "full" << int(IDYES) << QString() << false << full << true;
+    QTest::newRow("read-only file, Yes") << "readonly" << int(IDYES) << file << false << denied << false;
+    QTest::newRow("read-only file, No") << "readonly" << int(IDNO) << file << false << QString() << true;
+    QTest::newRow("vanished") << "vanished" << int(IDYES) << QString() << true << QString() << true;
+    QTest::newRow("link to a file, Yes") << "filelink" << int(IDYES) << fileLink << true << QString() << true;
+    QTest::newRow("link to a file, No") << "filelink" << int(IDNO) << fileLink << false << QString() << true;
+    QTest::newRow("link to a full folder, Yes") << "folderlink" << int(IDYES) << folderLink << true << QString()
+                                                << true;
+    QTest::newRow("dangling link, Yes") << "dangling" << int(IDYES) << fileLink << true << QString() << true;
 }
 
 void tst_FileMgmt::deleteCommand()
 {
     QFETCH(QString, kind);
     QFETCH(int, answer);
+    QFETCH(QString, question);
     QFETCH(bool, removed);
-    QFETCH(QString, error);
+    QFETCH(QString, message);
     QFETCH(bool, listed);
 
     const QString target = QStringLiteral("work/target");
+    // What links point to lies outside the folder, and must stay as it is.
+    QVERIFY(m_drives->makeFile('d', QStringLiteral("outside/photo.jpg"), "outside"));
+    const QString outside = m_drives->native('d', QStringLiteral("outside"));
     if (kind == QLatin1String("empty") || kind == QLatin1String("full"))
         QVERIFY(m_drives->makeDir('d', target));
+    else if (kind == QLatin1String("filelink"))
+        QVERIFY(QFile::link(outside + QStringLiteral("/photo.jpg"), m_drives->native('d', target)));
+    else if (kind == QLatin1String("folderlink"))
+        QVERIFY(QFile::link(outside, m_drives->native('d', target)));
+    else if (kind == QLatin1String("dangling"))
+        QVERIFY(QFile::link(outside + QStringLiteral("/gone.jpg"), m_drives->native('d', target)));
     else
         QVERIFY(m_drives->makeFile('d', target, "picture"));
     if (kind == QLatin1String("full"))
@@ -237,6 +294,7 @@ void tst_FileMgmt::deleteCommand()
     if (kind == QLatin1String("readonly"))
         QVERIFY(QFile::setPermissions(m_drives->native('d', target), QFile::ReadOwner | QFile::ReadGroup));
     QVERIFY(m_drives->makeFile('d', QStringLiteral("work/other.jpg")));
+    const QStringList outsideBefore = DiskSnapshot(outside);
 
     CTreeCtrl* tree = Tree();
     const HTREEITEM work = OpenWork(tree);
@@ -249,14 +307,23 @@ void tst_FileMgmt::deleteCommand()
     m_boxes->answer(answer);
     Command(tree, ID_ITEM_DELETE);
 
-    QStringList boxes{QStringLiteral("The following file will be deleted: d:\\work\\target")};
-    if (!error.isEmpty())
-        boxes << error;
+    QStringList boxes;
+    if (!question.isEmpty())
+        boxes << question;
+    if (!message.isEmpty())
+        boxes << message;
     QCOMPARE(m_boxes->texts(), boxes);
-    QCOMPARE(m_boxes->requests().first().type & (MB_TYPEMASK | MB_ICONMASK), unsigned(MB_YESNO | MB_ICONEXCLAMATION));
-    QCOMPARE(m_boxes->requests().first().caption, AfxGetAppName());
+    if (!question.isEmpty()) {
+        // Yes destroys, so No is the default.
+        QCOMPARE(m_boxes->requests().first().type, unsigned(MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2));
+        QCOMPARE(m_boxes->requests().first().caption, AfxGetAppName());
+    } else if (!message.isEmpty()) {
+        QCOMPARE(m_boxes->requests().first().type & MB_TYPEMASK, unsigned(MB_OK));
+    }
 
-    QCOMPARE(m_drives->exists('d', target), !removed);
+    QCOMPARE(QFileInfo(m_drives->native('d', target)).exists() || QFileInfo(m_drives->native('d', target)).isSymLink(),
+             !removed);
+    QCOMPARE(DiskSnapshot(outside), outsideBefore);
     if (kind == QLatin1String("full"))
         QCOMPARE(m_drives->read('d', target + QStringLiteral("/inside.jpg")), QByteArray("inside"));
     if (listed) {
@@ -289,28 +356,39 @@ void tst_FileMgmt::drivesAreNeverDeletedOrRenamed()
 
 void tst_FileMgmt::deleteKey_data()
 {
-    QTest::addColumn<bool>("folder");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("answer");
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<bool>("removed");
 
-    const QString confirm = QStringLiteral("Confirm File Delete");
-    QTest::newRow("file, Yes") << false << int(IDYES) << QStringList{confirm} << true;
-    QTest::newRow("file, No") << false << int(IDNO) << QStringList{confirm} << false;
-    QTest::newRow("folder, Yes") << true << int(IDYES)
-                                 << QStringList{confirm, QStringLiteral("Access to d:\\work\\target was denied.")}
+    // The same questions as the menu's Delete.
+    const QString file = QStringLiteral("target will be deleted for good; it does not go to the trash.");
+    QTest::newRow("file, Yes") << "file" << int(IDYES) << QStringList{file} << true;
+    QTest::newRow("file, No") << "file" << int(IDNO) << QStringList{file} << false;
+    QTest::newRow("empty folder, Yes") << "empty" << int(IDYES)
+                                       << QStringList{QStringLiteral("The empty folder d:\\work\\target will be deleted.")}
+                                       << true;
+    QTest::newRow("full folder") << "full" << int(IDYES)
+                                 << QStringList{QStringLiteral(
+                                        "d:\\work\\target is not empty: only empty folders can be deleted.")}
                                  << false;
 }
 
 void tst_FileMgmt::deleteKey()
 {
-    QFETCH(bool, folder);
+    QFETCH(QString, kind);
     QFETCH(int, answer);
     QFETCH(QStringList, boxes);
     QFETCH(bool, removed);
 
     const QString target = QStringLiteral("work/target");
-    QVERIFY(folder ? m_drives->makeDir('d', target) : m_drives->makeFile('d', target, "picture"));
+    if (kind == QLatin1String("file"))
+        QVERIFY(m_drives->makeFile('d', target, "picture"));
+    else
+        QVERIFY(m_drives->makeDir('d', target));
+    if (kind == QLatin1String("full"))
+        QVERIFY(m_drives->makeFile('d', target + QStringLiteral("/inside.jpg"), "inside"));
+    QVERIFY(m_drives->makeFile('d', QStringLiteral("work/after.jpg"), "after"));
     CTreeCtrl* tree = Tree();
     const HTREEITEM work = OpenWork(tree);
     const HTREEITEM item = Child(tree, work, QStringLiteral("target"));
@@ -321,9 +399,17 @@ void tst_FileMgmt::deleteKey()
     QTest::keyClick(tree, Qt::Key_Delete);
 
     QCOMPARE(m_boxes->texts(), boxes);
+    if (kind != QLatin1String("full"))
+        QCOMPARE(m_boxes->requests().first().type, unsigned(MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2));
     QCOMPARE(m_drives->exists('d', target), !removed);
-    // The item leaves the tree exactly when its entry left the disk.
+    QCOMPARE(m_drives->read('d', QStringLiteral("work/after.jpg")), QByteArray("after"));
+    // The item leaves the tree exactly when its entry left the disk, and
+    // the selection goes to its neighbour.
     QCOMPARE(tree->IsItem(item), !removed);
+    if (removed)
+        QCOMPARE(tree->GetItemText(tree->GetSelectedItem()), QStringLiteral("after.jpg"));
+    else
+        QCOMPARE(tree->GetSelectedItem(), item);
 }
 
 void tst_FileMgmt::newFolder_data()
@@ -546,8 +632,9 @@ void tst_FileMgmt::itemMenu()
     const HTREEITEM b = Child(tree, work, QStringLiteral("b.jpg"));
     tree->SelectItem(a);
     Tree(otherId)->setFocus();
+    // Beside the label of the item it acts on.
     QRect label;
-    QVERIFY(tree->GetItemRect(a, &label, true));
+    QVERIFY(tree->GetItemRect(how == QLatin1String("other") ? b : a, &label, true));
     const QPoint expected = tree->ClientToScreen(label.bottomRight());
 
     MenuAnswer menu(key);
@@ -572,16 +659,21 @@ void tst_FileMgmt::itemMenu()
     QWidget* focus = m_dlg->focusWidget();
     QVERIFY(focus == tree || tree->isAncestorOf(focus));  // an editor the command opened
 
-    // Every command acts on the selected item, once the menu has gone.
+    // Every command acts on the item right-clicked, else on the selected
+    // one, once the menu has gone.
+    const bool onB = how == QLatin1String("other");
+    const QString acted = onB ? QStringLiteral("b.jpg") : QStringLiteral("a.jpg");
+    const QString kept = onB ? QStringLiteral("a.jpg") : QStringLiteral("b.jpg");
     switch (key) {
     case Qt::Key_D:
-        QTRY_COMPARE(m_boxes->texts(), QStringList{QStringLiteral("The following file will be deleted: d:\\work\\a.jpg")});
-        QCOMPARE(m_drives->list('d', QStringLiteral("work")), QStringList{QStringLiteral("b.jpg")});
-        QCOMPARE(ChildNames(tree, work), QStringList{QStringLiteral("b.jpg")});
+        QTRY_COMPARE(m_boxes->texts(),
+                     QStringList{acted + QStringLiteral(" will be deleted for good; it does not go to the trash.")});
+        QCOMPARE(m_drives->list('d', QStringLiteral("work")), QStringList{kept});
+        QCOMPARE(ChildNames(tree, work), QStringList{kept});
         break;
     case Qt::Key_R:
         FinishEdit(tree, QStringLiteral("renamed.jpg"));
-        QCOMPARE(m_drives->list('d', QStringLiteral("work")), (QStringList{"b.jpg", "renamed.jpg"}));
+        QCOMPARE(m_drives->list('d', QStringLiteral("work")), (QStringList{kept, "renamed.jpg"}));
         break;
     case Qt::Key_N:
         FinishEdit(tree, QStringLiteral("made"));
@@ -592,7 +684,7 @@ void tst_FileMgmt::itemMenu()
         QCoreApplication::processEvents();
         QVERIFY(m_boxes->texts().isEmpty());
         QVERIFY(!tree->viewport()->findChild<QLineEdit*>());
-        QCOMPARE(tree->GetSelectedItem(), a);
+        QCOMPARE(tree->GetSelectedItem(), onB ? b : a);  // what was right-clicked stays selected
         QCOMPARE(m_drives->list('d', QStringLiteral("work")), (QStringList{"a.jpg", "b.jpg"}));
         // Still, the menu's commands now go to this tree.
         QVERIFY(m_dlg->SendCommand(ID_ITEM_RENAME));
@@ -603,42 +695,86 @@ void tst_FileMgmt::itemMenu()
     QCOMPARE(ChildNames(Tree(otherId), otherWork), (QStringList{"a.jpg", "b.jpg"}));
 }
 
-void tst_FileMgmt::itemMenuAtPointer_data()
-{
-    QTest::addColumn<bool>("selected");  // an item selected, but scrolled out of view
-    QTest::newRow("no selected item") << false;
-    QTest::newRow("selected item out of view") << true;
-}
-
+// Below the items of a tree with nothing selected, the menu opens at the
+// pointer, and its commands find nothing to act on.
 void tst_FileMgmt::itemMenuAtPointer()
 {
-    QFETCH(bool, selected);
-
-    for (int i = 0; i < 100; ++i)
-        QVERIFY(m_drives->makeFile('d', QStringLiteral("work/%1.jpg").arg(i, 3, 10, QLatin1Char('0'))));
+    QVERIFY(m_drives->makeFile('d', QStringLiteral("work/a.jpg")));
     CTreeCtrl* tree = Tree();
-    const HTREEITEM work = OpenWork(tree);
-    HTREEITEM last = tree->GetChildItem(work);
-    while (tree->GetNextSiblingItem(last))
-        last = tree->GetNextSiblingItem(last);
-    const QString lastPath = GetItemPath(tree, last);
-    tree->SelectItem(selected ? last : nullptr);
-    tree->scrollToTop();
+    OpenWork(tree);
+    tree->SelectItem(nullptr);
 
-    const QPoint pointer = tree->viewport()->rect().center();
+    const QRect client = tree->viewport()->rect();
+    const QPoint pointer(client.center().x(), client.bottom() - 2);
+    QVERIFY(!tree->HitTest(pointer));
     MenuAnswer menu(Qt::Key_D);
     RightClick(tree, pointer);
 
     QVERIFY(menu.answered());
     QCOMPARE(menu.position(), tree->ClientToScreen(pointer));
-    if (selected) {
-        QTRY_COMPARE(m_boxes->texts(), QStringList{QStringLiteral("The following file will be deleted: ") + lastPath});
-        QCOMPARE(m_drives->list('d', QStringLiteral("work")).size(), 99);
-    } else {
-        QCoreApplication::processEvents();
-        QVERIFY(m_boxes->texts().isEmpty());
-        QCOMPARE(m_drives->list('d', QStringLiteral("work")).size(), 100);
+    QCoreApplication::processEvents();
+    QVERIFY(m_boxes->texts().isEmpty());
+    QCOMPARE(m_drives->list('d', QStringLiteral("work")), QStringList{QStringLiteral("a.jpg")});
+}
+
+void tst_FileMgmt::rightClickDeletesWhatIsPointedAt_data()
+{
+    QTest::addColumn<int>("treeId");
+    QTest::newRow("destination") << int(IDC_DEST_TREE);
+    QTest::newRow("source") << int(IDC_SOURCE_TREE);
+}
+
+// With the real question box: x1.JPG selected, x2.JPG right-clicked, Delete.
+// The question names x2.JPG, Return (its default button) deletes nothing, and
+// Yes deletes x2.JPG alone.
+void tst_FileMgmt::rightClickDeletesWhatIsPointedAt()
+{
+    QFETCH(int, treeId);
+    m_boxes.reset();  // the real boxes
+
+    QVERIFY(m_drives->makeFile('d', QStringLiteral("work/x1.JPG"), "one"));
+    QVERIFY(m_drives->makeFile('d', QStringLiteral("work/x2.JPG"), "two"));
+    CTreeCtrl* tree = Tree(treeId);
+    const HTREEITEM work = OpenWork(tree);
+    tree->SelectItem(Child(tree, work, QStringLiteral("x1.JPG")));
+
+    for (const bool yes : {false, true}) {
+        const HTREEITEM x2 = Child(tree, work, QStringLiteral("x2.JPG"));
+        QRect label;
+        QVERIFY(tree->GetItemRect(x2, &label, true));
+        MenuAnswer menu(Qt::Key_D);
+        BoxAnswer box(yes);
+        RightClick(tree, label.center());
+        QVERIFY(menu.answered());
+        QCoreApplication::sendPostedEvents(m_dlg.get(), QEvent::MetaCall);
+        QVERIFY(box.answered());
+        QCOMPARE(box.text(), QStringLiteral("x2.JPG will be deleted for good; it does not go to the trash."));
+        QCOMPARE(box.defaultButton(), QStringLiteral("&No"));
+        QCOMPARE(m_drives->list('d', QStringLiteral("work")),
+                 yes ? QStringList{QStringLiteral("x1.JPG")} : (QStringList{"x1.JPG", "x2.JPG"}));
     }
+    QCOMPARE(m_drives->read('d', QStringLiteral("work/x1.JPG")), QByteArray("one"));
+}
+
+// Pictures selected, Trip right-clicked: New Folder goes into Trip.
+void tst_FileMgmt::newFolderGoesWhereRightClicked()
+{
+    QVERIFY(m_drives->makeDir('d', QStringLiteral("work/Pictures")));
+    QVERIFY(m_drives->makeDir('d', QStringLiteral("work/Trip")));
+    CTreeCtrl* tree = Tree();
+    const HTREEITEM work = OpenWork(tree);
+    tree->SelectItem(Child(tree, work, QStringLiteral("Pictures")));
+    QRect label;
+    QVERIFY(tree->GetItemRect(Child(tree, work, QStringLiteral("Trip")), &label, true));
+
+    MenuAnswer menu(Qt::Key_N);
+    RightClick(tree, label.center());
+    QVERIFY(menu.answered());
+    QCoreApplication::sendPostedEvents(m_dlg.get(), QEvent::MetaCall);
+    FinishEdit(tree, QStringLiteral("Day 1"));
+
+    QCOMPARE(m_drives->list('d', QStringLiteral("work/Trip")), QStringList{QStringLiteral("Day 1")});
+    QCOMPARE(m_drives->list('d', QStringLiteral("work/Pictures")), QStringList());
 }
 
 QTEST_MAIN(tst_FileMgmt)

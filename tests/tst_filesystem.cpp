@@ -774,7 +774,7 @@ void tst_FileSystem::linksAreNeverFollowed()
             return;
         CFileStatus st;
         QVERIFY(found.GetStatus(st));
-        QCOMPARE(bool(st.m_attribute & FILE_ATTRIBUTE_LINK), found.IsLink());
+        QCOMPARE(bool(st.m_attribute & FILE_ATTRIBUTE_REPARSE_POINT), found.IsLink());
         QVERIFY(!found.IsDirectory() || !found.IsLink());
         seen << found.GetFileName() + (found.IsLink() ? QStringLiteral(" link") : QString());
     });
@@ -785,7 +785,8 @@ void tst_FileSystem::linksAreNeverFollowed()
         const QString path = QStringLiteral("e:\\DCIM\\") + QLatin1String(name);
         CFileStatus st;
         QVERIFY(CFile::GetStatus(path, st));
-        QCOMPARE(st.m_attribute & (FILE_ATTRIBUTE_LINK | FILE_ATTRIBUTE_DIRECTORY), unsigned(FILE_ATTRIBUTE_LINK));
+        QVERIFY(st.m_attribute & FILE_ATTRIBUTE_REPARSE_POINT);
+        QVERIFY(!st.IsFolder());
         CFile file;
         QVERIFY2(!file.Open(path, CFile::modeRead | CFile::shareDenyWrite), name);
         QCOMPARE(Search(path + QStringLiteral("\\*")), QStringList({QStringLiteral("<none>")}));

@@ -4,6 +4,7 @@
 
 #include "NotificationServer.h"
 #include "TestSupport.h"
+#include "app/BitmapButton.h"
 #include "app/CMainDialog.h"
 #include "copy/ProgressWindow.h"
 #include "copy/VerdictPanel.h"
@@ -14,12 +15,15 @@
 #include "trees/PathTree.h"
 
 #include <QAccessible>
-
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSizeGrip>
+#include <QStyleFactory>
 #include <QtTest>
 
 namespace {
@@ -103,6 +107,9 @@ private Q_SLOTS:
     void aboutBox();
     void systemMenu();
     void fileErrorsEndInTheErrorBox();
+    void accessibleTree();
+    void copyButtonFollowsThePalette_data();
+    void copyButtonFollowsThePalette();
     void verdictWithoutNotificationService_data();
     void verdictWithoutNotificationService();
 
@@ -314,17 +321,30 @@ void tst_MainDialog::fitsTheScreen()
 
 void tst_MainDialog::keyboard()
 {
-    // The Copy button has the focus, and Tab walks the template's order.
+    // The Copy button has the focus, and Tab walks the window from left to
+    // right, then down the buttons, and round again.
     QCOMPARE(QApplication::focusWidget(), m_dlg->GetDlgItem(IDC_COPY));
+    const QList<int> expected{IDC_SOURCE_TREE, IDC_COPY, IDC_DEST_TREE, IDC_RESET, IDC_ABOUT, IDCANCEL};
     QList<int> order;
-    for (int i = 0; i < 6; ++i) {
-        for (int id : {IDC_COPY, IDCANCEL, IDC_DEST_TREE, IDC_SOURCE_TREE, IDC_ABOUT, IDC_RESET})
+    m_dlg->GetDlgItem(IDC_SOURCE_TREE)->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 7; ++i) {
+        for (int id : kControls)
             if (m_dlg->GetDlgItem(id) == QApplication::focusWidget())
                 order << id;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    QCOMPARE(order, (QList<int>{IDC_COPY, IDCANCEL, IDC_DEST_TREE, IDC_SOURCE_TREE, IDC_ABOUT, IDC_RESET}));
-    QCOMPARE(QApplication::focusWidget(), m_dlg->GetDlgItem(IDC_COPY));
+    QCOMPARE(order, expected + QList<int>{IDC_SOURCE_TREE});
+    // Shift+Tab walks it back.
+    order.clear();
+    m_dlg->GetDlgItem(IDC_SOURCE_TREE)->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        for (int id : kControls)
+            if (m_dlg->GetDlgItem(id) == QApplication::focusWidget())
+                order << id;
+    }
+    QCOMPARE(order, (QList<int>{IDCANCEL, IDC_ABOUT, IDC_RESET, IDC_DEST_TREE, IDC_COPY, IDC_SOURCE_TREE}));
+    m_dlg->GetDlgItem(IDC_COPY)->setFocus(Qt::TabFocusReason);
 
     // Space presses Copy: with nothing checked on the source side it says so.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
@@ -384,7 +404,8 @@ void tst_MainDialog::aboutBox()
     else
         m_dlg->SendSysCommand(command);
     QVERIFY2(seen.startsWith(QStringLiteral("CAboutDialog|")), qPrintable(seen));
-    QVERIFY(seen.contains(QStringLiteral("|Tollivander Version 1.0")));
+    // The version --version gives, whole.
+    QVERIFY2(seen.contains(QStringLiteral("|Tollivander Version " TOLLIVANDER_VERSION "|")), qPrintable(seen));
     QVERIFY(seen.contains(QStringLiteral("|License: GNU GPL version 3 or later")));
     QVERIFY(m_dlg->isVisible());
 }
@@ -418,6 +439,159 @@ void tst_MainDialog::fileErrorsEndInTheErrorBox()
     m_dlg->RunHandler([&] { next = true; });
     QVERIFY(next);
     QCOMPARE(m_boxes->requests().size(), 1);
+}
+
+namespace {
+
+// Every object a screen reader can reach below `iface`, the items of a tree
+// included, each with the path of names that leads to it.
+void CollectAccessible(QAccessibleInterface* iface, const QString& path,
+                       QList<QPair<QString, QAccessibleInterface*>>& out)
+{
+    out.append({path, iface});
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* child = iface->child(i);
+        QVERIFY2(child, qPrintable(path));
+        CollectAccessible(child, path + QLatin1Char('/') + child->text(QAccessible::Name), out);
+    }
+}
+
+}  // namespace
+
+// What a screen reader finds in the main window: every control and item
+// shown named, no object of a role it does not know (the size grip's), a tree's
+// hidden header only under its tree's name, and check boxes that say they
+// can be checked, checked or not.
+void tst_MainDialog::accessibleTree()
+{
+    QAccessible::setActive(true);
+    const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
+    QVERIFY(m_drives->makeDir('d', QStringLiteral("Pictures")));
+    QList<QPair<QString, QAccessibleInterface*>> all;
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_dlg.get());
+    QVERIFY(window);
+    CollectAccessible(window, window->text(QAccessible::Name), all);
+
+    QSet<QObject*> controls;
+    int items = 0;
+    int unchecked = 0;
+    for (const auto& [path, iface] : std::as_const(all)) {
+        const QAccessible::Role role = iface->role();
+        // A hidden control (the verdict before the first copy) is not read.
+        QVERIFY2(iface->state().invisible || !iface->text(QAccessible::Name).trimmed().isEmpty(), qPrintable(path));
+        QVERIFY2(role != QAccessible::NoRole && role != QAccessible::Grip && role != QAccessible::Client,
+                 qPrintable(QStringLiteral("%1: role %2").arg(path).arg(int(role))));
+        if (role == QAccessible::ColumnHeader || role == QAccessible::RowHeader) {
+            QVERIFY2(iface->state().invisible, qPrintable(path));
+            QCOMPARE(iface->text(QAccessible::Name), iface->parent()->text(QAccessible::Name));
+        }
+        if (role == QAccessible::TreeItem) {
+            ++items;
+            QVERIFY2(iface->state().checkable, qPrintable(path));
+            if (!iface->state().checked)
+                ++unchecked;
+        }
+        if (iface->object())
+            controls.insert(iface->object());
+    }
+    for (int id : kControls)
+        QVERIFY2(controls.contains(m_dlg->GetDlgItem(id)), qPrintable(QString::number(id)));
+    QVERIFY(items >= 4);
+    QVERIFY(unchecked >= 2);
+
+    // The progress bar: named, read only, nothing for a screen reader to set.
+    ProgressWindow progress(m_dlg.get());
+    QProgressBar* bar = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && !bar)
+            bar = top->findChild<QProgressBar*>();
+    QVERIFY(bar);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(bar);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::ProgressBar);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Progress of the copy"));
+    QVERIFY(iface->state().readOnly);
+    // A value interface is what assistive bridges offer Increase and
+    // Decrease for.
+    QVERIFY(!iface->valueInterface());
+    const QStringList actions = iface->actionInterface() ? iface->actionInterface()->actionNames() : QStringList();
+    QVERIFY2(!actions.contains(QAccessibleActionInterface::increaseAction())
+                 && !actions.contains(QAccessibleActionInterface::decreaseAction()),
+             qPrintable(actions.join(QLatin1Char(','))));
+}
+
+void tst_MainDialog::copyButtonFollowsThePalette_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("Fusion") << "Fusion" << false;
+    QTest::newRow("Fusion, dark palette") << "Fusion" << true;
+    QTest::newRow("Adwaita") << "Adwaita" << false;
+    QTest::newRow("Adwaita-Dark") << "Adwaita-Dark" << true;
+}
+
+// The Copy button light on a light style and dark on a dark one, its arrow
+// green and its word in the palette's text colour on both; the window on each
+// saved to the screenshots folder, to be looked at.
+void tst_MainDialog::copyButtonFollowsThePalette()
+{
+    QFETCH(QString, style);
+    QFETCH(bool, dark);
+    QStyle* chosen = QStyleFactory::create(style);
+    if (!chosen)
+        QSKIP(qPrintable(style + QStringLiteral(" is not installed (Debian package adwaita-qt6)")));
+    const QString before = QApplication::style()->name();
+    const QPalette palette = QApplication::palette();
+    const auto restore = qScopeGuard([&] {
+        QApplication::setStyle(QStyleFactory::create(before));
+        QApplication::setPalette(palette);
+    });
+    QApplication::setStyle(chosen);
+    QPalette shown = chosen->standardPalette();
+    if (dark && style == QLatin1String("Fusion")) {
+        // A dark palette as desktops set one.
+        shown = QPalette(QColor(0x35, 0x35, 0x35), QColor(0x2a, 0x2a, 0x2a));
+        shown.setColor(QPalette::WindowText, Qt::white);
+        shown.setColor(QPalette::ButtonText, Qt::white);
+        shown.setColor(QPalette::Text, Qt::white);
+        shown.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+    }
+    QApplication::setPalette(shown);
+    QCOMPARE(QApplication::palette().color(QPalette::Window).lightness() < 128, dark);
+
+    auto* copy = static_cast<CBitmapButton*>(m_dlg->GetDlgItem(IDC_COPY));
+    // The window hears of the new palette through an event.
+    QTRY_COMPARE(copy->palette().color(QPalette::Button), QApplication::palette().color(QPalette::Button));
+    m_dlg->GetDlgItem(IDC_SOURCE_TREE)->setFocus();
+    QCOMPARE(copy->FollowsPalette(), dark);
+    const QImage image = copy->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(image.size(), QSize(64, 45) * image.devicePixelRatio());
+    // The face, read beside the arrow, as light or dark as the palette's
+    // buttons; the arrow green; the word in the button text's colour.
+    const qreal ratio = image.devicePixelRatio();
+    const QColor face = image.pixelColor(QPoint(8, 14) * ratio);
+    QVERIFY2((face.lightness() < 128) == dark, qPrintable(face.name()));
+    int green = 0;
+    int word = 0;
+    const QColor text = QApplication::palette().color(QPalette::ButtonText);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.green() > c.red() + 80 && c.green() > c.blue() + 80)
+                ++green;
+            if (y >= 24 * ratio && qAbs(c.lightness() - text.lightness()) < 40
+                && qAbs(c.lightness() - face.lightness()) > 80)
+                ++word;
+        }
+    }
+    QVERIFY2(green > 100 * ratio * ratio, qPrintable(QString::number(green)));
+    QVERIFY2(word > 20 * ratio * ratio, qPrintable(QString::number(word)));
+
+    QVERIFY(QDir().mkpath(QStringLiteral(TOLLIVANDER_SCREENSHOTS)));
+    const QString name = QStringLiteral(TOLLIVANDER_SCREENSHOTS "/main-window-%1.png")
+                             .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^A-Za-z]+"), "-").toLower());
+    QVERIFY(m_dlg->grab().save(name));
+    qInfo() << "saved" << name;
 }
 
 void tst_MainDialog::verdictWithoutNotificationService_data()

@@ -43,9 +43,11 @@ const QHash<QString, QString> kGerman{
     {"&Delete", "&Löschen"},
     {"&New Folder", "&Neuer Ordner"},
     {"&Rename", "&Umbenennen"},
-    {"Confirm File Delete", "Löschen der Datei bestätigen"},
-    {"Access to d:\\work\\target was denied.", "Der Zugriff auf d:\\work\\target wurde verweigert."},
-    {"The following file will be deleted: d:\\work\\target", "Die folgende Datei wird gelöscht: d:\\work\\target"},
+    {"The empty folder d:\\work\\target will be deleted.", "Der leere Ordner d:\\work\\target wird gelöscht."},
+    {"d:\\work\\target is not empty: only empty folders can be deleted.",
+     "d:\\work\\target ist nicht leer: Nur leere Ordner können gelöscht werden."},
+    {"photo.jpg will be deleted for good; it does not go to the trash.",
+     "photo.jpg wird endgültig gelöscht und nicht in den Papierkorb verschoben."},
     // Qt's own.
     {"Yes", "Ja"},
     {"No", "Nein"},
@@ -80,6 +82,7 @@ struct ShownBox {
     QString title;
     QString text;
     QStringList buttons;  // Yes, No, OK: those it has
+    QString defaultButton{};
 };
 
 // Reads every real message box once it is up and presses the next queued
@@ -99,7 +102,8 @@ private:
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box && box->isVisible() && box != m_last) {
             m_last = box;
-            ShownBox shown{box->windowTitle(), box->text(), {}};
+            ShownBox shown{box->windowTitle(), box->text(), {},
+                           box->defaultButton() ? WithoutMnemonic(box->defaultButton()->text()) : QString()};
             for (auto which : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok}) {
                 if (QAbstractButton* button = box->button(which))
                     shown.buttons << WithoutMnemonic(button->text());
@@ -237,7 +241,7 @@ void tst_Translations::windowTexts()
     QStringList labels;
     for (auto* label : about.findChildren<QLabel*>())
         labels << label->text();
-    QVERIFY2(labels.contains(QStringLiteral("Tollivander Version 1.0")), qPrintable(labels.join('|')));
+    QVERIFY2(labels.contains(QStringLiteral("Tollivander Version " TOLLIVANDER_VERSION)), qPrintable(labels.join('|')));
     QVERIFY2(labels.contains(T("License: GNU GPL version 3 or later")), qPrintable(labels.join('|')));
 
     ProgressWindow progress(m_dlg.get());
@@ -250,26 +254,31 @@ void tst_Translations::windowTexts()
     QVERIFY2(labels.contains(T("Copying files ...")), qPrintable(labels.join('|')));
 }
 
-// Delete on a folder asks first, then says it cannot: a Yes/No box and an
-// error box with OK, both real, both in the program's language, their buttons
-// too.
+// The Delete key on a folder that is not empty says why it stays, and on a
+// file asks with No as the default: real boxes, in the program's language,
+// their buttons too.
 void tst_Translations::deleteKeyBoxes()
 {
+    QVERIFY(m_drives->makeFile('d', QStringLiteral("work/target/photo.jpg"), "photo"));
     CTreeCtrl* tree = SelectTarget();
     QVERIFY(tree);
-    BoxAnswerer boxes{QMessageBox::Yes, QMessageBox::Ok};
+    BoxAnswerer boxes{QMessageBox::Ok, QMessageBox::No};
+    QTest::keyClick(tree, Qt::Key_Delete);
+    RefreshFolder(tree, FindItemByPath(tree, QStringLiteral("d:\\work\\target")), false);
+    tree->SelectItem(FindItemByPath(tree, QStringLiteral("d:\\work\\target\\photo.jpg")));
     QTest::keyClick(tree, Qt::Key_Delete);
 
     QCOMPARE(boxes.shown().size(), 2);
-    const ShownBox question = boxes.shown().at(0);
+    const ShownBox full = boxes.shown().at(0);
+    QCOMPARE(full.title, QStringLiteral("Tollivander"));
+    QCOMPARE(full.text, T("d:\\work\\target is not empty: only empty folders can be deleted."));
+    QCOMPARE(full.buttons, QStringList{T("OK")});
+    const ShownBox question = boxes.shown().at(1);
     QCOMPARE(question.title, QStringLiteral("Tollivander"));
-    QCOMPARE(question.text, T("Confirm File Delete"));
+    QCOMPARE(question.text, T("photo.jpg will be deleted for good; it does not go to the trash."));
     QCOMPARE(question.buttons, (QStringList{T("Yes"), T("No")}));
-    const ShownBox error = boxes.shown().at(1);
-    QCOMPARE(error.title, QStringLiteral("Tollivander"));
-    QCOMPARE(error.text, T("Access to d:\\work\\target was denied."));
-    QCOMPARE(error.buttons, QStringList{T("OK")});
-    QVERIFY(m_drives->exists('d', QStringLiteral("work/target")));
+    QCOMPARE(question.defaultButton, T("No"));
+    QVERIFY(m_drives->exists('d', QStringLiteral("work/target/photo.jpg")));
 }
 
 // The item menu in the program's language, its mnemonics working, and its
@@ -286,8 +295,9 @@ void tst_Translations::itemMenu()
     QCoreApplication::sendPostedEvents(m_dlg.get(), QEvent::MetaCall);
 
     QCOMPARE(boxes.shown().size(), 1);
-    QCOMPARE(boxes.shown().at(0).text, T("The following file will be deleted: d:\\work\\target"));
+    QCOMPARE(boxes.shown().at(0).text, T("The empty folder d:\\work\\target will be deleted."));
     QCOMPARE(boxes.shown().at(0).buttons, (QStringList{T("Yes"), T("No")}));
+    QCOMPARE(boxes.shown().at(0).defaultButton, T("No"));
     QVERIFY(m_drives->exists('d', QStringLiteral("work/target")));
 }
 

@@ -347,8 +347,16 @@ void tst_TreeCtrl::doubleAndRightClick()
     QApplication::sendEvent(t.tree.viewport(), &menu);
     QTest::mouseRelease(t.tree.viewport(), Qt::RightButton, {}, label.center());
     QCOMPARE(t.log, QStringList{QStringLiteral("rclick")});
-    QCOMPARE(t.tree.GetSelectedItem(), a);  // a right-click selects nothing
+    QCOMPARE(t.tree.GetSelectedItem(), b);  // the item pointed at, before its menu
     QCOMPARE(CTreeCtrl::GetMessagePos(), QCursor::pos());  // only while handled
+
+    // Below the last item the selection stays.
+    const QPoint below(label.center().x(), t.tree.viewport()->height() - 2);
+    QVERIFY(!t.tree.HitTest(below));
+    QVERIFY(t.tree.SelectItem(a));
+    QTest::mousePress(t.tree.viewport(), Qt::RightButton, {}, below);
+    QTest::mouseRelease(t.tree.viewport(), Qt::RightButton, {}, below);
+    QCOMPARE(t.tree.GetSelectedItem(), a);
 
     t.log.clear();
     QTest::mouseDClick(t.tree.viewport(), Qt::LeftButton, {}, label.center());

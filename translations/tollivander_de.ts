@@ -358,18 +358,34 @@
 <context>
     <name>FileMgmt</name>
     <message>
-        <source>The following file will be deleted: %1</source>
-        <extracomment>%1 is the path of the file or folder.</extracomment>
-        <translation>Die folgende Datei wird gelöscht: %1</translation>
-    </message>
-    <message>
-        <source>Confirm File Delete</source>
-        <translation>Löschen der Datei bestätigen</translation>
-    </message>
-    <message>
         <source>New Folder</source>
         <extracomment>The name a new folder gets on disk, until the user types one.</extracomment>
         <translation>Neuer Ordner</translation>
+    </message>
+    <message>
+        <source>%1 is not empty: only empty folders can be deleted.</source>
+        <extracomment>%1 is the path of the folder.</extracomment>
+        <translation>%1 ist nicht leer: Nur leere Ordner können gelöscht werden.</translation>
+    </message>
+    <message>
+        <source>The link %1 will be deleted; the folder it points to and its contents stay.</source>
+        <extracomment>%1 is the name of a symbolic link to a folder.</extracomment>
+        <translation>Die Verknüpfung %1 wird gelöscht; der Ordner, auf den sie zeigt, und sein Inhalt bleiben erhalten.</translation>
+    </message>
+    <message>
+        <source>The link %1 will be deleted; the file it points to stays.</source>
+        <extracomment>%1 is the name of a symbolic link to a file, or to nothing.</extracomment>
+        <translation>Die Verknüpfung %1 wird gelöscht; die Datei, auf die sie zeigt, bleibt erhalten.</translation>
+    </message>
+    <message>
+        <source>The empty folder %1 will be deleted.</source>
+        <extracomment>%1 is the path of the folder.</extracomment>
+        <translation>Der leere Ordner %1 wird gelöscht.</translation>
+    </message>
+    <message>
+        <source>%1 will be deleted for good; it does not go to the trash.</source>
+        <extracomment>%1 is the name of the file.</extracomment>
+        <translation>%1 wird endgültig gelöscht und nicht in den Papierkorb verschoben.</translation>
     </message>
 </context>
 <context>
@@ -405,6 +421,19 @@
         <source>%1 and %2</source>
         <extracomment>%1 is a list of folders, %2 the last folder.</extracomment>
         <translation>%1 und %2</translation>
+    </message>
+</context>
+<context>
+    <name>PathTree</name>
+    <message>
+        <source>%1 free</source>
+        <extracomment>%1 is an amount of room on a disk, such as 12.1 GB.</extracomment>
+        <translation>%1 frei</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <extracomment>%1 is a volume&apos;s label, %2 its size, file system, free room and mount point.</extracomment>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -477,6 +506,10 @@
         <translation>Kopie %L1 von %L2 wird geprüft ...</translation>
     </message>
     <message>
+        <source>Progress of the copy</source>
+        <translation>Fortschritt des Kopierens</translation>
+    </message>
+    <message>
         <source>Stopping once the file being copied is whole ...</source>
         <translation>Wird angehalten, sobald die Datei fertig kopiert ist ...</translation>
     </message>
@@ -506,7 +539,7 @@
     </message>
     <message>
         <source>Tollivander Version %1</source>
-        <extracomment>%1 is the version, such as 1.0.</extracomment>
+        <extracomment>%1 is the version, such as 1.0.0.2.</extracomment>
         <translation>Tollivander Version %1</translation>
     </message>
     <message>

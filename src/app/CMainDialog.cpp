@@ -1,6 +1,7 @@
 #include "app/CMainDialog.h"
 
 #include "app/CAboutDialog.h"
+#include "app/MainWindowAccessible.h"
 #include "copy/CopyCommand.h"
 #include "copy/VerdictPanel.h"
 #include "filemgmt/ItemMenu.h"
@@ -59,7 +60,7 @@ const CMainDialog::MessageEntry CMainDialog::messageMap[] = {
     ON_COMMAND(ID_ITEM_DELETE, OnItemDelete),
     ON_NOTIFY(TVN_ENDLABELEDITW, IDC_SOURCE_TREE, OnEndLabelEdit),
     ON_NOTIFY(TVN_ENDLABELEDITW, IDC_DEST_TREE, OnEndLabelEdit),
-    ON_NOTIFY(NM_CLICK, IDC_DEST_TREE, OnDestTreeClick),
+    ON_NOTIFY(TVN_ITEMCHANGINGW, IDC_DEST_TREE, OnDestItemChanging),
 };
 
 CMainDialog::CMainDialog(QWidget* parent)
@@ -70,6 +71,7 @@ CMainDialog::CMainDialog(QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
+    InstallMainWindowAccessible();
     CreateControls();
     GetSystemMenu(true);
     AfxSetMainWnd(this);
@@ -93,14 +95,13 @@ void CMainDialog::CreateControls()
             const QString copy = tr("Copy");
             m_copyButton->setAccessibleName(copy);
             m_copyButton->setToolTip(copy);
-            if (copy != QLatin1String("Copy"))
-                m_copyButton->SetCaption(copy);  // the bitmaps spell it in English
+            m_copyButton->SetCaption(copy);
             connect(m_copyButton, &QAbstractButton::clicked, this, [this, id = item.id] { SendCommand(id); });
             return m_copyButton;
         }
         case DialogItemTemplate::Tree: {
             auto* tree = new CTreeCtrl(item.id, dialog);
-            tree->setAccessibleName(item.id == IDC_SOURCE_TREE ? tr("Source folders") : tr("Destination folders"));
+            tree->SetAccessibleTitle(item.id == IDC_SOURCE_TREE ? tr("Source folders") : tr("Destination folders"));
             connect(tree, &CTreeCtrl::notification, this,
                     [this](NMHDR* header, LRESULT* result) { *result = SendNotify(header); });
             connect(tree, &CTreeCtrl::keyDown, this, &CMainDialog::SendKeyDown);
@@ -306,10 +307,10 @@ void CMainDialog::OnDestItemExpanding(NMHDR* pNMHDR, LRESULT* pResult)
     *pResult = 0;
 }
 
-void CMainDialog::OnDestTreeClick(NMHDR*, LRESULT* pResult)
+void CMainDialog::OnDestItemChanging(NMHDR* pNMHDR, LRESULT* pResult)
 {
-    TreeNotifications::OnDestTreeClick(GetTree(IDC_DEST_TREE));
-    *pResult = 0;
+    const auto* info = reinterpret_cast<const NMTVITEMCHANGE*>(pNMHDR);
+    *pResult = TreeNotifications::OnDestCheckChanging(GetTree(IDC_DEST_TREE), info->hItem, info->checked, info->modifiers);
 }
 
 void CMainDialog::OnRClickSourceTree(NMHDR*, LRESULT* pResult)

@@ -111,7 +111,7 @@ private:
     void OnItemRename();
     void OnItemDelete();
     void OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
-    void OnDestTreeClick(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnDestItemChanging(NMHDR* pNMHDR, LRESULT* pResult);
 
     // Overrides of the dialog.
     virtual bool OnInitDialog();

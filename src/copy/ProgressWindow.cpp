@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
@@ -68,6 +69,34 @@ public:
     QString text() const override { return QAccessible::isActive() ? QProgressBar::text() : QString(); }
 };
 
+// What assistive tools see of the bar: a named progress bar that the user
+// reads and cannot set. Qt's own offers a value to set, which screen readers
+// announce as Increase and Decrease actions.
+class ProgressBarAccessible : public QAccessibleWidget {
+public:
+    explicit ProgressBarAccessible(QProgressBar* bar) : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        return state;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return static_cast<const QProgressBar*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* ProgressBarFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("QProgressBar") && dynamic_cast<ProgressBar*>(object))
+        return new ProgressBarAccessible(static_cast<QProgressBar*>(object));
+    return nullptr;
+}
+
 }  // namespace
 
 QString CopyErrorText(CopyError error, const QString& path)
@@ -92,8 +121,11 @@ ProgressWindow::ProgressWindow(QWidget* owner, CommandProgress* command)
         [this](const DialogItemTemplate& item, QWidget* dialog) -> QWidget* {
             if (item.kind != DialogItemTemplate::Progress)
                 return nullptr;
+            static const bool accessible = (QAccessible::installFactory(ProgressBarFactory), true);
+            Q_UNUSED(accessible);
             m_bar = new ProgressBar(dialog);
             m_bar->setObjectName(QStringLiteral("IDC_PROGRESS"));
+            m_bar->setAccessibleName(QCoreApplication::translate("ProgressWindow", "Progress of the copy"));
             m_bar->setTextVisible(false);
             return m_bar;
         });

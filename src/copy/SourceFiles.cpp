@@ -10,7 +10,7 @@ template <typename Fn>
 void ForEachSourceFile(const QString& source, Fn&& fn)
 {
     CFileStatus status;
-    const bool oneFile = CFile::GetStatus(source, status) && !(status.m_attribute & FILE_ATTRIBUTE_DIRECTORY);
+    const bool oneFile = CFile::GetStatus(source, status) && !status.IsFolder();
     CFileFind finder;
     if (!finder.FindFile(oneFile ? source : source + QStringLiteral("\\*.*")))
         return;

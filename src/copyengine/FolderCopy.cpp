@@ -31,10 +31,10 @@ FolderCopy::FolderCopy(QString sourceFolder, QString destFolder, CopyObserver& o
       m_checks(m_destFolder),
       m_compares(QString(), 4)
 {
-    // A checked file item stands for itself: it is copied as that one file.
+    // A checked file item stands for itself: it is copied as that one file,
+    // and a link as the link it is, never walked.
     CFileStatus status;
-    const bool oneFile =
-        CFile::GetStatus(m_sourceFolder, status) && !(status.m_attribute & FILE_ATTRIBUTE_DIRECTORY);
+    const bool oneFile = CFile::GetStatus(m_sourceFolder, status) && !status.IsFolder();
     m_pattern = oneFile ? m_sourceFolder : m_sourceFolder + QStringLiteral("\\*.*");
 }
 
@@ -202,7 +202,7 @@ FolderCopy::Result FolderCopy::CopyFrom(CFile& source, const QString& name, int 
         if (mayWait) {
             CFileStatus existing;
             if (CFile::GetStatus(destPath, existing)
-                && !(existing.m_attribute & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_LINK))
+                && !(existing.m_attribute & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
                 && !existing.IsSameFile(opened) && existing.m_size == opened.m_size) {
                 digest = HashSource(source);
                 if (source.HasChanged())
@@ -389,7 +389,7 @@ FolderCopy::Existing FolderCopy::CompareExisting(const QString& destPath, CFile&
     CFileStatus existing;
     // A link there is no copy, wherever it leads.
     if (!CFile::GetStatus(destPath, existing)
-        || (existing.m_attribute & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_LINK)))
+        || (existing.m_attribute & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
         return Existing::otherBytes;
     // The card's own file, by another way (a folder copied onto itself, a
     // link): it is no copy, and the card must not be erased for it.

@@ -38,9 +38,85 @@ int FileMgmt::ShowItemMenu(CTreeCtrl* tree, QWidget* owner)
 
 namespace {
 
-int AskYesNo(QWidget* owner, const QString& question)
+bool IsEmptyFolder(const QString& path)
 {
-    return ShowMessageBox(owner, question, QString(), MB_YESNO | MB_ICONEXCLAMATION);
+    bool empty = true;
+    ForEachEntry(path + QStringLiteral("\\*"), [&](const CFileFind& found) {
+        if (found.IsDots())
+            return true;
+        empty = false;
+        return false;
+    });
+    return empty;
+}
+
+void SayNotEmpty(QWidget* owner, const QString& path)
+{
+    //: %1 is the path of the folder.
+    const QString text = QCoreApplication::translate("FileMgmt", "%1 is not empty: only empty folders can be deleted.")
+                             .arg(NativeName::Display(path));
+    ShowMessageBox(owner, text, QString(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+// What Delete would do to the entry, in the words of its question; empty when
+// there is nothing to ask (the entry is gone, or a folder that is not empty,
+// which is then said).
+QString DeleteQuestion(const QString& path, const QString& name, const CFileStatus& status, QWidget* owner)
+{
+    const QString shownName = NativeName::Display(name);
+    if (status.m_attribute & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // Removing a link never touches what it points to, so the question
+        // says which of the two goes.
+        if (status.m_attribute & FILE_ATTRIBUTE_DIRECTORY)
+            //: %1 is the name of a symbolic link to a folder.
+            return QCoreApplication::translate(
+                       "FileMgmt", "The link %1 will be deleted; the folder it points to and its contents stay.")
+                .arg(shownName);
+        //: %1 is the name of a symbolic link to a file, or to nothing.
+        return QCoreApplication::translate("FileMgmt", "The link %1 will be deleted; the file it points to stays.")
+            .arg(shownName);
+    }
+    if (status.m_attribute & FILE_ATTRIBUTE_DIRECTORY) {
+        if (!IsEmptyFolder(path)) {
+            SayNotEmpty(owner, path);
+            return QString();
+        }
+        //: %1 is the path of the folder.
+        return QCoreApplication::translate("FileMgmt", "The empty folder %1 will be deleted.")
+            .arg(NativeName::Display(path));
+    }
+    //: %1 is the name of the file.
+    return QCoreApplication::translate("FileMgmt", "%1 will be deleted for good; it does not go to the trash.")
+        .arg(shownName);
+}
+
+// The one deletion behind the menu's Delete and the Delete key: a question
+// that names what goes and how, No as its default, then the removal. Whether
+// the entry left the disk.
+bool DeleteEntry(CTreeCtrl* tree, HTREEITEM item, QWidget* owner)
+{
+    const QString path = GetItemPath(tree, item);
+    CFileStatus status;
+    if (!CFile::GetStatus(path, status))
+        return false;  // gone already: the next listing drops its item
+    const QString question = DeleteQuestion(path, tree->GetItemText(item), status, owner);
+    if (question.isEmpty()
+        || ShowMessageBox(owner, question, QString(), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
+        return false;
+    const bool folder = (status.m_attribute & FILE_ATTRIBUTE_DIRECTORY)
+                     && !(status.m_attribute & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (!folder) {
+        CFile::Remove(path);  // a link goes itself, whatever it points to
+        return true;
+    }
+    if (crt::_wrmdir(path) == 0)
+        return true;
+    // Filled since the question was asked.
+    if (errno == ENOTEMPTY || errno == EEXIST) {
+        SayNotEmpty(owner, path);
+        return false;
+    }
+    CFileException::ThrowOsError(errno, path);
 }
 
 }  // namespace
@@ -51,37 +127,27 @@ void FileMgmt::OnItemDelete(CTreeCtrl* tree, QWidget* owner)
     const HTREEITEM parent = item ? tree->GetParentItem(item) : nullptr;
     if (!parent)
         return;  // nothing selected, or a drive, which is never deleted
-    const QString path = GetItemPath(tree, item);
-
-    //: %1 is the path of the file or folder.
-    const QString question = QCoreApplication::translate("FileMgmt", "The following file will be deleted: %1")
-                                 .arg(NativeName::Display(path));
-    if (AskYesNo(owner, question) == IDYES) {
-        CFileStatus status;
-        if (CFile::GetStatus(path, status)) {
-            // Only an empty folder goes; one with entries stays, without a word.
-            if (status.m_attribute & FILE_ATTRIBUTE_DIRECTORY)
-                crt::_wrmdir(path);
-            else
-                CFile::Remove(path);
-        }
-    }
+    DeleteEntry(tree, item, owner);
     RefreshFolder(tree, parent, false);
 }
 
 void FileMgmt::OnDeleteKey(CTreeCtrl* tree, QWidget* owner)
 {
     const HTREEITEM item = tree ? tree->GetSelectedItem() : nullptr;
-    if (!item || !tree->GetParentItem(item))
+    const HTREEITEM parent = item ? tree->GetParentItem(item) : nullptr;
+    if (!parent)
         return;  // nothing selected, or a drive
-    if (AskYesNo(owner, QCoreApplication::translate("FileMgmt", "Confirm File Delete")) != IDYES || !tree->IsItem(item))
+    if (!DeleteEntry(tree, item, owner) || !tree->IsItem(item))
         return;
-    const QString path = GetItemPath(tree, item);
-    CFileStatus status;
-    if (CFile::GetStatus(path, status) && (status.m_attribute & FILE_ATTRIBUTE_DIRECTORY))
-        throw CFileException(CFileException::accessDenied, EACCES, path);
     // The item leaves only once the entry has, so the tree never hides
-    // something that is still on disk.
-    CFile::Remove(path);
+    // something that is still on disk; the selection goes to its neighbour,
+    // as in a file manager.
+    HTREEITEM next = tree->GetNextSiblingItem(item);
+    if (!next) {
+        for (HTREEITEM child = tree->GetChildItem(parent); child && child != item;
+             child = tree->GetNextSiblingItem(child))
+            next = child;
+    }
     tree->DeleteItem(item);
+    tree->SelectItem(next ? next : parent);
 }

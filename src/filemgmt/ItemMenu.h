@@ -1,7 +1,8 @@
 #pragma once
 
-// The item menu of either tree, Delete and the Delete key. Every command acts
-// on the tree's selected item, wherever the pointer was.
+// The item menu of either tree, Delete and the Delete key. A right-click
+// selects the item under the pointer, so the menu's commands act on the item
+// the user pointed at; below the last item they act on the selected one.
 
 class CTreeCtrl;
 class QWidget;
@@ -12,12 +13,13 @@ namespace FileMgmt {
 // item's label; the command chosen (ID_ITEM_...), or 0 when none was.
 int ShowItemMenu(CTreeCtrl* tree, QWidget* owner);
 
-// Deletes the selected item's file or empty folder after a question, and
-// lists its folder again.
+// Deletes the selected item's file, link or empty folder after a question
+// that names it, and lists its folder again.
 void OnItemDelete(CTreeCtrl* tree, QWidget* owner);
 
 // The Delete key while `tree` has the focus (null when no tree has it): the
-// selected file goes, after a question, and so does its item.
+// same question and deletion as the menu's Delete; the item leaves the tree
+// and its neighbour is selected.
 void OnDeleteKey(CTreeCtrl* tree, QWidget* owner);
 
 }  // namespace FileMgmt

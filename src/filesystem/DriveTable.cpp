@@ -1,6 +1,7 @@
 #include "filesystem/DriveTable.h"
 
 #include "filesystem/NativeName.h"
+#include "filesystem/VolumeProbe.h"
 #include "framework/UserSettings.h"
 
 #include <QDir>
@@ -60,6 +61,7 @@ struct State {
     bool loaded = false;
     bool pinned = false;
     bool memoryLoaded = false;
+    QHash<int, VolumeFacts> probed;  // by mount, so that a device is read once while mounted
 };
 
 State& TheState()
@@ -120,6 +122,20 @@ QList<MountEntry> ReadMounts()
             number = st.st_rdev;
         m.uuid = uuids.value(number);
         m.label = labels.value(number);
+        // A FUSE driver's mount names no file system, and without udev no
+        // label is known: the device says.
+        const bool generic = m.fsType == "fuseblk" || m.fsType == "fuse";
+        if ((m.label.isEmpty() || generic) && m.device.startsWith("/dev/") && ::stat(m.device.constData(), &st) == 0
+            && S_ISBLK(st.st_mode)) {
+            QHash<int, VolumeFacts>& probed = TheState().probed;
+            if (!probed.contains(m.mountId))
+                probed.insert(m.mountId, ProbeVolume(m.device, st.st_rdev));
+            const VolumeFacts& facts = probed[m.mountId];
+            if (m.label.isEmpty())
+                m.label = facts.label;
+            if (generic)
+                m.volumeType = facts.fsType;
+        }
     }
     return mounts;
 }
@@ -159,7 +175,9 @@ void Load()
 Drive MakeDrive(char letter, const MountEntry& m)
 {
     const QByteArray& name = !m.label.isEmpty() ? m.label : m.device;
-    return {letter, m.mountPoint, TypeOfFileSystem(m.fsType), m.deviceNumber, NativeName::Display(NativeName::Decode(name))};
+    return {letter, m.mountPoint, TypeOfFileSystem(m.fsType), m.deviceNumber,
+            NativeName::Display(NativeName::Decode(name)), NativeName::Display(NativeName::Decode(m.label)),
+            m.volumeType.isEmpty() ? m.fsType : m.volumeType};
 }
 
 const QString kDrivesGroup = QStringLiteral("Drives");
@@ -208,6 +226,7 @@ QList<MountEntry> ParseMountInfo(QByteArrayView text)
         if (!majorOk || !minorOk)
             continue;
         MountEntry m;
+        m.mountId = fields.at(0).toInt();
         m.fsRoot = UnescapeOctal(fields.at(3));
         m.mountPoint = UnescapeOctal(fields.at(4));
         m.fsType = fields.at(dash + 1);
@@ -452,9 +471,23 @@ const Drive* Find(QChar letter)
     return nullptr;
 }
 
+QString MountPointText(const Drive& drive)
+{
+    return NativeName::Display(NativeName::Decode(drive.root));
+}
+
+QString FileSystemName(const QByteArray& fsType)
+{
+    static const QHash<QByteArray, QString> kNames{
+        {"exfat", "exFAT"}, {"vfat", "FAT"}, {"msdos", "FAT"}, {"ntfs", "NTFS"}, {"ntfs3", "NTFS"},
+        {"btrfs", "Btrfs"}, {"xfs", "XFS"}, {"iso9660", "ISO 9660"}, {"udf", "UDF"}, {"hfsplus", "HFS+"},
+    };
+    return kNames.value(fsType, QString::fromUtf8(fsType));
+}
+
 QString Describe(const Drive& drive)
 {
-    const QString root = NativeName::Display(NativeName::Decode(drive.root));
+    const QString root = MountPointText(drive);
     if (drive.volumeName.isEmpty())
         return root;
     return QStringLiteral("%1 (%2)").arg(drive.volumeName, root);

@@ -24,6 +24,8 @@ struct Drive {
     // where the table was pinned and the folder is all there is.
     quint64 device = 0;
     QString volumeName{};  // the label, else the device; empty when pinned
+    QString label{};       // the volume's label; empty when it has none
+    QByteArray fsType{};   // its file system ("exfat", "ext4"); empty when pinned
     friend bool operator==(const Drive& a, const Drive& b)
     {
         return a.letter == b.letter && a.root == b.root && a.type == b.type;
@@ -39,6 +41,8 @@ struct MountEntry {
     QByteArray fsRoot = "/";   // the folder of the file system mounted here
     QByteArray uuid{};
     QByteArray label{};
+    int mountId = 0;           // the table's number for this one mounting
+    QByteArray volumeType{};   // the file system under a generic FUSE type, when known
 };
 
 // The letters given to volumes, remembered from run to run. `seen` is the
@@ -107,5 +111,9 @@ const Drive* Find(QChar letter);
 
 // Which volume a drive is, for people: "CARD (/media/me/CARD)".
 QString Describe(const Drive& drive);
+// The drive's mount point, for people.
+QString MountPointText(const Drive& drive);
+// A file system's name as people know it: "exFAT" for "exfat".
+QString FileSystemName(const QByteArray& fsType);
 
 }  // namespace DriveTable

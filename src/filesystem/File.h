@@ -14,9 +14,11 @@ struct Location;
 enum : unsigned {
     FILE_ATTRIBUTE_READONLY = 0x01,
     FILE_ATTRIBUTE_DIRECTORY = 0x10,
-    // A link, never followed: a folder it leads to is no folder here, and a
-    // file it leads to no file.
-    FILE_ATTRIBUTE_LINK = 0x400,
+    // The name is a symbolic link, never followed to read or list what it
+    // points to; the other bits are those of what it points to, or of the
+    // link itself when that is gone. A listing's own status has no other
+    // bits: it never looks through the link.
+    FILE_ATTRIBUTE_REPARSE_POINT = 0x400,
 };
 
 struct CFileStatus {
@@ -26,6 +28,12 @@ struct CFileStatus {
     // The file itself, whatever name leads to it.
     quint64 m_device = 0;
     quint64 m_inode = 0;
+
+    // A folder, and not a link to one: the only kind that is ever listed.
+    bool IsFolder() const
+    {
+        return (m_attribute & FILE_ATTRIBUTE_DIRECTORY) && !(m_attribute & FILE_ATTRIBUTE_REPARSE_POINT);
+    }
 
     bool IsSameFile(const CFileStatus& other) const
     {

@@ -247,8 +247,8 @@ bool CFileFind::FindFile(const QString& pattern)
             m_error = ENOENT;
             return false;
         }
-        impl->next = {last, (status.m_attribute & FILE_ATTRIBUTE_DIRECTORY) != 0, true};
-        impl->next.link = (status.m_attribute & FILE_ATTRIBUTE_LINK) != 0;
+        impl->next = {last, status.IsFolder(), true};
+        impl->next.link = (status.m_attribute & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         d = std::move(impl);
         return true;
     }

@@ -33,10 +33,16 @@ bool CFile::GetStatus(const QString& path, CFileStatus& status)
     if (!Locate(path, &loc))
         return false;
     struct stat st;
-    const int found = loc.HasLeaf() ? ::lstat(loc.native.constData(), &st) : ::stat(loc.native.constData(), &st);
-    if (found != 0)
+    // A drive's root is whatever folder the drive stands for.
+    if ((loc.HasLeaf() ? ::lstat(loc.native.constData(), &st) : ::stat(loc.native.constData(), &st)) != 0)
         return false;
-    status = StatusOf(st);
+    if (!S_ISLNK(st.st_mode)) {
+        status = StatusOf(st);
+        return true;
+    }
+    struct stat target;
+    status = StatusOf(::stat(loc.native.constData(), &target) == 0 ? target : st);
+    status.m_attribute |= FILE_ATTRIBUTE_REPARSE_POINT;
     return true;
 }
 

@@ -13,7 +13,7 @@ inline CFileStatus StatusOf(const struct stat& st)
     if (S_ISDIR(st.st_mode))
         status.m_attribute |= FILE_ATTRIBUTE_DIRECTORY;
     if (S_ISLNK(st.st_mode))
-        status.m_attribute |= FILE_ATTRIBUTE_LINK;
+        status.m_attribute |= FILE_ATTRIBUTE_REPARSE_POINT;
     if ((st.st_mode & 0222) == 0)
         status.m_attribute |= FILE_ATTRIBUTE_READONLY;
     status.m_size = st.st_size;

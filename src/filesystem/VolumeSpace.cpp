@@ -39,6 +39,18 @@ std::optional<qint64> FreeSpace(const QString& itemPath)
     return vfs.f_bavail > most / unit ? qint64(most) : qint64(vfs.f_bavail * unit);
 }
 
+std::optional<qint64> TotalSize(const QString& itemPath)
+{
+    struct statvfs vfs;
+    if (!Statvfs(itemPath, &vfs))
+        return std::nullopt;
+    const quint64 unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+    const quint64 most = quint64(std::numeric_limits<qint64>::max());
+    if (unit == 0)
+        return std::nullopt;
+    return vfs.f_blocks > most / unit ? qint64(most) : qint64(vfs.f_blocks * unit);
+}
+
 std::optional<qint64> BlockSize(const QString& itemPath)
 {
     // The file system's own block (the cluster of FAT and exFAT), which

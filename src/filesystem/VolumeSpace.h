@@ -21,6 +21,10 @@ std::optional<VolumeId> VolumeOf(const QString& itemPath);
 // the entry cannot be reached, or its file system reports no size.
 std::optional<qint64> FreeSpace(const QString& itemPath);
 
+// The size of the volume holding the entry, in bytes. None when it cannot be
+// known.
+std::optional<qint64> TotalSize(const QString& itemPath);
+
 // The unit in which the volume gives room to files: every file takes a whole
 // number of them, so many small files need more room than their bytes. None
 // when it cannot be known.

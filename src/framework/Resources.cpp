@@ -41,12 +41,13 @@ const DialogTemplate& LoadDialogTemplate(int id)
         433,
         324,
         {
-            {IDC_COPY, I::OwnerDrawButton, "rightarrow", 170, 67, 38, 14},
-            {IDCANCEL, I::Button, QT_TRANSLATE_NOOP("Resources", "&Cancel"), 376, 301, 50, 16},
-            {IDC_DEST_TREE, I::Tree, "", 222, 7, 150, 310},
+            // In the order Tab takes: left to right, then down the buttons.
             {IDC_SOURCE_TREE, I::Tree, "", 7, 7, 157, 310},
-            {IDC_ABOUT, I::Button, QT_TRANSLATE_NOOP("Resources", "&About"), 376, 281, 50, 14},
+            {IDC_COPY, I::OwnerDrawButton, "rightarrow", 170, 67, 38, 14},
+            {IDC_DEST_TREE, I::Tree, "", 222, 7, 150, 310},
             {IDC_RESET, I::Button, QT_TRANSLATE_NOOP("Resources", "&Reset"), 376, 258, 50, 14},
+            {IDC_ABOUT, I::Button, QT_TRANSLATE_NOOP("Resources", "&About"), 376, 281, 50, 14},
+            {IDCANCEL, I::Button, QT_TRANSLATE_NOOP("Resources", "&Cancel"), 376, 301, 50, 16},
             // The answer of the last copy, under both trees once there is one.
             {IDC_VERDICT, I::Panel, "", 7, 287, 365, 30},
         },
@@ -66,7 +67,7 @@ const DialogTemplate& LoadDialogTemplate(int id)
         55,
         {
             {-1, I::Icon, "", 11, 17, 20, 20},
-            //: %1 is the version, such as 1.0.
+            //: %1 is the version, such as 1.0.0.2.
             {-1, I::Text, QT_TRANSLATE_NOOP("Resources", "Tollivander Version %1"), 40, 10, 119, 8},
             {-1, I::Text, QT_TRANSLATE_NOOP("Resources", "Copyright (C) 2026 kestu"), 40, 25, 119, 8},
             {-1, I::Text, QT_TRANSLATE_NOOP("Resources", "License: GNU GPL version 3 or later"), 40, 40, 188, 8},
@@ -135,7 +136,7 @@ namespace {
 QString TemplateText(const char* text)
 {
     const QString translated = QCoreApplication::translate("Resources", text);
-    return translated.contains(QLatin1String("%1")) ? translated.arg(QStringLiteral(TOLLIVANDER_VERSION_SHORT))
+    return translated.contains(QLatin1String("%1")) ? translated.arg(QStringLiteral(TOLLIVANDER_VERSION))
                                                     : translated;
 }
 

@@ -52,8 +52,8 @@ void RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck)
 
     CFileStatus status;
     if (CFile::GetStatus(path, status)) {
-        if (!(status.m_attribute & FILE_ATTRIBUTE_DIRECTORY))
-            return;  // a file item stays exactly as it was
+        if (!status.IsFolder())
+            return;  // a file item, or a link, stays exactly as it was
     } else if (tree->GetParentItem(item)) {
         return;  // gone or out of reach: nothing is known to act on
     }
@@ -85,6 +85,8 @@ void RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck)
         entries.append(std::move(entry));
     });
     const HTREEITEM last = tree->InsertItems(item, entries);
+    // What changed the folder on disk changed its volume's free room.
+    UpdateDriveTip(tree, item);
 
     if (autoCheck) {
         // Every child visible: the item expanded and the last child scrolled

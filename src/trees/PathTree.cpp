@@ -2,6 +2,10 @@
 
 #include "filesystem/DriveTable.h"
 #include "filesystem/FileSystem.h"
+#include "filesystem/VolumeSpace.h"
+
+#include <QCoreApplication>
+#include <QLocale>
 
 #include <QStringList>
 
@@ -14,17 +18,55 @@ bool IsListedDrive(char letter)
     return type != DRIVE_NO_ROOT_DIR && type <= DRIVE_RAMDISK;
 }
 
-// Which volume the drive is: the two-character text alone does not say.
-QString DriveTip(char letter)
+// Which volume a letter names, as the drive table tells them apart: a letter
+// that names another volume now is another drive.
+QString DriveIdentity(char letter)
 {
     const Drive* drive = DriveTable::Find(QLatin1Char(letter));
     return drive ? DriveTable::Describe(*drive) : QString();
 }
 
+// What a person knows the volume by, for the drive's tooltip: "EOS_DIGITAL:
+// 64.0 GB exFAT, 12.1 GB free, /media/ann/EOS_DIGITAL".
+QString DriveTip(char letter)
+{
+    const Drive* drive = DriveTable::Find(QLatin1Char(letter));
+    if (!drive)
+        return QString();
+    const QString root = QStringLiteral("%1:").arg(QLatin1Char(letter));
+    const QLocale locale;
+    auto size = [&](qint64 bytes) { return locale.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat); };
+    QStringList facts;
+    QStringList volume;
+    if (const std::optional<qint64> total = Fs::TotalSize(root))
+        volume << size(*total);
+    if (!drive->fsType.isEmpty())
+        volume << DriveTable::FileSystemName(drive->fsType);
+    if (!volume.isEmpty())
+        facts << volume.join(QLatin1Char(' '));
+    if (const std::optional<qint64> free = Fs::FreeSpace(root))
+        //: %1 is an amount of room on a disk, such as 12.1 GB.
+        facts << QCoreApplication::translate("PathTree", "%1 free").arg(size(*free));
+    facts << DriveTable::MountPointText(*drive);
+    const QString tip = facts.join(QStringLiteral(", "));
+    //: %1 is a volume's label, %2 its size, file system, free room and mount point.
+    return drive->label.isEmpty() ? tip : QCoreApplication::translate("PathTree", "%1: %2").arg(drive->label, tip);
+}
+
+// Its letter, which the item's path is made of, and beside it the label.
+void DescribeDriveItem(CTreeCtrl* tree, HTREEITEM item, char letter)
+{
+    const Drive* drive = DriveTable::Find(QLatin1Char(letter));
+    const QString label = drive ? drive->label : QString();
+    tree->SetItemDisplayText(item, label.isEmpty() ? QString() : tree->GetItemText(item) + QLatin1Char(' ') + label);
+    tree->SetItemTip(item, DriveTip(letter));
+    tree->SetItemData(item, DriveIdentity(letter));
+}
+
 HTREEITEM InsertDriveItem(CTreeCtrl* tree, char letter, int image, HTREEITEM after)
 {
     const HTREEITEM item = tree->InsertItem(QStringLiteral("%1:").arg(QLatin1Char(letter)), image, image, TVI_ROOT, after);
-    tree->SetItemTip(item, DriveTip(letter));
+    DescribeDriveItem(tree, item, letter);
     return item;
 }
 
@@ -122,7 +164,7 @@ QList<HTREEITEM> UpdateDriveItems(CTreeCtrl* tree)
         HTREEITEM item = items.value(QLatin1Char(letter));
         const bool listed = IsListedDrive(letter);
         // A letter now naming another volume is a drive gone and one come.
-        if (item && (!listed || tree->GetItemTip(item) != DriveTip(letter))) {
+        if (item && (!listed || tree->GetItemData(item).toString() != DriveIdentity(letter))) {
             tree->DeleteItem(item);
             item = nullptr;
         }
@@ -131,8 +173,19 @@ QList<HTREEITEM> UpdateDriveItems(CTreeCtrl* tree)
         if (!item) {
             item = InsertDriveItem(tree, letter, IMAGE_FOLDER_CLOSED, previous);
             added.append(item);
+        } else {
+            DescribeDriveItem(tree, item, letter);  // its room has changed, say
         }
         previous = item;
     }
     return added;
+}
+
+void UpdateDriveTip(CTreeCtrl* tree, HTREEITEM item)
+{
+    while (const HTREEITEM parent = tree->GetParentItem(item))
+        item = parent;
+    const QString text = tree->GetItemText(item);
+    if (text.size() == 2 && text.at(1) == QLatin1Char(':'))
+        tree->SetItemTip(item, DriveTip(char(text.at(0).unicode())));
 }

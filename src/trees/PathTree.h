@@ -20,3 +20,6 @@ HTREEITEM BuildPathTree(CTreeCtrl* tree, QString path);
 // went leaves with everything under it, one that came joins at its letter's
 // place. The new drive items.
 QList<HTREEITEM> UpdateDriveItems(CTreeCtrl* tree);
+// The tooltip of the drive that holds the item made anew: its free room
+// changes with each copy and deletion.
+void UpdateDriveTip(CTreeCtrl* tree, HTREEITEM item);

@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 
 CTreeCtrl::CTreeCtrl(int controlId, QWidget* parent)
     : QTreeWidget(parent), m_controlId(controlId), m_delegate(new TreeItemDelegate(this))
@@ -280,7 +281,41 @@ bool CTreeCtrl::GetItemImage(HTREEITEM item, int& image, int& selectedImage) con
 QString CTreeCtrl::GetItemText(HTREEITEM item) const
 {
     const TreeItem* treeItem = Lookup(item);
+    return treeItem ? treeItem->Text() : QString();
+}
+
+bool CTreeCtrl::SetItemDisplayText(HTREEITEM item, const QString& text)
+{
+    TreeItem* treeItem = Lookup(item);
+    if (!treeItem)
+        return false;
+    if (treeItem->data(0, DisplayTextRole).toString() == text)
+        return true;
+    UntrackWidth(treeItem);
+    treeItem->setData(0, DisplayTextRole, text);
+    TrackWidth(treeItem, text.isEmpty() ? treeItem->Text() : text);
+    return true;
+}
+
+QString CTreeCtrl::GetItemDisplayText(HTREEITEM item) const
+{
+    const TreeItem* treeItem = Lookup(item);
     return treeItem ? treeItem->text(0) : QString();
+}
+
+bool CTreeCtrl::SetItemData(HTREEITEM item, const QVariant& data)
+{
+    TreeItem* treeItem = Lookup(item);
+    if (!treeItem)
+        return false;
+    treeItem->setData(0, ItemDataRole, data);
+    return true;
+}
+
+QVariant CTreeCtrl::GetItemData(HTREEITEM item) const
+{
+    const TreeItem* treeItem = Lookup(item);
+    return treeItem ? treeItem->data(0, ItemDataRole) : QVariant();
 }
 
 bool CTreeCtrl::SetItemTip(HTREEITEM item, const QString& tip)
@@ -310,8 +345,10 @@ bool CTreeCtrl::SetCheck(HTREEITEM item, bool check)
     TreeItem* treeItem = Lookup(item);
     if (!treeItem)
         return false;
-    if (treeItem->IsChecked() != check)
-        treeItem->setCheckState(0, check ? Qt::Checked : Qt::Unchecked);
+    if (treeItem->IsChecked() == check)
+        return true;
+    const QScopedValueRollback<bool> program(m_programCheck, true);
+    treeItem->setCheckState(0, check ? Qt::Checked : Qt::Unchecked);
     return true;
 }
 
@@ -341,4 +378,10 @@ void CTreeCtrl::SetImageList(CImageList* imageList)
     m_items.ForEach([this](TreeItem* item) {
         item->setIcon(0, m_imageList ? m_imageList->Icon(item->m_image) : QIcon());
     });
+}
+
+void CTreeCtrl::SetAccessibleTitle(const QString& title)
+{
+    setAccessibleName(title);
+    setHeaderLabels({title});
 }

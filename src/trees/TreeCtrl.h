@@ -60,6 +60,7 @@ enum : int {
     NM_CLICK = -2,
     NM_DBLCLK = -3,
     NM_RCLICK = -5,
+    TVN_ITEMCHANGINGW = -417,
     TVN_ITEMEXPANDINGW = -454,
     TVN_ENDLABELEDITW = -460,
 };
@@ -73,6 +74,16 @@ struct NMTREEVIEW {
     NMHDR hdr;
     unsigned action = 0;
     HTREEITEM itemNew;
+};
+
+// A check box that the user is about to toggle, by a click on it or by Space.
+// A handler that sets the result to nonzero has decided the marks itself, and
+// the box is left as the handler made it.
+struct NMTVITEMCHANGE {
+    NMHDR hdr;
+    HTREEITEM hItem;
+    bool checked = false;  // what the box would become
+    Qt::KeyboardModifiers modifiers;  // held with the click or the key
 };
 
 struct TVITEM {
@@ -144,6 +155,13 @@ public:
     bool SetItemImage(HTREEITEM item, int image, int selectedImage);
     bool GetItemImage(HTREEITEM item, int& image, int& selectedImage) const;
     QString GetItemText(HTREEITEM item) const;
+    // What the tree shows, and assistive tools read, in place of the item's
+    // text, which stays as it is for the item's path; empty shows the text.
+    bool SetItemDisplayText(HTREEITEM item, const QString& text);
+    QString GetItemDisplayText(HTREEITEM item) const;
+    // A value the program keeps with the item, never shown.
+    bool SetItemData(HTREEITEM item, const QVariant& data);
+    QVariant GetItemData(HTREEITEM item) const;
     // The item's tooltip, which is also its accessible description.
     bool SetItemTip(HTREEITEM item, const QString& tip);
     QString GetItemTip(HTREEITEM item) const;
@@ -160,10 +178,15 @@ public:
     bool EditLabel(HTREEITEM item);
 
     void SetImageList(CImageList* imageList);
+    // The tree's name for assistive tools, which also name its one column by
+    // it: they list the column's header even while it is hidden.
+    void SetAccessibleTitle(const QString& title);
 
     // The item data role that answers an item's handle, for those that read
     // the tree through Qt's model.
     static constexpr int HandleRole = Qt::UserRole;
+    static constexpr int ItemDataRole = Qt::UserRole + 1;
+    static constexpr int DisplayTextRole = Qt::UserRole + 2;  // SetItemDisplayText's
 
     // Screen position of the mouse event being handled, as the notification
     // handlers read "the current message's position".
@@ -214,6 +237,10 @@ private:
     // Label editing (TreeCtrlEdit.cpp).
     void SetPendingEditText(const QString& text) { m_pendingEditText = text; }
 
+    // The user's toggle of a check box, told to the handlers before it is
+    // made: whether it is still to be made (TreeCtrlInput.cpp).
+    bool UserToggles(TreeItem* item, bool checked);
+
     // The column is as wide as the widest label of the whole tree: each
     // item's width is measured once, when it is made or its text changes,
     // and counted in m_widths (TreeCtrlColumn.cpp).
@@ -230,6 +257,7 @@ private:
     TreeItemDelegate* m_delegate;
     bool m_userExpansion = false;   // expansions now come from the user's input
     bool m_clickHitsNoItem = false; // the left button went down away from every item
+    bool m_programCheck = false;    // SetCheck is at work: the mark is the program's
     // The position of the mouse event being handled, for as long as its
     // notification runs.
     static std::optional<QPoint> s_messagePos;

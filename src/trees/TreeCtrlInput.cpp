@@ -6,6 +6,7 @@
 
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
@@ -34,6 +35,16 @@ void CTreeCtrl::SendSimple(int code)
     NMHDR header;
     header.code = code;
     Send(&header);
+}
+
+bool CTreeCtrl::UserToggles(TreeItem* item, bool checked)
+{
+    NMTVITEMCHANGE info;
+    info.hdr.code = TVN_ITEMCHANGINGW;
+    info.hItem = HandleFromItem(item);
+    info.checked = checked;
+    info.modifiers = QGuiApplication::keyboardModifiers();
+    return Send(&info.hdr) == 0;
 }
 
 void CTreeCtrl::OnExpansion(QTreeWidgetItem* item, bool expanded)
@@ -93,9 +104,11 @@ QItemSelectionModel::SelectionFlags CTreeCtrl::selectionCommand(const QModelInde
 void CTreeCtrl::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
-        // A right-click leaves the selection alone: the item menu acts on the
-        // selected item, not on the one under the pointer.
+        // A right-click on an item's row selects it, so that the item menu
+        // acts on what the user pointed at; elsewhere the selection stays.
         setFocus(Qt::MouseFocusReason);
+        if (const HTREEITEM item = HitTest(event->position().toPoint()))
+            SelectItem(item);
         event->accept();
         return;
     }

@@ -12,6 +12,13 @@ QVariant TreeItem::data(int column, int role) const
         return QVariant::fromValue(m_checked ? Qt::Checked : Qt::Unchecked);
     if (column == 0 && role == Qt::DecorationRole)
         return m_icon.isNull() ? QVariant() : QVariant(m_icon);
+    if (column == 0 && role == Qt::DisplayRole) {
+        // Kept among Qt's values, which only the few items that have one
+        // (the drives) pay for.
+        const QString shown = QTreeWidgetItem::data(0, CTreeCtrl::DisplayTextRole).toString();
+        if (!shown.isEmpty())
+            return shown;
+    }
     if (role == CTreeCtrl::HandleRole)
         return QVariant::fromValue(m_id);
     return QTreeWidgetItem::data(column, role);
@@ -21,6 +28,11 @@ void TreeItem::setData(int column, int role, const QVariant& value)
 {
     if (column == 0 && role == Qt::CheckStateRole) {
         const bool checked = value.toInt() == Qt::Checked;
+        // Any change but the program's own (SetCheck) is the user's: Qt's
+        // own toggle, for a click on the box or Space.
+        if (auto* tree = static_cast<CTreeCtrl*>(treeWidget()); tree && !tree->m_programCheck
+            && !tree->UserToggles(this, checked))
+            return;
         if (checked != m_checked) {
             m_checked = checked;
             Changed(role);

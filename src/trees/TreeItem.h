@@ -19,6 +19,8 @@ public:
     }
 
     bool IsChecked() const { return m_checked; }
+    // The item's own text, whatever it shows in its place.
+    QString Text() const { return QTreeWidgetItem::data(0, Qt::EditRole).toString(); }
 
     QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant& value) override;
@@ -47,6 +49,7 @@ public:
     using QStyledItemDelegate::initStyleOption;
 
     QString displayText(const QVariant& value, const QLocale& locale) const override;
+
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
 private:

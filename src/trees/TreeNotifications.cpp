@@ -25,16 +25,15 @@ void TreeNotifications::OnReset(CTreeCtrl* sourceTree, CTreeCtrl* destTree)
     ClearChecks(destTree);
 }
 
-void TreeNotifications::OnDestTreeClick(CTreeCtrl* destTree)
+bool TreeNotifications::OnDestCheckChanging(CTreeCtrl* destTree, HTREEITEM item, bool checked,
+                                            Qt::KeyboardModifiers modifiers)
 {
-    const QPoint point = destTree->ScreenToClient(CTreeCtrl::GetMessagePos());
-    unsigned flags = 0;
-    const HTREEITEM item = destTree->HitTest(point, &flags);
-    if (!item || !(flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON)))
-        return;
+    Q_UNUSED(checked);
+    Q_UNUSED(modifiers);
+    // One destination: the toggled item becomes it, also when it was the
+    // one already, so that no click leaves the copy without a destination.
+    ClearChecks(destTree);
+    destTree->SetCheck(item, true);
     destTree->SelectItem(item);
-    // The tree toggles a clicked box after this, so one mark remains.
-    const QList<HTREEITEM> checked = CollectCheckedItems(destTree);
-    if (!checked.isEmpty())
-        destTree->SetCheck(checked.first(), false);
+    return true;
 }

@@ -2,8 +2,8 @@
 
 // What the trees do on their own notifications and on Reset: a double-click
 // lists a folder afresh, expanding or collapsing switches the selected item's
-// image, Reset clears every check mark, and a click in the destination tree
-// keeps it to one check mark.
+// image, Reset clears every check mark, and the destination tree keeps one
+// check mark.
 
 #include "trees/TreeCtrl.h"
 
@@ -14,8 +14,10 @@ void OnTreeDblClk(CTreeCtrl* tree);
 // TVE_COLLAPSE).
 void OnItemExpanding(CTreeCtrl* tree, unsigned action);
 void OnReset(CTreeCtrl* sourceTree, CTreeCtrl* destTree);
-// Before the tree applies the click itself, so a clicked check box is the
-// one mark left once the tree has toggled it.
-void OnDestTreeClick(CTreeCtrl* destTree);
+// The user toggles a check box of the destination tree (a click on the box,
+// or Space): the rule of the destination's marks, in this one place. Whether
+// the marks were set here, so the tree leaves the box as it is now. A click
+// on a name or an icon only selects, and never reaches this.
+bool OnDestCheckChanging(CTreeCtrl* destTree, HTREEITEM item, bool checked, Qt::KeyboardModifiers modifiers);
 
 }  // namespace TreeNotifications
