@@ -18,7 +18,13 @@ const QString connectionName = QStringLiteral("tollivander-test-notifications");
 // machine the tests run on; it only bounds a start that went wrong.
 constexpr int startLimitMs = 20000;
 
-// The identity the bus daemon gives itself, to tell two buses apart.
+QVariant Unwrapped(const QVariant& value)
+{
+    return value.canConvert<QDBusVariant>() ? value.value<QDBusVariant>().variant() : value;
+}
+
+}  // namespace
+
 QString BusId(const QDBusConnection& bus)
 {
     const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(
@@ -29,8 +35,6 @@ QString BusId(const QDBusConnection& bus)
         : QString();
 }
 
-// A Python interpreter that has python3-dbusmock: Debian installs it for the
-// system's python3, which need not be the first on the search path.
 QString PythonWithDbusmock()
 {
     QStringList candidates{QStringLiteral("/usr/bin/python3")};
@@ -46,13 +50,6 @@ QString PythonWithDbusmock()
     }
     return QString();
 }
-
-QVariant Unwrapped(const QVariant& value)
-{
-    return value.canConvert<QDBusVariant>() ? value.value<QDBusVariant>().variant() : value;
-}
-
-}  // namespace
 
 PrivateBus::PrivateBus()
 {
@@ -164,11 +161,52 @@ NotificationServer::~NotificationServer()
     }
 }
 
-QDBusMessage NotificationServer::CallMock(const QString& method) const
+QDBusMessage NotificationServer::CallMock(const QString& method, const QVariantList& args) const
 {
-    return m_connection->call(QDBusMessage::createMethodCall(
+    QDBusMessage call = QDBusMessage::createMethodCall(
         notifications, QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("org.freedesktop.DBus.Mock"),
-        method));
+        method);
+    call.setArguments(args);
+    return m_connection->call(call);
+}
+
+void NotificationServer::SetCapabilities(const QStringList& capabilities)
+{
+    if (!isValid())
+        return;
+    QStringList quoted;
+    for (const QString& capability : capabilities)
+        quoted << QLatin1Char('"') + capability + QLatin1Char('"');
+    CallMock(QStringLiteral("AddMethod"),
+             {notifications, QStringLiteral("GetCapabilities"), QString(), QStringLiteral("as"),
+              QStringLiteral("ret = [%1]").arg(quoted.join(QLatin1Char(',')))});
+}
+
+uint NotificationServer::LastId() const
+{
+    if (!isValid())
+        return 0;
+    // The template counts its notifications in next_id.
+    CallMock(QStringLiteral("AddMethod"), {QStringLiteral("org.kestu.Test"), QStringLiteral("LastId"), QString(),
+                                           QStringLiteral("u"), QStringLiteral("ret = self.next_id - 1")});
+    const QDBusMessage reply = m_connection->call(QDBusMessage::createMethodCall(
+        notifications, QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("org.kestu.Test"),
+        QStringLiteral("LastId")));
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        ? reply.arguments().constFirst().toUInt()
+        : 0;
+}
+
+void NotificationServer::InvokeAction(uint id, const QString& key)
+{
+    if (!isValid())
+        return;
+    CallMock(QStringLiteral("EmitSignal"),
+             {notifications, QStringLiteral("ActionInvoked"), QStringLiteral("us"),
+              QVariant(QVariantList{QVariant(id), QVariant(key)})});
+    CallMock(QStringLiteral("EmitSignal"),
+             {notifications, QStringLiteral("NotificationClosed"), QStringLiteral("uu"),
+              QVariant(QVariantList{QVariant(id), QVariant(2u)})});
 }
 
 QList<ReceivedNotification> NotificationServer::received() const
@@ -203,6 +241,7 @@ QList<ReceivedNotification> NotificationServer::received() const
         n.icon = args.at(2).toString();
         n.summary = args.at(3).toString();
         n.body = args.at(4).toString();
+        n.actions = args.at(5).toStringList();
         n.hints = qdbus_cast<QVariantMap>(args.at(6).value<QDBusArgument>());
         n.expireTimeout = args.at(7).toInt();
         if (n.hints.contains(QStringLiteral("urgency")))

@@ -13,6 +13,13 @@
 
 #include <memory>
 
+// The identity a bus daemon gives itself, to tell two buses apart.
+QString BusId(const QDBusConnection& bus);
+// A Python interpreter that has python3-dbusmock: Debian installs it for the
+// system's python3, which need not be the first on the search path. Empty
+// when there is none.
+QString PythonWithDbusmock();
+
 // A private bus daemon with no services to start on demand: a name is there
 // only while a test's process owns it.
 class PrivateBus {
@@ -41,6 +48,7 @@ struct ReceivedNotification {
     QVariantMap hints;
     int expireTimeout = 0;
     int urgency = -1;  // the hint's byte; -1 when none was sent
+    QStringList actions;  // key, label, key, label...
 };
 
 // One for the whole test program, made on first use and left running until
@@ -62,9 +70,18 @@ public:
     QList<ReceivedNotification> received() const;
     void clear();
 
+    // What GetCapabilities answers from now on; the template's own list
+    // until this is called (without "actions").
+    void SetCapabilities(const QStringList& capabilities);
+    // The id the service gave the last notification; 0 before the first.
+    uint LastId() const;
+    // As when the user picks an action of a notification: ActionInvoked,
+    // then NotificationClosed as services do.
+    void InvokeAction(uint id, const QString& key);
+
 private:
     NotificationServer();
-    QDBusMessage CallMock(const QString& method) const;
+    QDBusMessage CallMock(const QString& method, const QVariantList& args = {}) const;
 
     PrivateBus m_bus;
     QProcess m_mock;

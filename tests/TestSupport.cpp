@@ -237,7 +237,8 @@ bool TestMount::Unmount()
     if (!m_mounted)
         return true;
     m_mounted = false;
-    if (RunProgram(QStringLiteral("umount"), {m_mountPoint}) == 0)
+    // Unmounted already, by the program under test or the test itself.
+    if (!HasMount() || RunProgram(QStringLiteral("umount"), {m_mountPoint}) == 0)
         return true;
     RunProgram(QStringLiteral("umount"), {QStringLiteral("-l"), m_mountPoint});
     return false;

@@ -46,6 +46,8 @@ private Q_SLOTS:
     void arrives_data();
     void arrives();
     void asksForNoAnswer();
+    void action_data();
+    void action();
     void nobodyListening();
 };
 
@@ -124,6 +126,67 @@ void tst_DesktopNotification::asksForNoAnswer()
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("sending"));
     QDBusConnection::disconnectFromBus(QStringLiteral("serving"));
+}
+
+void tst_DesktopNotification::action_data()
+{
+    QTest::addColumn<QStringList>("capabilities");
+    QTest::addColumn<bool>("offered");
+
+    QTest::newRow("a service with actions") << QStringList{"body", "actions"} << true;
+    QTest::newRow("a service without") << QStringList{"body", "body-markup"} << false;
+}
+
+// The action goes with the notification only where the service shows
+// actions, and what it does runs when the user picks it, once, and only for
+// that notification.
+void tst_DesktopNotification::action()
+{
+    NotificationServer& server = NotificationServer::Instance();
+    if (!server.isValid())
+        QSKIP(qPrintable(server.skipReason()));
+    QFETCH(QStringList, capabilities);
+    QFETCH(bool, offered);
+    server.SetCapabilities(capabilities);
+    server.clear();
+
+    int chosen = 0;
+    auto context = std::make_unique<QObject>();
+    DesktopNotification::SendWithAction(QDBusConnection::sessionBus(), QStringLiteral("Copy complete"),
+                                        QStringLiteral("The card can be erased."), Urgency::normal,
+                                        QStringLiteral("Eject the card"), context.get(), [&] { ++chosen; });
+    QTRY_COMPARE(server.received().size(), 1);
+    const ReceivedNotification n = server.received().constFirst();
+    QCOMPARE(n.body, QStringLiteral("The card can be erased."));
+    QCOMPARE(n.urgency, 1);
+    if (!offered) {
+        QVERIFY(n.actions.isEmpty());
+        return;
+    }
+    QCOMPARE(n.actions.size(), 2);
+    QCOMPARE(n.actions.at(1), QStringLiteral("Eject the card"));
+    const QString key = n.actions.at(0);
+    const uint id = server.LastId();
+
+    // Another notification's action, and another action of this one, are
+    // not this one's.
+    server.InvokeAction(id + 1, key);
+    server.InvokeAction(id, QStringLiteral("default"));
+    server.InvokeAction(id, key);
+    QTRY_COMPARE(chosen, 1);
+    // Once chosen, the notification is gone; nor does a gone context hear.
+    server.InvokeAction(id, key);
+    DesktopNotification::SendWithAction(QDBusConnection::sessionBus(), QStringLiteral("again"), QString(),
+                                        Urgency::normal, QStringLiteral("Eject the card"), context.get(),
+                                        [&] { chosen += 10; });
+    QTRY_COMPARE(server.received().size(), 2);
+    context.reset();
+    server.InvokeAction(server.LastId(), key);
+    // The signals were handled in order: a notification sent after them comes
+    // back after them.
+    QVERIFY(DesktopNotification::Send(QStringLiteral("last"), QString()));
+    QTRY_COMPARE(server.received().size(), 3);
+    QCOMPARE(chosen, 1);
 }
 
 void tst_DesktopNotification::nobodyListening()

@@ -36,6 +36,53 @@
     </message>
 </context>
 <context>
+    <name>CardEject</name>
+    <message>
+        <source>Eject the card</source>
+        <translation>Karte auswerfen</translation>
+    </message>
+    <message>
+        <source>Ejecting the card…</source>
+        <translation>Die Karte wird ausgeworfen …</translation>
+    </message>
+    <message>
+        <source>Card ejected</source>
+        <translation>Karte ausgeworfen</translation>
+    </message>
+    <message>
+        <source>Card not ejected</source>
+        <translation>Karte nicht ausgeworfen</translation>
+    </message>
+    <message>
+        <source>You can remove the card now.</source>
+        <translation>Sie können die Karte jetzt entnehmen.</translation>
+    </message>
+    <message>
+        <source>The card cannot be ejected: a program is still using it. Close that program, then eject the card again.</source>
+        <translation>Die Karte kann nicht ausgeworfen werden: Ein Programm verwendet sie noch. Schließen Sie dieses Programm und werfen Sie die Karte dann erneut aus.</translation>
+    </message>
+    <message>
+        <source>The card cannot be ejected: you are not allowed to eject it.</source>
+        <translation>Die Karte kann nicht ausgeworfen werden: Sie sind nicht berechtigt, sie auszuwerfen.</translation>
+    </message>
+    <message>
+        <source>The card is no longer mounted: it was already ejected or removed.</source>
+        <translation>Die Karte ist nicht mehr eingehängt: Sie wurde bereits ausgeworfen oder entnommen.</translation>
+    </message>
+    <message>
+        <source>The card cannot be ejected: %1</source>
+        <translation>Die Karte kann nicht ausgeworfen werden: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Eject the card</source>
+        <translation>Karte aus&amp;werfen</translation>
+    </message>
+    <message>
+        <source>The card is unmounted, but another volume on it is still mounted. Eject that one too before you remove the card.</source>
+        <translation>Die Karte ist ausgehängt, aber ein anderer Datenträger auf ihr ist noch eingehängt. Werfen Sie auch diesen aus, bevor Sie die Karte entnehmen.</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>Usage: %1 [options] [card...]</source>

@@ -5,6 +5,7 @@
 #include "framework/DesktopNotification.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 
 namespace {
 
@@ -127,4 +128,13 @@ void NotifyCommandEnd(const CommandReport& report)
     DesktopNotification::Send(SummaryText(report), BodyText(report),
                               CanErase(report) ? DesktopNotification::Urgency::normal
                                               : DesktopNotification::Urgency::critical);
+}
+
+void NotifyCommandEnd(const CommandReport& report, const QString& actionLabel, QObject* context,
+                      std::function<void()> chosen)
+{
+    DesktopNotification::SendWithAction(QDBusConnection::sessionBus(), SummaryText(report), BodyText(report),
+                                        CanErase(report) ? DesktopNotification::Urgency::normal
+                                                         : DesktopNotification::Urgency::critical,
+                                        actionLabel, context, std::move(chosen));
 }

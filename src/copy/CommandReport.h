@@ -10,6 +10,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
+
 struct CommandReport {
     QElapsedTimer clock;  // started with the command
     // What the checked sources held before the first file was written, each
@@ -70,3 +74,7 @@ QStringList RecordLines(const CommandReport& report);
 // "1 link on the card was not copied: e:\DCIM\100TEST\evil.JPG", or empty.
 QString LinksText(const QStringList& links);
 void NotifyCommandEnd(const CommandReport& report);
+// The same with an action the user may choose on it, where the desktop shows
+// actions; `chosen` runs then, unless `context` is gone.
+void NotifyCommandEnd(const CommandReport& report, const QString& actionLabel, QObject* context,
+                      std::function<void()> chosen);

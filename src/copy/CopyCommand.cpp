@@ -1,5 +1,6 @@
 #include "copy/CopyCommand.h"
 
+#include "copy/CardEject.h"
 #include "copy/CommandProgress.h"
 #include "copy/CommandReport.h"
 #include "copy/FailureText.h"
@@ -8,6 +9,7 @@
 #include "copy/ProgressWindow.h"
 #include "copy/VerdictPanel.h"
 #include "copyengine/FolderCopy.h"
+#include "filesystem/CardVolume.h"
 #include "filesystem/CopyRecord.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/NativeName.h"
@@ -241,7 +243,14 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
         }
         if (verdict)
             verdict->SetVerdict(SummaryText(report), AnswerText(report), DetailLines(report), CanErase(report));
-        NotifyCommandEnd(report);
+        // A card that may be erased may be ejected, and only the card: the
+        // one volume the sources are on, never c: or a destination's.
+        const std::optional<CardVolume> card =
+            verdict && CanErase(report) ? CardVolumes::Find(sourcePaths, destPaths) : std::nullopt;
+        if (card)
+            CardEject::Offer(*card, verdict, report);
+        else
+            NotifyCommandEnd(report);
     });
 
     try {

@@ -34,8 +34,14 @@ VerdictPanel::VerdictPanel(QWidget* parent) : QFrame(parent)
     // Paths and the record's place can be copied out of the window; the
     // keyboard reaches them too, and so a screen reader.
     m_details->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("note"));
+    m_note->setTextFormat(Qt::PlainText);
+    m_note->setWordWrap(true);
+    m_note->hide();
     texts->addWidget(m_answer);
     texts->addWidget(m_details);
+    texts->addWidget(m_note);
     layout->addLayout(texts, 1);
 
     m_actions = new QVBoxLayout;
@@ -48,6 +54,8 @@ void VerdictPanel::SetVerdict(const QString& summary, const QString& answer, con
                               bool canErase)
 {
     RemoveActions();
+    m_note->clear();
+    m_note->hide();
     m_hasVerdict = true;
     m_canErase = canErase;
     const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
@@ -71,6 +79,8 @@ void VerdictPanel::SetVerdict(const QString& summary, const QString& answer, con
 void VerdictPanel::Clear()
 {
     RemoveActions();
+    m_note->clear();
+    m_note->hide();
     m_hasVerdict = false;
     m_canErase = false;
     m_answer->clear();
@@ -91,6 +101,24 @@ QPushButton* VerdictPanel::AddAction(const QString& text)
     return button;
 }
 
+void VerdictPanel::SetNote(const QString& note)
+{
+    m_note->setText(note);
+    m_note->setAccessibleName(note);
+    m_note->setVisible(!note.isEmpty());
+    setAccessibleDescription(Text());
+    if (!note.isEmpty()) {
+        QAccessibleEvent alert(m_note, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
+    Q_EMIT changed();
+}
+
+QString VerdictPanel::Note() const
+{
+    return m_note->text();
+}
+
 QString VerdictPanel::Answer() const
 {
     return m_answer->text();
@@ -100,7 +128,12 @@ QString VerdictPanel::Text() const
 {
     if (!m_hasVerdict)
         return QString();
-    return m_details->text().isEmpty() ? m_answer->text() : m_answer->text() + QLatin1Char('\n') + m_details->text();
+    QStringList lines{m_answer->text()};
+    for (const QLabel* label : {m_details, m_note}) {
+        if (!label->text().isEmpty())
+            lines << label->text();
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void VerdictPanel::RemoveActions()

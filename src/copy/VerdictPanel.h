@@ -38,6 +38,10 @@ public:
     // A button beside the text, owned by the panel until the next verdict
     // or Clear.
     QPushButton* AddAction(const QString& text);
+    // A line under the others that says how an action went ("You can remove
+    // the card now."), told to screen readers as it changes; empty hides it.
+    void SetNote(const QString& note);
+    QString Note() const;
 
     bool HasVerdict() const { return m_hasVerdict; }
     bool CanErase() const { return m_canErase; }
@@ -55,6 +59,7 @@ private:
     QLabel* m_icon = nullptr;
     QLabel* m_answer = nullptr;
     QLabel* m_details = nullptr;
+    QLabel* m_note = nullptr;
     QVBoxLayout* m_actions = nullptr;
     QList<QPushButton*> m_buttons;
     bool m_hasVerdict = false;

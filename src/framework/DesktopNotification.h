@@ -8,7 +8,10 @@
 
 #include <QString>
 
+#include <functional>
+
 class QDBusConnection;
+class QObject;
 
 namespace DesktopNotification {
 
@@ -24,5 +27,14 @@ bool Send(const QString& summary, const QString& body, Urgency urgency = Urgency
 // On the given bus (tests).
 bool Send(const QDBusConnection& bus, const QString& summary, const QString& body,
           Urgency urgency = Urgency::normal);
+
+// The same with one action the user may choose on it, where the service
+// offers actions (its capabilities name "actions"); where it does not, the
+// notification comes without. The service is asked first, without waiting:
+// the notification goes out when it answers. `chosen` runs once the user
+// picks the action, unless `context` is gone by then. On the user-interface
+// thread only.
+void SendWithAction(const QDBusConnection& bus, const QString& summary, const QString& body, Urgency urgency,
+                    const QString& actionLabel, QObject* context, std::function<void()> chosen);
 
 }  // namespace DesktopNotification

@@ -65,8 +65,8 @@ case "$depends" in
     *libqt6widgets6*libstdc++6* | *libstdc++6*libqt6widgets6*) ;;
     *) fail "the dependencies were not computed from the program: Depends: $depends" ;;
 esac
-[ "$(dpkg-deb -f "$deb" Recommends)" = qt6-translations-l10n ] \
-    || fail "the package does not recommend Qt's translations: Recommends: $(dpkg-deb -f "$deb" Recommends)"
+[ "$(dpkg-deb -f "$deb" Recommends)" = "qt6-translations-l10n, udisks2" ] \
+    || fail "the package does not recommend Qt's translations and UDisks2: Recommends: $(dpkg-deb -f "$deb" Recommends)"
 say "version $deb_version, Depends: $depends"
 
 # --- lintian, pedantic: no error, no warning. Info and pedantic tags are

@@ -1,0 +1,45 @@
+#pragma once
+
+// Which volume is the card of a command: the one volume its sources lie on,
+// as the system mounts it. Eject takes only this volume, so a destination,
+// the system's own disk or another volume can never be unmounted.
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+
+#include <optional>
+
+struct MountEntry;
+
+struct CardVolume {
+    char letter = 0;
+    QByteArray mountPoint;  // the drive's root, where the volume is mounted
+    QByteArray source;      // what is mounted there: "/dev/sdb1"
+    quint64 device = 0;     // major:minor of the mounted file system
+    int mountId = -1;       // this mount of it
+    QByteArray uuid;        // its file system's, where udev names it: another card has another
+    friend bool operator==(const CardVolume& a, const CardVolume& b)
+    {
+        return a.letter == b.letter && a.mountPoint == b.mountPoint && a.source == b.source
+            && a.device == b.device && a.mountId == b.mountId && a.uuid == b.uuid;
+    }
+};
+
+namespace CardVolumes {
+
+// The volume of the sources (item paths) when they all lie on one drive
+// other than c:, whose root is the mount point of a volume that is neither
+// the root file system nor holds a destination, nor has a destination
+// mounted below it; none otherwise.
+std::optional<CardVolume> Find(const QStringList& sources, const QStringList& destinations);
+// The same on a given mount table (tests): the volume of a path is the
+// innermost mount that holds it.
+std::optional<CardVolume> Find(const QStringList& sources, const QStringList& destinations,
+                               const QList<MountEntry>& mounts);
+
+// Whether the volume is still mounted where it was, in the same mount, and
+// is the same file system.
+bool IsMounted(const CardVolume& card);
+
+}  // namespace CardVolumes
