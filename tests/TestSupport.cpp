@@ -169,10 +169,11 @@ QStringList MessageBoxRecorder::texts() const
 
 ConfigFixture::ConfigFixture()
 {
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME"})
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
         m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
     qputenv("XDG_STATE_HOME", QFile::encodeName(statePath()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/cache")));
 }
 
 ConfigFixture::~ConfigFixture()
@@ -253,22 +254,31 @@ bool TestMount::Skip(const QString& reason)
 CardImage::CardImage(Kind kind, const QString& folder, int megabytes, const QString& label)
     : TestMount(folder + QStringLiteral("/card")), m_kind(kind), m_image(folder + QStringLiteral("/card.img"))
 {
-    const QString kindName = kind == vfat ? QStringLiteral("FAT") : QStringLiteral("exFAT");
+    const QString kindName = kind == vfat    ? QStringLiteral("FAT")
+                             : kind == exfat ? QStringLiteral("exFAT")
+                                             : QStringLiteral("NTFS");
     if (::geteuid() != 0) {
         Skip(QStringLiteral("mounting a %1 image needs root").arg(kindName));
         return;
     }
-    const QString mkfs = SystemTool(kind == vfat ? QStringLiteral("mkfs.vfat") : QStringLiteral("mkfs.exfat"));
+    const QString mkfs = SystemTool(kind == vfat ? QStringLiteral("mkfs.vfat")
+                                    : kind == exfat ? QStringLiteral("mkfs.exfat")
+                                                    : QStringLiteral("mkntfs"));
     if (mkfs.isEmpty()) {
         Skip(kind == vfat ? QStringLiteral("mkfs.vfat (dosfstools) is not installed")
-                          : QStringLiteral("mkfs.exfat (exfatprogs) is not installed"));
+             : kind == exfat ? QStringLiteral("mkfs.exfat (exfatprogs) is not installed")
+                             : QStringLiteral("mkntfs (ntfs-3g) is not installed"));
         return;
     }
     if (kind == exfat && SystemTool(QStringLiteral("mount.exfat-fuse")).isEmpty()) {
         Skip(QStringLiteral("mount.exfat-fuse (exfat-fuse) is not installed"));
         return;
     }
-    if (kind == exfat && ::access("/dev/fuse", R_OK | W_OK) != 0) {
+    if (kind == ntfs && SystemTool(QStringLiteral("ntfs-3g")).isEmpty()) {
+        Skip(QStringLiteral("ntfs-3g is not installed"));
+        return;
+    }
+    if (kind != vfat && ::access("/dev/fuse", R_OK | W_OK) != 0) {
         Skip(QStringLiteral("this system has no /dev/fuse"));
         return;
     }
@@ -279,7 +289,10 @@ CardImage::CardImage(Kind kind, const QString& folder, int megabytes, const QStr
     }
     image.close();
     QString output;
+    // A quick format of an image file, which mkntfs only makes when forced.
     QStringList args{m_image};
+    if (kind == ntfs)
+        args = QStringList{QStringLiteral("-F"), QStringLiteral("-Q")} + args;
     if (!label.isEmpty())
         args = QStringList{kind == vfat ? QStringLiteral("-n") : QStringLiteral("-L"), label} + args;
     if (RunProgram(mkfs, args, &output) != 0) {
@@ -302,6 +315,9 @@ bool CardImage::Mount()
     if (m_kind == vfat) {
         if (RunProgram(QStringLiteral("mount"), {"-t", "vfat", "-o", "loop", m_image, m_mountPoint}, &output) != 0)
             return Skip(QStringLiteral("this system cannot mount a FAT image: ") + output);
+    } else if (m_kind == ntfs) {
+        if (RunProgram(SystemTool(QStringLiteral("ntfs-3g")), {m_image, m_mountPoint}, &output) != 0)
+            return Skip(QStringLiteral("ntfs-3g failed: ") + output);
     } else {
         // The FUSE program takes block devices only.
         if (RunProgram(QStringLiteral("losetup"), {"-f", "--show", m_image}, &output) != 0)
@@ -320,7 +336,9 @@ bool CardImage::Remount(QString* fsckOutput)
         return false;
     if (!m_loop.isEmpty() && RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), m_loop}) == 0)
         m_loop.clear();
-    const QString fsck = SystemTool(m_kind == vfat ? QStringLiteral("fsck.vfat") : QStringLiteral("fsck.exfat"));
+    const QString fsck = SystemTool(m_kind == vfat ? QStringLiteral("fsck.vfat")
+                                    : m_kind == exfat ? QStringLiteral("fsck.exfat")
+                                                      : QStringLiteral("ntfsfix"));
     QString output;
     if (fsck.isEmpty() || RunProgram(fsck, {QStringLiteral("-n"), m_image}, &output) != 0) {
         if (fsckOutput)
@@ -330,7 +348,7 @@ bool CardImage::Remount(QString* fsckOutput)
     return Mount();
 }
 
-LoggingFuse::LoggingFuse(const QString& folder, Links links, bool uncached)
+LoggingFuse::LoggingFuse(const QString& folder, Links links, Direct direct, bool uncached)
     : TestMount(folder + QStringLiteral("/fuse")),
       m_backing(folder + QStringLiteral("/backing")),
       m_log(folder + QStringLiteral("/calls.log"))
@@ -353,6 +371,8 @@ LoggingFuse::LoggingFuse(const QString& folder, Links links, bool uncached)
     QStringList args{QStringLiteral(TOLLIVANDER_LOGGING_FS), m_backing, m_mountPoint, m_log};
     if (links == withoutLinks)
         args << QStringLiteral("--no-links");
+    if (direct == keepDirect)
+        args << QStringLiteral("--keep-direct");
     if (uncached)
         args << QStringLiteral("--direct-io");
     m_daemon = std::make_unique<QProcess>();

@@ -93,10 +93,11 @@ protected:
 // An image of a memory card, formatted and mounted: FAT by the kernel
 // (vfat), or exFAT through its FUSE program (exfat-fuse) as most Linux
 // systems mount exFAT cards. Both ignore letter case, have no unnamed files
-// and no hard links.
+// and no hard links. Or an NTFS disk through ntfs-3g, as Linux mounts most
+// of them: hard links but no unnamed files, and names only in UTF-16.
 class CardImage : public TestMount {
 public:
-    enum Kind { vfat, exfat };
+    enum Kind { vfat, exfat, ntfs };
     // The image and its mount point go into `folder`; the volume bears
     // `label` when one is given.
     CardImage(Kind kind, const QString& folder, int megabytes, const QString& label = QString());
@@ -117,10 +118,14 @@ private:
 class LoggingFuse : public TestMount {
 public:
     enum Links { withLinks, withoutLinks };  // without: link() fails, as on exFAT
+    // keepDirect: the caller's O_DIRECT goes on to the backing file, whose
+    // reads then fail (EINVAL), as in a plain pass-through.
+    enum Direct { dropDirect, keepDirect };
     // The backing folder and the mount point go into `folder`. With
     // `uncached`, nothing of its files stays in the page cache: every read
     // reaches the program and its log.
-    explicit LoggingFuse(const QString& folder, Links links = withLinks, bool uncached = false);
+    explicit LoggingFuse(const QString& folder, Links links = withLinks, Direct direct = dropDirect,
+                         bool uncached = false);
     ~LoggingFuse() override;
 
     struct Call {
@@ -160,8 +165,9 @@ private:
     std::deque<int> m_answers;
 };
 
-// Points XDG_CONFIG_HOME and XDG_STATE_HOME at a fresh temporary folder
-// (before any QSettings is made) and removes it afterwards.
+// Points XDG_CONFIG_HOME, XDG_STATE_HOME and XDG_CACHE_HOME at a fresh
+// temporary folder (before any QSettings is made) and removes it afterwards;
+// XDG_RUNTIME_DIR, which a test may change, is restored too.
 class ConfigFixture {
 public:
     ConfigFixture();

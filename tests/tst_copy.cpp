@@ -261,6 +261,7 @@ private Q_SLOTS:
     void copiesKeepTheCardsTime();
     void failureAmongManyFiles_data();
     void failureAmongManyFiles();
+    void nameTheDiskCannotStore();
 };
 
 void tst_Copy::initTestCase()
@@ -1502,6 +1503,37 @@ void tst_Copy::copiesKeepTheCardsTime()
         QVERIFY2(qAbs(mtime - expected) < precisionNs,
                  qPrintable(QStringLiteral("%1: %2 for %3").arg(it.key()).arg(mtime).arg(expected)));
     }
+}
+
+// NTFS takes names only as UTF-16 text: a card's name of bytes that are no
+// UTF-8 cannot be stored there (EILSEQ), and the user reads exactly that,
+// with the copies before it kept and nothing half-made left.
+void tst_Copy::nameTheDiskCannotStore()
+{
+    QTemporaryDir work;
+    QVERIFY2(work.isValid(), qPrintable(work.errorString()));
+    CardImage disk(CardImage::ntfs, work.path(), 32);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.skipReason()));
+    QVERIFY(QDir().mkpath(disk.mountPoint() + QStringLiteral("/X")));
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("A/A_0001.JPG"), Pattern(5000)));
+    const QByteArray bad("bad\xff.JPG");
+    const QByteArray badPath = QFile::encodeName(w.fx.native('e', QStringLiteral("A"))) + '/' + bad;
+    QVERIFY(WriteRaw(badPath, Pattern(6000)));
+    // A name that is no text is more than the fixture's clean-up can remove.
+    const auto removeBad = qScopeGuard([&] { ::unlink(badPath.constData()); });
+    DriveTable::SetDrives({{'d', QFile::encodeName(disk.mountPoint()), DRIVE_REMOVABLE},
+                           {'e', QFile::encodeName(w.fx.native('e')), DRIVE_FIXED}});
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\A")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+
+    w.Copy();
+
+    const QString path = NativeName::Display(QStringLiteral("d:\\X\\") + NativeName::Decode(bad));
+    QCOMPARE(w.boxes.texts(), QStringList({QStringLiteral("The name of ") + path + QStringLiteral(" cannot be stored on that disk.")}));
+    QCOMPARE(QDir(disk.mountPoint() + QStringLiteral("/X")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({QStringLiteral("A_0001.JPG")}));
 }
 
 QTEST_MAIN(tst_Copy)

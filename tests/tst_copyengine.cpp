@@ -7,12 +7,17 @@
 #include "filesystem/DriveTable.h"
 #include "filesystem/NativeName.h"
 
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <sys/mount.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 
@@ -157,12 +162,17 @@ private Q_SLOTS:
     void unreadableEntryEndsTheFolder();
     void badCopyEndsTheCommand();
     void fileErrorLeavesNoPartialCopy();
+    void unreadableComparisonFails_data();
+    void unreadableComparisonFails();
     void fuseDestinationIsFlushed_data();
     void fuseDestinationIsFlushed();
     void oneReadIntoTwoFileSystems();
     void fullDestinationStopsAlone();
     void twoCopiesAtOnce_data();
     void twoCopiesAtOnce();
+    void directReadsRefused();
+    void killedAtAnyMoment_data();
+    void killedAtAnyMoment();
 };
 
 void tst_CopyEngine::copiesAndChecksEveryFile()
@@ -247,6 +257,42 @@ void tst_CopyEngine::fileErrorLeavesNoPartialCopy()
     QCOMPARE(fx.list('d', QStringLiteral("X")), QStringList{"a"});
     QCOMPARE(fx.read('d', QStringLiteral("X/a")), QByteArray(3 * 4096, 'a'));
     QVERIFY(observer.calls.filter(QStringLiteral("error")).isEmpty());
+}
+
+void tst_CopyEngine::unreadableComparisonFails_data()
+{
+    QTest::addColumn<int>("files");  // one: compared at once; more: while the copy goes on
+    QTest::newRow("compared at once") << 1;
+    QTest::newRow("compared while the copy goes on") << 3;
+}
+
+// A file of the card's name and size there that cannot be read is not known
+// to hold other bytes: the copy ends with the cause, and puts no numbered
+// copy beside it.
+void tst_CopyEngine::unreadableComparisonFails()
+{
+    QFETCH(int, files);
+    DriveFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    for (int i = 1; i <= files; ++i) {
+        QVERIFY(fx.makeFile('e', QStringLiteral("S/") + CardName(i), Noise(5000, quint32(i))));
+        QVERIFY(fx.makeFile('d', QStringLiteral("X/") + CardName(i), Noise(5000, quint32(i))));
+    }
+    CFile::SetFaultHook([&](CFile::Step step, const QString& path) {
+        return step == CFile::Step::readBack && path.endsWith(CardName(1)) ? EIO : 0;
+    });
+
+    RecordingObserver observer;
+    FolderCopy copy(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"), observer);
+    QString raised;
+    try {
+        copy.Run();
+    } catch (const CFileException& error) {
+        raised = error.GetErrorMessage();
+    }
+
+    QCOMPARE(raised, QStringLiteral("A hardware I/O error was reported while accessing d:\\X\\") + CardName(1) + QLatin1Char('.'));
+    QCOMPARE(fx.list('d', QStringLiteral("X")).filter(QStringLiteral("(2)")), QStringList());
 }
 
 void tst_CopyEngine::fuseDestinationIsFlushed_data()
@@ -366,7 +412,7 @@ void tst_CopyEngine::oneReadIntoTwoFileSystems()
     ConfigFixture config;
     QTemporaryDir work;
     QVERIFY2(work.isValid(), qPrintable(work.errorString()));
-    LoggingFuse card(work.path(), LoggingFuse::withLinks, true);
+    LoggingFuse card(work.path(), LoggingFuse::withLinks, LoggingFuse::dropDirect, true);
     if (!card.isMounted())
         QSKIP(qPrintable(card.skipReason()));
     // Beside the test program, on the disk whatever TMPDIR is.
@@ -589,6 +635,193 @@ void tst_CopyEngine::twoCopiesAtOnce()
               round, ms(named[0] - started[0]), ms(named[1] - started[1]),
               ms(qMin(named[0], named[1]) - qMax(started[0], started[1])), attempts - 2 * kFiles);
         QVERIFY(QDir(folder).removeRecursively());
+    }
+}
+
+// A FUSE pass-through that opens its own file with the caller's O_DIRECT
+// refuses every read into its unaligned buffers (EINVAL): the copies are
+// read back through the cache instead, checked, and a second copy finds
+// every one there and writes nothing.
+void tst_CopyEngine::directReadsRefused()
+{
+    ConfigFixture config;
+    QTemporaryDir work;
+    QVERIFY2(work.isValid(), qPrintable(work.errorString()));
+    LoggingFuse fuse(work.path(), LoggingFuse::withLinks, LoggingFuse::keepDirect);
+    if (!fuse.isMounted())
+        QSKIP(qPrintable(fuse.skipReason()));
+    DriveFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    DriveTable::SetDrives({{'d', QFile::encodeName(fuse.mountPoint()), DRIVE_REMOVABLE},
+                           {'e', QFile::encodeName(fx.native('e')), DRIVE_FIXED}});
+    const QList<int> sizes{4096, 100000, (1 << 20) + 1, (5 << 20) + 3};
+    for (int i = 0; i < sizes.size(); ++i)
+        QVERIFY(fx.makeFile('e', QStringLiteral("S/") + CardName(i + 1), Noise(sizes[i], quint32(50 + i))));
+    QVERIFY(QDir().mkpath(fuse.mountPoint() + QStringLiteral("/X")));
+    // The pass-through refuses as promised.
+    {
+        QVERIFY(WriteRaw(QFile::encodeName(fuse.mountPoint() + QStringLiteral("/probe")), QByteArray(8192, 'p')));
+        const int fd = ::open(QFile::encodeName(fuse.mountPoint() + QStringLiteral("/probe")).constData(), O_RDONLY | O_DIRECT);
+        QVERIFY(fd >= 0);
+        void* buffer = std::aligned_alloc(4096, 8192);
+        const ssize_t n = ::pread(fd, buffer, 8192, 0);
+        const int err = errno;
+        std::free(buffer);
+        ::close(fd);
+        QCOMPARE(n, ssize_t(-1));
+        QCOMPARE(err, EINVAL);
+        QVERIFY(QFile::remove(fuse.mountPoint() + QStringLiteral("/probe")));
+    }
+
+    struct Counting : RecordingObserver {
+        int checked = 0;
+        void CopyChecked(const QString&, const CContentHash::Digest&) override { ++checked; }
+    };
+    for (int round = 1; round <= 2; ++round) {
+        const qsizetype callsBefore = fuse.Calls().size();
+        Counting observer;
+        FolderCopy copy(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"), observer);
+        QVERIFY(copy.Run());
+        QCOMPARE(observer.calls.filter(QStringLiteral("error")), QStringList());
+        QCOMPARE(observer.checked, int(sizes.size()));
+        QCOMPARE(Names(fuse.mountPoint() + QStringLiteral("/X")).size(), sizes.size());
+        for (int i = 0; i < sizes.size(); ++i)
+            QCOMPARE(ReadFile(fuse.mountPoint() + QStringLiteral("/X/") + CardName(i + 1)), Noise(sizes[i], quint32(50 + i)));
+        if (round == 2) {
+            const QList<LoggingFuse::Call> calls = fuse.Calls().mid(callsBefore);
+            for (const LoggingFuse::Call& call : calls)
+                QVERIFY2(call.call != QLatin1String("create") && call.call != QLatin1String("write"),
+                         qPrintable(call.call + QLatin1Char(' ') + call.paths.join(QLatin1Char(' '))));
+        }
+    }
+}
+
+void tst_CopyEngine::killedAtAnyMoment_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("stateUsable");  // else the journal goes to the cache folder
+
+    for (const char* destination : {"local", "exfat", "ntfs"}) {
+        QTest::addRow("%s", destination) << QString::fromLatin1(destination) << true;
+        QTest::addRow("%s, state folder unusable", destination) << QString::fromLatin1(destination) << false;
+    }
+}
+
+// A copy killed at any moment, and the folder copied again: the destination
+// holds each card file once, under its own name and byte-exact, with no
+// empty file and no temporary, whatever the kill cut short.
+void tst_CopyEngine::killedAtAnyMoment()
+{
+    QFETCH(QString, destination);
+    QFETCH(bool, stateUsable);
+    // Moments spread over the steps of one whole copy, and at each naming,
+    // a little after the step too; each costs a killed and a whole copy.
+    constexpr int kMoments = 16;
+    constexpr qint64 kAfterUs[] = {0, 30, 150};
+
+    ConfigFixture config;
+    QTemporaryDir work;
+    QVERIFY2(work.isValid(), qPrintable(work.errorString()));
+    std::unique_ptr<CardImage> card;
+    QString destRoot = work.path() + QStringLiteral("/d");
+    if (destination != QLatin1String("local")) {
+        card = std::make_unique<CardImage>(destination == QLatin1String("exfat") ? CardImage::exfat : CardImage::ntfs,
+                                           work.path(), 64);
+        if (!card->isMounted())
+            QSKIP(qPrintable(card->skipReason()));
+        destRoot = card->mountPoint();
+    }
+    // Small files made ahead, large ones written straight to the disk.
+    const QString cardFolder = work.path() + QStringLiteral("/e/DCIM");
+    QList<QByteArray> content;
+    QStringList names;
+    const int sizes[] = {40000, 70001, 120000, 9000, 300007, 1 << 20, 55555, (5 << 20) + 3, 1300000, 25000};
+    for (int i = 0; i < int(std::size(sizes)); ++i) {
+        names << CardName(i + 1);
+        content << Noise(sizes[i], quint32(7000 + i));
+        QFile file(cardFolder + QLatin1Char('/') + names.last());
+        QVERIFY(QDir().mkpath(cardFolder));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content.last()) == sizes[i]);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TOLLIVANDER_DRIVES"), QStringLiteral("d=%1;e=%2").arg(destRoot, work.path() + QStringLiteral("/e")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), config.statePath());
+    const QString cache = work.path() + QStringLiteral("/cache");
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+    if (!stateUsable) {
+        QVERIFY(QDir().mkpath(config.path()));
+        QFile blocker(config.path() + QStringLiteral("/state-is-a-file"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), blocker.fileName());
+    }
+    const QString folder = destRoot + QStringLiteral("/Shoot");
+
+    // Runs one copy, killed at the step when one is given; how it ended.
+    CopyProcess last;
+    auto copy = [&](qint64 step = -1, qint64 afterUs = 0) {
+        CopyProcess& run = last;
+        run.said.clear();
+        QStringList args{QStringLiteral("e:\\DCIM"), QStringLiteral("d:\\Shoot")};
+        if (step > 0)
+            args << QStringLiteral("--die-at-step") << QString::number(step) << QStringLiteral("--die-after-us")
+                 << QString::number(afterUs);
+        run.process.setProcessEnvironment(env);
+        run.process.start(QStringLiteral(TOLLIVANDER_COPY_FOLDER), args);
+        const QDeadlineTimer deadline(120000);
+        run.said << run.NextLine(deadline);
+        run.Go();
+        for (QString line; !(line = run.NextLine(deadline)).isEmpty();)
+            run.said << line;
+        run.process.waitForFinished();
+        return run.said.filter(QRegularExpression(QStringLiteral("^(error|end) "))).join(QStringLiteral("; "))
+            + QString::fromLocal8Bit(run.process.readAllStandardError());
+    };
+    auto checkFolder = [&](const QString& what) {
+        QCOMPARE(Names(folder), names);
+        for (int i = 0; i < names.size(); ++i)
+            QVERIFY2(ReadFile(folder + QLatin1Char('/') + names[i]) == content[i], qPrintable(what + QLatin1Char(' ') + names[i]));
+    };
+
+    // One whole copy, to know its steps.
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(copy(), QStringLiteral("end ok"));
+    checkFolder(QStringLiteral("whole copy"));
+    const qint64 steps = last.Number(QStringLiteral("steps"));
+    QVERIFY(steps > 0);
+    QList<qint64> moments;
+    for (int k = 0; k < kMoments; ++k)
+        moments << 1 + steps * k / kMoments;
+    // The namings, the temporaries' making and the names' reserving, some of
+    // each: a moment when a file is there that the disk had not before.
+    for (const char* kind : {"commits", "created", "reserved"}) {
+        const QStringList at = last.Values(QLatin1String(kind)).value(0).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (qsizetype k = 0; k < qMin<qsizetype>(at.size(), 6); ++k)
+            moments << at[k * at.size() / qMin<qsizetype>(at.size(), 6)].toLongLong();
+    }
+
+    int cut = 0;
+    for (qsizetype i = 0; i < moments.size(); ++i) {
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QDir().mkpath(folder));
+        const qint64 afterUs = i < kMoments ? kAfterUs[i % std::size(kAfterUs)] : 0;
+        if (!copy(moments[i], afterUs).contains(QLatin1String("end ok")))
+            ++cut;
+        const QString what = QStringLiteral("killed %1 us after step %2 of %3").arg(afterUs).arg(moments[i]).arg(steps);
+        QCOMPARE(copy(), QStringLiteral("end ok"));
+        checkFolder(what);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    qInfo("%d of %lld copies were cut off, at steps of the %lld of a whole copy", cut, qint64(moments.size()), steps);
+    QVERIFY(cut > moments.size() / 2);
+    // Where the state folder cannot be used, the journal is kept in the
+    // cache folder: a copy's stays there until the next copy starts.
+    if (!stateUsable && destination != QLatin1String("local")) {
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(copy(), QStringLiteral("end ok"));
+        const QStringList journals = QDir(cache + QStringLiteral("/tollivander/temporaries")).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY2(journals.size() == 1, qPrintable(journals.join(QLatin1Char(' '))));
     }
 }
 

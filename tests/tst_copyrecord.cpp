@@ -86,7 +86,7 @@ private Q_SLOTS:
     void hexAsXxhsumPrintsIt();
     void checkedAgainByXxhsum_data();
     void checkedAgainByXxhsum();
-    void newlineEscaped();
+    void newlineNameLeftOut();
     void placeAndName_data();
     void placeAndName();
     void linesFromManyThreads();
@@ -186,7 +186,7 @@ void tst_CopyRecord::checkedAgainByXxhsum()
     QCOMPARE(run.output.count(QStringLiteral(": OK\n")), 1);
 }
 
-void tst_CopyRecord::newlineEscaped()
+void tst_CopyRecord::newlineNameLeftOut()
 {
     DriveFixture fx;
     QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
@@ -202,19 +202,23 @@ void tst_CopyRecord::newlineEscaped()
     QTemporaryDir state;
     const EnvGuard env("XDG_STATE_HOME", QFile::encodeName(state.path()));
     CCopyRecord record(start);
-    QVERIFY(record.Add(QStringLiteral("d:\\X\\") + NativeName::Decode(name), digest));
+    QVERIFY(!record.Add(QStringLiteral("d:\\X\\") + NativeName::Decode(name), digest));
     QVERIFY(record.Add(QStringLiteral("d:\\X\\plain"), otherDigest));
     QVERIFY(record.Finish());
-    QCOMPARE(ReadFile(record.Path()), '\\' + CCopyRecord::Hex(digest) + "  " + folder + "two\\nlines\\\\ and\\r\n"
-                 + CCopyRecord::Hex(otherDigest) + "  " + folder + "plain\n");
+    QCOMPARE(ReadFile(record.Path()), CCopyRecord::Hex(otherDigest) + "  " + folder + "plain\n");
+    QCOMPARE(record.NotInRecord(), QStringList({QStringLiteral("d:\\X\\") + NativeName::Decode(name)}));
+    QCOMPARE(record.Count(), 1);
 
-    // xxhsum 0.8.1 cannot read the escaped line but still checks the others;
-    // later versions read both.
+    // xxhsum 0.8.1 would take an escaped line for an improperly formatted
+    // one and still exit 0: every line there is one it checks.
     if (!m_xxhsum)
         return;
-    const Run run = Xxhsum({QStringLiteral("-c"), record.Path()});
-    QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.output.contains(QStringLiteral("plain: OK")), qPrintable(run.output));
+    QProcess xxhsum;
+    xxhsum.start(QStringLiteral("xxhsum"), {QStringLiteral("-c"), record.Path()});
+    QVERIFY(xxhsum.waitForFinished(60000));
+    QCOMPARE(xxhsum.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(xxhsum.readAllStandardError()), QString());
+    QVERIFY(QString::fromLocal8Bit(xxhsum.readAllStandardOutput()).contains(QStringLiteral("plain: OK")));
 }
 
 void tst_CopyRecord::placeAndName_data()

@@ -8,6 +8,7 @@
 #include "app/CMainDialog.h"
 #include "copy/VerdictPanel.h"
 #include "filesystem/DriveTable.h"
+#include "filesystem/NativeName.h"
 #include "framework/Resource.h"
 #include "trees/CheckMarks.h"
 #include "trees/FolderListing.h"
@@ -161,6 +162,12 @@ private Q_SLOTS:
     void filesOutsideAskedFirst_data();
     void filesOutsideAskedFirst();
     void diskFullCountsTheCopiesOnTheDisk();
+    void recordCannotBeKept_data();
+    void recordCannotBeKept();
+    void newlineNameNotInRecord();
+    void journalCannotBeKept_data();
+    void journalCannotBeKept();
+    void linksOnTheCardAreNeverFollowed();
 };
 
 void tst_CopyReport::initTestCase()
@@ -643,6 +650,227 @@ void tst_CopyReport::diskFullCountsTheCopiesOnTheDisk()
                  QStringLiteral("%1 of %2 files copied and checked.").arg(whole.size()).arg(count)),
              qPrintable(text));
     QCOMPARE(w.dialog.GetVerdict()->Answer(), QStringLiteral("Do not erase the card."));
+}
+
+void tst_CopyReport::recordCannotBeKept_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("cause");  // how the line ends, after the state folder's path
+
+    QTest::newRow("state folder is a file") << "file" << " contains an invalid path.";
+    QTest::newRow("state disk full") << "full" << ".";
+}
+
+// A record that cannot be written, flushed and read back is never named:
+// the notification says there is none, and why, and the copies still count.
+void tst_CopyReport::recordCannotBeKept()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, cause);
+    NotificationServer& server = NotificationServer::Instance();
+    if (!server.isValid())
+        QSKIP(qPrintable(server.skipReason()));
+    server.clear();
+    Window w;
+    std::unique_ptr<SmallVolume> volume;
+    QString stateHome = w.config.path() + QStringLiteral("/state-is-a-file");
+    QString folder = stateHome + QStringLiteral("/tollivander");
+    if (state == QLatin1String("file")) {
+        QVERIFY(WriteRaw(QFile::encodeName(stateHome), "not a folder"));
+    } else {
+        volume = std::make_unique<SmallVolume>(256 << 10);
+        if (!volume->skipReason().isEmpty())
+            QSKIP(qPrintable(volume->skipReason()));
+        stateHome = volume->path();
+        folder = stateHome + QStringLiteral("/tollivander");
+        QVERIFY(QDir().mkpath(folder));
+        QFile filler(stateHome + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    qputenv("XDG_STATE_HOME", QFile::encodeName(stateHome));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_0001.JPG"), Pattern(3000, 1)));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QTRY_COMPARE(server.received().size(), 1);
+    const ReceivedNotification n = server.received().first();
+    const QStringList body = n.body.split(QLatin1Char('\n'));
+    const QString expected = QStringLiteral("No record of the checked copies could be kept: ")
+        + (state == QLatin1String("full") ? QStringLiteral("Disk full while accessing ") + folder + cause
+                                          : stateHome + QStringLiteral("/tollivander") + cause);
+    QVERIFY2(body.contains(expected), qPrintable(n.body + QStringLiteral("\nexpected: ") + expected));
+    QVERIFY2(!n.body.contains(QLatin1String("Record of the checked copies:")), qPrintable(n.body));
+    QCOMPARE(body.last(), QStringLiteral("The card can be erased."));
+    // Nothing half-written stays behind in the state folder.
+    if (volume)
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// xxhsum 0.8.1 cannot check a name with a line break and would pass over its
+// line in silence: that copy is left out of the record and named.
+void tst_CopyReport::newlineNameNotInRecord()
+{
+    NotificationServer& server = NotificationServer::Instance();
+    if (!server.isValid())
+        QSKIP(qPrintable(server.skipReason()));
+    server.clear();
+    Window w;
+    const QByteArray name("IMG\n0002.JPG");
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_0001.JPG"), Pattern(3000, 1)));
+    QVERIFY(WriteRaw(QFile::encodeName(w.fx.native('e', QStringLiteral("DCIM/100CANON"))) + '/' + name, Pattern(4000, 2)));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+
+    w.Copy();
+
+    QTRY_COMPARE(server.received().size(), 1);
+    const ReceivedNotification n = server.received().first();
+    const QString copy = NativeName::Display(QStringLiteral("d:\\X\\") + NativeName::Decode(name));
+    QVERIFY2(n.body.contains(QStringLiteral("Not in the record, as xxhsum cannot check a name with a line break: ") + copy),
+             qPrintable(n.body));
+    const QString folder = w.config.statePath() + QStringLiteral("/tollivander");
+    const QStringList records = QDir(folder).entryList({QStringLiteral("*.xxh128")}, QDir::Files);
+    QCOMPARE(records.size(), 1);
+    QVERIFY2(n.body.contains(QStringLiteral("Record of the checked copies: ") + folder + QLatin1Char('/') + records.first()),
+             qPrintable(n.body));
+    QFile record(folder + QLatin1Char('/') + records.first());
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    const QByteArray lines = record.readAll();
+    QCOMPARE(lines.count('\n'), 1);
+    QVERIFY(lines.endsWith("/X/IMG_0001.JPG\n"));
+}
+
+void tst_CopyReport::journalCannotBeKept_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("copied anyway") << int(IDYES);
+    QTest::newRow("not copied") << int(IDNO);
+}
+
+// A destination without unnamed files writes under temporary names, which
+// only the journal tells apart after a crash: with no folder of the user's
+// own to keep it in, the user hears so before the first file is written.
+void tst_CopyReport::journalCannotBeKept()
+{
+    QFETCH(int, answer);
+    NotificationServer& server = NotificationServer::Instance();
+    if (!server.isValid())
+        QSKIP(qPrintable(server.skipReason()));
+    QTemporaryDir work;
+    LoggingFuse fuse(work.path(), LoggingFuse::withoutLinks);
+    if (!fuse.isMounted())
+        QSKIP(qPrintable(fuse.skipReason()));
+    server.clear();
+    Window w;
+    const QString file = w.config.path() + QStringLiteral("/a-file");
+    QVERIFY(WriteRaw(QFile::encodeName(file), "not a folder"));
+    for (const char* name : {"XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+        qputenv(name, QFile::encodeName(file));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_0001.JPG"), Pattern(3000, 1)));
+    DriveTable::SetDrives({{'e', QFile::encodeName(w.fx.native('e')), DRIVE_REMOVABLE},
+                           {'f', QFile::encodeName(fuse.mountPoint()), DRIVE_REMOVABLE}});
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("f:")));
+    w.boxes.answer(answer);
+
+    w.Copy();
+
+    const QString said = QStringLiteral("The list of unfinished copies cannot be kept: ") + file
+        + QStringLiteral("/tollivander/temporaries contains an invalid path. A copy cut off may leave hidden files in f:.");
+    QCOMPARE(w.boxes.texts(), QStringList({said + QStringLiteral(" Copy anyway?")}));
+    QCOMPARE(Names(fuse.mountPoint()), answer == IDYES ? QStringList({QStringLiteral("IMG_0001.JPG")}) : QStringList());
+    QTRY_COMPARE(server.received().size(), 1);
+    const QStringList body = server.received().first().body.split(QLatin1Char('\n'));
+    QCOMPARE(body.contains(said), answer != IDYES);
+}
+
+// A link on the card may lead anywhere: to a file of the system, up out of
+// the card, to a folder of keys, or nowhere. None is followed at any step,
+// none ends the copy, and the notification names each.
+void tst_CopyReport::linksOnTheCardAreNeverFollowed()
+{
+    NotificationServer& server = NotificationServer::Instance();
+    if (!server.isValid())
+        QSKIP(qPrintable(server.skipReason()));
+    server.clear();
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    QVERIFY(QDir().mkpath(outside.filePath(QStringLiteral("keys"))));
+    for (const char* name : {"passwd", "keys/id_rsa"}) {
+        QFile file(outside.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("secret");
+    }
+
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100TEST/IMG_0001.JPG"), Pattern(3000, 1)));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100TEST/IMG_0002.JPG"), Pattern(5000, 2)));
+    const QString folder = w.fx.native('e', QStringLiteral("DCIM/100TEST"));
+    // The relative link climbs from the card's root into the fixture's other
+    // drives, the way ../ leaves a card mounted beside other volumes.
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("elsewhere.JPG"), "not the card's"));
+    QVERIFY(QFile::link(outside.filePath(QStringLiteral("passwd")), folder + QStringLiteral("/evil.JPG")));
+    QVERIFY(::symlink("../../../d/elsewhere.JPG", QFile::encodeName(folder + QStringLiteral("/up.JPG")).constData()) == 0);
+    QVERIFY(QFile::link(outside.path() + QStringLiteral("/gone.JPG"), folder + QStringLiteral("/dangling.JPG")));
+    QVERIFY(QFile::link(outside.filePath(QStringLiteral("keys")), w.fx.native('e', QStringLiteral("DCIM/101LINK"))));
+    QCOMPARE(w.fx.read('e', QStringLiteral("DCIM/100TEST/up.JPG")), QByteArray("not the card's"));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+
+    // The card as the start shows it: every folder checked, the folder link
+    // shown as a link and left unchecked, and not walked when refreshed.
+    const HTREEITEM dcim = w.Check(w.sourceTree, QStringLiteral("e:\\DCIM"));
+    QVERIFY(dcim);
+    w.sourceTree->SetCheck(dcim, false);
+    RefreshFolder(w.sourceTree, dcim, true);
+    const HTREEITEM linkItem = FindItemByPath(w.sourceTree, QStringLiteral("e:\\DCIM\\101LINK"));
+    QVERIFY(linkItem);
+    QCOMPARE(TreeProbe::Image(w.sourceTree, linkItem), int(IMAGE_LINK));
+    QVERIFY(!w.sourceTree->GetCheck(linkItem));
+    QCOMPARE(TreeProbe::Image(w.sourceTree, FindItemByPath(w.sourceTree, QStringLiteral("e:\\DCIM\\100TEST"))),
+             int(IMAGE_FOLDER_CLOSED));
+    RefreshFolder(w.sourceTree, linkItem, false);
+    QCOMPARE(TreeProbe::Children(w.sourceTree, linkItem).size(), 0);
+    QCOMPARE(TreeProbe::CheckedPaths(w.sourceTree), QStringList({QStringLiteral("e:\\DCIM\\100TEST")}));
+    // Checked by hand, the folder link still is not walked.
+    w.sourceTree->SetCheck(linkItem, true);
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+
+    // Nothing outside the card is read: every file the copy opens is one of
+    // the card's two pictures, or their copies.
+    QStringList touched;
+    SetFaultHookOnUiThread([&](CFile::Step step, const QString& path) {
+        if (step != CFile::Step::created && step != CFile::Step::reserved)
+            touched << path.section(QLatin1Char('\\'), -1);
+        return 0;
+    });
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QCOMPARE(w.fx.list('d', QStringLiteral("X")), QStringList({QStringLiteral("IMG_0001.JPG"), QStringLiteral("IMG_0002.JPG")}));
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/IMG_0002.JPG")), Pattern(5000, 2));
+    touched.removeDuplicates();
+    touched.sort();
+    QCOMPARE(touched, QStringList({QStringLiteral("IMG_0001.JPG"), QStringLiteral("IMG_0002.JPG")}));
+
+    QTRY_COMPARE(server.received().size(), 1);
+    const ReceivedNotification n = server.received().first();
+    QCOMPARE(n.summary, QStringLiteral("Copy complete"));
+    const QStringList body = n.body.split(QLatin1Char('\n'));
+    QVERIFY2(body.contains(QStringLiteral("4 links on the card were not copied: e:\\DCIM\\100TEST\\dangling.JPG, "
+                                          "e:\\DCIM\\100TEST\\evil.JPG, e:\\DCIM\\100TEST\\up.JPG, "
+                                          "e:\\DCIM\\101LINK")),
+             qPrintable(n.body));
+    QVERIFY2(body.first().startsWith(QLatin1String("2 files (8.0 kB) copied to d:\\X")), qPrintable(n.body));
+    QVERIFY2(!n.body.contains(QLatin1String("Not copied:")), qPrintable(n.body));
 }
 
 QTEST_MAIN(tst_CopyReport)

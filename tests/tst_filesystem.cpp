@@ -88,6 +88,7 @@ private Q_SLOTS:
     void itemPathOfNativePath();
     void renameNeverReplaces();
     void foldersAndDrives();
+    void linksAreNeverFollowed();
     void readBack_data();
     void readBack();
     void goneVolumeIsNeverWrittenThrough_data();
@@ -114,6 +115,8 @@ void tst_FileSystem::errorTexts_data()
     QTest::newRow("sharing violation") << int(E::sharingViolation) << p
                                        << "A sharing violation occurred while accessing e:\\DCIM\\P1.JPG.";
     QTest::newRow("disk full") << int(E::diskFull) << p << "Disk full while accessing e:\\DCIM\\P1.JPG.";
+    QTest::newRow("name not storable") << int(E::nameNotStorable) << QStringLiteral("d:\\X\\bad\\xff.JPG")
+                                       << "The name of d:\\X\\bad\\xff.JPG cannot be stored on that disk.";
     QTest::newRow("no name") << int(E::diskFull) << QString() << "Disk full while accessing an unnamed file.";
 }
 
@@ -138,6 +141,8 @@ void tst_FileSystem::osErrors_data()
     QTest::newRow("busy") << EBUSY << int(CFileException::sharingViolation);
     QTest::newRow("disk full") << ENOSPC << int(CFileException::diskFull);
     QTest::newRow("quota") << EDQUOT << int(CFileException::diskFull);
+    QTest::newRow("no text in the disk's encoding") << EILSEQ << int(CFileException::nameNotStorable);
+    QTest::newRow("name too long") << ENAMETOOLONG << int(CFileException::nameNotStorable);
     QTest::newRow("other") << EPROTO << int(CFileException::genericException);
 }
 
@@ -749,6 +754,44 @@ void tst_FileSystem::foldersAndDrives()
 
     QCOMPARE(GetDriveTypeW(QStringLiteral("e:\\")), unsigned(DRIVE_FIXED));
     QCOMPARE(GetDriveTypeW(QStringLiteral("q:\\")), unsigned(DRIVE_NO_ROOT_DIR));
+}
+
+// A link is an entry of its own: the search tells it, its status is its own,
+// and neither a reader nor a listing goes through it.
+void tst_FileSystem::linksAreNeverFollowed()
+{
+    DriveFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    QVERIFY(fx.makeFile('d', QStringLiteral("secret/id_rsa"), "key"));
+    QVERIFY(fx.makeFile('e', QStringLiteral("DCIM/a.jpg"), "x"));
+    QVERIFY(QFile::link(fx.native('d', QStringLiteral("secret/id_rsa")), fx.native('e', QStringLiteral("DCIM/file"))));
+    QVERIFY(QFile::link(fx.native('d', QStringLiteral("secret")), fx.native('e', QStringLiteral("DCIM/folder"))));
+    QVERIFY(QFile::link(fx.native('d', QStringLiteral("gone")), fx.native('e', QStringLiteral("DCIM/dangling"))));
+
+    QStringList seen;
+    ForEachEntry(QStringLiteral("e:\\DCIM\\*"), [&](const CFileFind& found) {
+        if (found.IsDots())
+            return;
+        CFileStatus st;
+        QVERIFY(found.GetStatus(st));
+        QCOMPARE(bool(st.m_attribute & FILE_ATTRIBUTE_REPARSE_POINT), found.IsLink());
+        QVERIFY(!found.IsDirectory() || !found.IsLink());
+        seen << found.GetFileName() + (found.IsLink() ? QStringLiteral(" link") : QString());
+    });
+    seen.sort();
+    QCOMPARE(seen, QStringList({"a.jpg", "dangling link", "file link", "folder link"}));
+
+    for (const char* name : {"file", "folder", "dangling"}) {
+        const QString path = QStringLiteral("e:\\DCIM\\") + QLatin1String(name);
+        CFileStatus st;
+        QVERIFY(CFile::GetStatus(path, st));
+        QVERIFY(st.m_attribute & FILE_ATTRIBUTE_REPARSE_POINT);
+        QVERIFY(!st.IsFolder());
+        CFile file;
+        QVERIFY2(!file.Open(path, CFile::modeRead | CFile::shareDenyWrite), name);
+        QCOMPARE(Search(path + QStringLiteral("\\*")), QStringList({QStringLiteral("<none>")}));
+        QCOMPARE(ReadBack::One({path, 3}).error, ELOOP);
+    }
 }
 
 void tst_FileSystem::readBack_data()

@@ -192,6 +192,29 @@
         <translation>Löschen Sie die Speicherkarte nicht.</translation>
     </message>
     <message>
+        <source>%1 and %L2 more</source>
+        <translation>%1 und %L2 weitere</translation>
+    </message>
+    <message>
+        <source>1 link on the card was not copied: %1</source>
+        <extracomment>A link on the card points elsewhere (a file or a folder); it is never followed.</extracomment>
+        <translation>1 Verknüpfung auf der Speicherkarte wurde nicht kopiert: %1</translation>
+    </message>
+    <message>
+        <source>%L1 links on the card were not copied: %2</source>
+        <translation>%L1 Verknüpfungen auf der Speicherkarte wurden nicht kopiert: %2</translation>
+    </message>
+    <message>
+        <source>No record of the checked copies could be kept: %1</source>
+        <extracomment>%1 says why, as a whole sentence.</extracomment>
+        <translation>Es konnte kein Protokoll der geprüften Kopien angelegt werden: %1</translation>
+    </message>
+    <message>
+        <source>Not in the record, as xxhsum cannot check a name with a line break: %1</source>
+        <extracomment>%1 is a list of copies whose names hold a line break.</extracomment>
+        <translation>Nicht im Protokoll, da xxhsum keinen Namen mit Zeilenumbruch prüfen kann: %1</translation>
+    </message>
+    <message>
         <source>Do not erase the card: %1 was not copied.</source>
         <extracomment>%1 is the files and their size, &quot;2 files (419.4 MB) in e:PRIVATEM4ROOTCLIP&quot;.</extracomment>
         <translation>Löschen Sie die Karte nicht: %1 wurde nicht kopiert.</translation>
@@ -282,6 +305,15 @@
     <message>
         <source>%1 needs %2, but only %3 is free there. Copy anyway?</source>
         <translation>%1 braucht %2, dort sind aber nur %3 frei. Trotzdem kopieren?</translation>
+    </message>
+    <message>
+        <source>The list of unfinished copies cannot be kept: %1 A copy cut off may leave hidden files in %2.</source>
+        <extracomment>%1 says why, as a whole sentence; %2 is the destination folder.</extracomment>
+        <translation>Die Liste der unfertigen Kopien kann nicht geführt werden: %1 Ein abgebrochener Kopiervorgang kann versteckte Dateien in %2 zurücklassen.</translation>
+    </message>
+    <message>
+        <source>Copy anyway?</source>
+        <translation>Trotzdem kopieren?</translation>
     </message>
     <message>
         <source>You stopped the copy.</source>
@@ -408,6 +440,10 @@
         <source>an unnamed file</source>
         <extracomment>Stands for %1 in the other texts when a file has no name.</extracomment>
         <translation>(Datei ohne Namen)</translation>
+    </message>
+    <message>
+        <source>The name of %1 cannot be stored on that disk.</source>
+        <translation>Der Name von %1 kann auf diesem Datenträger nicht gespeichert werden.</translation>
     </message>
 </context>
 <context>

@@ -35,7 +35,7 @@ check() {
 check icons/tollivander-16.png   16x16
 check icons/tollivander-32.png   32x32
 check icons/tollivander-48.png   48x48
-check bitmaps/tree_images.png    48x16
+check bitmaps/tree_images.png    64x16
 check bitmaps/RIGHTARROWU.png    64x45
 check bitmaps/RIGHTARROWD.png    64x45
 check bitmaps/RIGHTARROWF.png    64x46

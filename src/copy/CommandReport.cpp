@@ -21,6 +21,21 @@ QString Duration(qint64 msecs)
     return QCoreApplication::translate("CommandReport", "%L1 h %L2 min").arg(minutes / 60).arg(minutes % 60);
 }
 
+// More links or copies than this are counted, not named.
+constexpr qsizetype kLinksNamed = 10;
+
+// The first paths of a list, for people, and how many more there are.
+QString Named(const QStringList& paths)
+{
+    QStringList named;
+    for (const QString& path : paths.mid(0, kLinksNamed))
+        named << NativeName::Display(path);
+    const QString list = named.join(QStringLiteral(", "));
+    if (paths.size() <= kLinksNamed)
+        return list;
+    return QCoreApplication::translate("CommandReport", "%1 and %L2 more").arg(list).arg(paths.size() - kLinksNamed);
+}
+
 }  // namespace
 
 QString JoinedList(const QStringList& items)
@@ -60,6 +75,34 @@ int CommandReport::WholeDisks() const
             disks.insert(disk);
     }
     return int(disks.size()) + unknown;
+}
+
+QString LinksText(const QStringList& links)
+{
+    if (links.isEmpty())
+        return QString();
+    const QString list = Named(links);
+    //: A link on the card points elsewhere (a file or a folder); it is never followed.
+    return links.size() == 1 ? QCoreApplication::translate("CommandReport", "1 link on the card was not copied: %1").arg(list)
+                             : QCoreApplication::translate("CommandReport", "%L1 links on the card were not copied: %2")
+                                   .arg(links.size())
+                                   .arg(list);
+}
+
+QStringList RecordLines(const CommandReport& report)
+{
+    QStringList lines;
+    if (!report.recordPath.isEmpty())
+        lines << QCoreApplication::translate("CommandReport", "Record of the checked copies: %1").arg(report.recordPath);
+    //: %1 says why, as a whole sentence.
+    if (!report.recordError.isEmpty())
+        lines << QCoreApplication::translate("CommandReport", "No record of the checked copies could be kept: %1")
+                     .arg(report.recordError);
+    //: %1 is a list of copies whose names hold a line break.
+    if (!report.notInRecord.isEmpty())
+        lines << QCoreApplication::translate("CommandReport", "Not in the record, as xxhsum cannot check a name with a line break: %1")
+                     .arg(Named(report.notInRecord));
+    return lines;
 }
 
 QString SummaryText(const CommandReport& report)
@@ -141,8 +184,9 @@ QStringList DetailLines(const CommandReport& report)
         }
     }
     lines << report.leftOut;
-    if (!report.recordPath.isEmpty())
-        lines << QCoreApplication::translate("CommandReport", "Record of the checked copies: %1").arg(report.recordPath);
+    if (!report.links.isEmpty())
+        lines << LinksText(report.links);
+    lines << RecordLines(report);
     return lines;
 }
 

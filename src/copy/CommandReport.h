@@ -43,13 +43,22 @@ struct CommandReport {
     // What ended the command short, as the user was told, or what kept a
     // copy from counting.
     QString stoppedBy;
-    // Where the checked copies are listed for xxhsum -c; empty when none.
+    // Where the checked copies are listed for xxhsum -c; empty when none,
+    // or when the record could not be written, read back and named: then
+    // why, as the user is told it.
     QString recordPath;
+    QString recordError;
+    // Checked copies that the record leaves out: xxhsum cannot check their
+    // names (item paths).
+    QStringList notInRecord;
     // "Not copied: ..." for folders of the card left out of the command, and
     // the same in one phrase: "2 files (419.4 MB) in e:\PRIVATE\M4ROOT\CLIP".
     QStringList leftOut;
     QString notCopied;
     qint64 notCopiedFiles = 0;
+    // The links met in the checked sources (item paths), never followed and
+    // not copied; no failure, but the user is told of each.
+    QStringList links;
 
     void Fail(const QString& why)
     {
@@ -91,6 +100,10 @@ QString AnswerText(const CommandReport& report);
 QStringList DetailLines(const CommandReport& report);
 // The lines, then the answer.
 QString BodyText(const CommandReport& report);
+// Where the record is, or why there is none, and the copies it leaves out.
+QStringList RecordLines(const CommandReport& report);
+// "1 link on the card was not copied: e:\DCIM\100TEST\evil.JPG", or empty.
+QString LinksText(const QStringList& links);
 void NotifyCommandEnd(const CommandReport& report);
 // The same with an action the user may choose on it, where the desktop shows
 // actions; `chosen` runs then, unless `context` is gone.

@@ -79,6 +79,7 @@ public:
         }
         m_command.report.FailDestination(folder, why);
     }
+    void LinkNotCopied(const QString& path) override { m_command.report.links.append(path); }
     void FileStarted(const QString& name, qint64) override { m_command.progress.FileStarted(name); }
     void BytesDone(qint64 bytes) override { m_command.progress.Add(bytes); }
     void SourceCopied(const QString& path, const CFileStatus& status) override
@@ -254,6 +255,10 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
     const auto notify = qScopeGuard([&] {
         command.record.Finish();
         report.recordPath = command.record.Path();
+        if (const int err = command.record.Error())
+            report.recordError = CFileException(CFileException::OsErrorToCause(err), err, command.record.ErrorFolder())
+                                     .GetErrorMessage();
+        report.notInRecord = command.record.NotInRecord();
         try {
             QList<FolderOutside> outside;
             WorkerThread::Run([&] { outside = Outside(sourcePaths, destPaths); });
@@ -304,6 +309,11 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
         report.copies = before.files * dests.size();
         // The card is read once for every destination.
         command.progress.SetTotal(before.bytes);
+        if (!before.journalQuestion.isEmpty()
+            && ShowMessageBox(owner, before.journalQuestion, QString(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+            report.Fail(before.noJournal);
+            return;
+        }
         if (!before.question.isEmpty()
             && ShowMessageBox(owner, before.question, QString(), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2)
                 != IDYES) {

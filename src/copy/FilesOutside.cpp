@@ -47,7 +47,8 @@ public:
         FolderOutside here{path};
         QStringList subfolders;
         ForEachEntry(path + QStringLiteral("\\*"), [&](const CFileFind& find) {
-            if (find.IsDots() || find.IsUnfinishedCopy())
+            // A link is no file of the card's, and leads out of it.
+            if (find.IsDots() || find.IsUnfinishedCopy() || find.IsLink())
                 return;
             const QString name = find.GetFileName();
             const bool folder = find.IsDirectory();

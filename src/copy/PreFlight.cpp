@@ -2,6 +2,7 @@
 
 #include "copy/ProgressLine.h"
 #include "copy/SourceFiles.h"
+#include "filesystem/FileSystem.h"
 #include "filesystem/NativeName.h"
 #include "filesystem/VolumeSpace.h"
 
@@ -61,6 +62,19 @@ PreFlight CheckBeforeCopy(const QStringList& sources, const QStringList& dests)
                 }
                 volume.needed += (file.size + block - 1) / block * block;
             }
+        }
+    }
+    for (const QString& dest : dests) {
+        if (const int err = Fs::TemporariesUnknownAfterACrash(dest)) {
+            const QString cause = CFileException(CFileException::OsErrorToCause(err), err, Fs::JournalFolder())
+                                      .GetErrorMessage();
+            //: %1 says why, as a whole sentence; %2 is the destination folder.
+            result.noJournal = QCoreApplication::translate("CopyCommand", "The list of unfinished copies cannot be kept: %1 "
+                                                           "A copy cut off may leave hidden files in %2.")
+                                   .arg(cause, NativeName::Display(dest));
+            result.journalQuestion = result.noJournal + QLatin1Char(' ')
+                + QCoreApplication::translate("CopyCommand", "Copy anyway?");
+            break;
         }
     }
     for (Fs::VolumeId id : order) {

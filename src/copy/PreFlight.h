@@ -15,9 +15,16 @@ struct PreFlight {
     // question. Empty when every volume has room or its room is not known.
     QString question;
     QString shortOfRoom;
+    // A destination where a copy cut off would leave temporaries that no
+    // journal tells: the question, and the same without it.
+    QString journalQuestion;
+    QString noJournal;
 };
 
 // Destinations on one volume add up. A file of the same name and size there
 // already is taken for the copy itself, which then needs no room; every
 // other copy takes whole blocks of its volume.
+// A destination that takes no unnamed files (a card, most FUSE file systems)
+// needs the journal of temporaries, which the user hears of when it cannot be
+// kept anywhere.
 PreFlight CheckBeforeCopy(const QStringList& sources, const QStringList& dests);

@@ -10,14 +10,14 @@ template <typename Fn>
 void ForEachSourceFile(const QString& source, Fn&& fn)
 {
     CFileStatus status;
-    const bool oneFile = CFile::GetStatus(source, status) && !(status.m_attribute & FILE_ATTRIBUTE_DIRECTORY);
+    const bool oneFile = CFile::GetStatus(source, status) && !status.IsFolder();
     CFileFind finder;
     if (!finder.FindFile(oneFile ? source : source + QStringLiteral("\\*.*")))
         return;
     finder.LookUpStatuses();
     for (bool more = true; more;) {
         more = finder.FindNextFile();
-        if (!finder.IsDirectory() && finder.GetStatus(status))
+        if (!finder.IsDirectory() && !finder.IsLink() && finder.GetStatus(status))
             fn(finder, status);
     }
 }

@@ -13,7 +13,8 @@ struct SourceFile {
 };
 
 // The files the source holds now, in name order; sub-folders and the dot
-// entries are left out. Quiet: what cannot be listed or looked at is missing.
+// entries are left out, and links, which are never followed. Quiet: what
+// cannot be listed or looked at is missing.
 QList<SourceFile> ListSourceFiles(const QString& source);
 
 // The name and size of each of those files, for a pass that needs no paths.

@@ -28,6 +28,9 @@ public:
     // returns, so the user can read about it while the copy waits.
     virtual void ReportError(CopyError error, const QString& path) = 0;
 
+    // An entry of the source that is a link: it is never followed, so
+    // nothing is copied for it, and the copy goes on.
+    virtual void LinkNotCopied(const QString& path) { Q_UNUSED(path) }
     // A source file is being copied: its name and size as it was opened.
     virtual void FileStarted(const QString& name, qint64 size) { Q_UNUSED(name) Q_UNUSED(size) }
     // Bytes of the source files read since the last call.

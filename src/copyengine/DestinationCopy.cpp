@@ -78,7 +78,8 @@ DestinationCopy::Plan DestinationCopy::PlanFor(CFile& source, const QString& nam
     while (m_names.contains(leaf)) {
         if (mayWait) {
             CFileStatus existing;
-            if (CFile::GetStatus(m_destPath, existing) && !(existing.m_attribute & FILE_ATTRIBUTE_DIRECTORY)
+            if (CFile::GetStatus(m_destPath, existing)
+                && !(existing.m_attribute & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
                 && !existing.IsSameFile(opened) && existing.m_size == opened.m_size)
                 return Plan::compareLater;
         }
@@ -155,13 +156,22 @@ void DestinationCopy::QueueCompare(const QString& sourcePath, const CFileStatus&
     m_waiting.append({{sourcePath, m_name, m_number, opened}, digest, m_destPath});
 }
 
+// A file there that cannot be read is not known to hold other bytes: it
+// throws, as in CompareExisting.
 QList<DestinationCopy::Later> DestinationCopy::TakeCompared(bool all)
 {
     QList<Later> later;
+    int unreadable = 0;
+    QString unreadablePath;
     m_compares.Deliver(
         [&](qsizetype i, const ReadBackResult& result) {
             const Waiting& w = m_waiting[i];
-            if (result.error == 0 && result.digest == w.digest) {
+            if (result.error != 0) {
+                unreadable = result.error;
+                unreadablePath = w.destPath;
+                return false;
+            }
+            if (result.digest == w.digest) {
                 m_observer.FoundThere(w.destPath);
                 m_observer.CopyChecked(w.destPath, w.digest);
             }
@@ -170,6 +180,8 @@ QList<DestinationCopy::Later> DestinationCopy::TakeCompared(bool all)
             return true;
         },
         all);
+    if (unreadable != 0)
+        CFileException::ThrowOsError(unreadable, unreadablePath);
     return later;
 }
 
@@ -239,7 +251,9 @@ DestinationCopy::Existing DestinationCopy::CompareExisting(const QString& destPa
                                                            const std::function<CContentHash::Digest()>& hash)
 {
     CFileStatus existing;
-    if (!CFile::GetStatus(destPath, existing) || (existing.m_attribute & FILE_ATTRIBUTE_DIRECTORY))
+    // A link there is no copy, wherever it leads.
+    if (!CFile::GetStatus(destPath, existing)
+        || (existing.m_attribute & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
         return Existing::otherBytes;
     // The card's own file, by another way (a folder copied onto itself, a
     // link): it is no copy, and the card must not be erased for it.
@@ -249,8 +263,13 @@ DestinationCopy::Existing DestinationCopy::CompareExisting(const QString& destPa
         return Existing::otherBytes;
     if (!digest)
         digest = hash();
+    // A file that cannot be read is not known to hold other bytes: taking
+    // it for so would put a copy beside every file of a disk that cannot
+    // be read back.
     const ReadBackResult there = ReadBack::One({destPath, existing.m_size});
-    return there.error == 0 && there.digest == *digest ? Existing::sameBytes : Existing::otherBytes;
+    if (there.error != 0)
+        CFileException::ThrowOsError(there.error, destPath);
+    return there.digest == *digest ? Existing::sameBytes : Existing::otherBytes;
 }
 
 // Nothing is written: the file there is the copy, and reading it was its

@@ -16,10 +16,10 @@ FolderCopy::FolderCopy(QString sourceFolder, const QStringList& destFolders, Cop
 {
     for (const QString& folder : destFolders)
         m_dests.push_back(std::make_unique<DestinationCopy>(folder, observer));
-    // A checked file item stands for itself: it is copied as that one file.
+    // A checked file item stands for itself: it is copied as that one file,
+    // and a link as the link it is, never walked.
     CFileStatus status;
-    const bool oneFile =
-        CFile::GetStatus(m_sourceFolder, status) && !(status.m_attribute & FILE_ATTRIBUTE_DIRECTORY);
+    const bool oneFile = CFile::GetStatus(m_sourceFolder, status) && !status.IsFolder();
     m_pattern = oneFile ? m_sourceFolder : m_sourceFolder + QStringLiteral("\\*.*");
 }
 
@@ -84,6 +84,11 @@ bool FolderCopy::Run()
                 m_observer.SetPos(position++);
             if (found.IsDots() || (m_filesOnly && found.IsDirectory()))
                 return true;
+            if (found.IsLink()) {
+                // It may lead anywhere, out of the card too.
+                m_observer.LinkNotCopied(found.GetFilePath());
+                return true;
+            }
             if (m_observer.StopRequested()) {
                 m_stopped = true;
                 goOn = false;
@@ -133,7 +138,7 @@ FolderCopy::Result FolderCopy::CopyEntry(const CFileFind& found, std::optional<M
         m_queuedTo = qMax(m_queuedTo, m_walked);
         CFileFind::Upcoming next;
         for (; ahead->Queued() < kAhead && found.Ahead(m_queuedTo + 1 - m_walked, &next); ++m_queuedTo) {
-            if (next.isDir || AnyHasName(next.name))
+            if (next.isDir || next.isLink || AnyHasName(next.name))
                 continue;
             QStringList paths;
             for (const auto& dest : m_dests)
@@ -281,8 +286,10 @@ FolderCopy::Result FolderCopy::CopyFrom(CFile& source, const QString& name, cons
 void FolderCopy::TakeCompared(bool all)
 {
     for (DestinationCopy* dest : Live()) {
-        for (const DestinationCopy::Later& later : dest->TakeCompared(all))
-            m_copyLater.append({dest, later});
+        Guarded(*dest, [&] {
+            for (const DestinationCopy::Later& later : dest->TakeCompared(all))
+                m_copyLater.append({dest, later});
+        });
     }
 }
 

@@ -17,8 +17,8 @@ void FileMgmt::OnItemNewFolder(CTreeCtrl* tree)
 
     CFileStatus status;
     if (CFile::GetStatus(GetItemPath(tree, folder), status)) {
-        // Beside a file, in the folder that holds it.
-        if (!(status.m_attribute & FILE_ATTRIBUTE_DIRECTORY))
+        // Beside a file or a link, in the folder that holds it.
+        if (!status.IsFolder())
             folder = tree->GetParentItem(folder);
     } else if (tree->GetParentItem(folder)) {
         return;  // gone from disk; a drive counts as the folder it is

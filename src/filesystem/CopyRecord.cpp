@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,24 +62,11 @@ QByteArray CCopyRecord::Hex(const CContentHash::Digest& digest)
 
 QByteArray CCopyRecord::Line(const QByteArray& nativePath, const CContentHash::Digest& digest)
 {
-    if (!nativePath.contains('\n')) {
-        QByteArray line;
-        line.reserve(32 + 2 + nativePath.size() + 1);
-        return line.append(Hex(digest)).append("  ").append(nativePath).append('\n');
-    }
-    QByteArray escaped;
-    escaped.reserve(nativePath.size() + 8);
-    for (const char c : nativePath) {
-        if (c == '\\')
-            escaped += "\\\\";
-        else if (c == '\n')
-            escaped += "\\n";
-        else if (c == '\r')
-            escaped += "\\r";
-        else
-            escaped += c;
-    }
-    return '\\' + Hex(digest) + "  " + escaped + '\n';
+    if (nativePath.contains('\n'))
+        return QByteArray();
+    QByteArray line;
+    line.reserve(32 + 2 + nativePath.size() + 1);
+    return line.append(Hex(digest)).append("  ").append(nativePath).append('\n');
 }
 
 bool CCopyRecord::Fail(int error)
@@ -89,9 +78,31 @@ bool CCopyRecord::Fail(int error)
 
 bool CCopyRecord::Open()
 {
-    const QByteArray folder = Folder();
-    if (folder.isEmpty())
-        return Fail(errno);
+    m_folder = Folder();
+    if (m_folder.isEmpty()) {
+        const int err = errno;
+        m_folder = Fs::UserFolderPath(Fs::UserPlace::state);
+        return Fail(err);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray hidden = m_folder + "/.record-" + QByteArray::number(::getpid()) + '-'
+            + QByteArray::number(attempt) + ".part";
+        const int fd = ::open(hidden.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            m_fd = fd;
+            m_hidden = hidden;
+            return true;
+        }
+        if (errno != EEXIST)
+            return Fail(errno);
+    }
+    return Fail(EEXIST);
+}
+
+// The record takes the first free name of its command's start time, never in
+// place of another record.
+bool CCopyRecord::Name()
+{
     const QDateTime local = m_start.toLocalTime();
     const QDate date = local.date();
     const QTime time = local.time();
@@ -99,19 +110,51 @@ bool CCopyRecord::Open()
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d_%02d-%02d-%02d", date.year(), date.month(), date.day(),
                   time.hour(), time.minute(), time.second());
     for (int n = 1;; ++n) {
-        QByteArray path = folder + '/' + stamp;
+        QByteArray path = m_folder + '/' + stamp;
         if (n > 1)
             path += '_' + QByteArray::number(n);
         path += ".xxh128";
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            m_fd = fd;
+        int named = ::renameat2(AT_FDCWD, m_hidden.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE);
+        if (named != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            named = ::link(m_hidden.constData(), path.constData());
+            if (named == 0)
+                ::unlink(m_hidden.constData());
+        }
+        if (named == 0) {
             m_path = path;
+            m_hidden.clear();
             return true;
         }
         if (errno != EEXIST || n == 1000)
             return Fail(errno);
     }
+}
+
+// The record as the disk gives it back, its cached pages dropped first: the
+// bytes written, no fewer and no others.
+bool CCopyRecord::ReadBack()
+{
+    Fd fd(::open(m_hidden.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0)
+        return Fail(errno);
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+    CContentHash read;
+    qint64 size = 0;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Fail(errno);
+        if (n == 0)
+            break;
+        read.Update(buffer, size_t(n));
+        size += n;
+    }
+    if (size != m_size || read.Final() != m_written.Final())
+        return Fail(EIO);
+    return true;
 }
 
 // A folder's copies come one after another: its path on disk is found once.
@@ -146,6 +189,10 @@ bool CCopyRecord::Add(const QString& itemPath, const CContentHash::Digest& diges
     }
     const QByteArray line = Line(native, digest);
     const std::lock_guard<std::mutex> lock(m_mutex);
+    if (line.isEmpty()) {
+        m_notInRecord.append(itemPath);
+        return false;
+    }
     if (m_finished || m_error != 0)
         return false;
     if (m_fd < 0 && !Open())
@@ -165,6 +212,8 @@ bool CCopyRecord::WritePending()
         return true;
     if (!WriteAll(m_fd, m_pending))
         return Fail(errno);
+    m_written.Update(m_pending.constData(), size_t(m_pending.size()));
+    m_size += m_pending.size();
     m_pending.clear();
     return true;
 }
@@ -183,10 +232,17 @@ bool CCopyRecord::Finish()
         if (::close(m_fd) != 0)
             Fail(errno);
         m_fd = -1;
-        // The record's name, too, on stable storage.
-        Fd folder(::open(m_path.left(m_path.lastIndexOf('/')).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder.get() < 0 || ::fsync(folder.get()) != 0)
-            Fail(errno);
+        if (m_error == 0 && ReadBack() && Name()) {
+            // The record's name, too, on stable storage.
+            Fd folder(::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (folder.get() < 0 || ::fsync(folder.get()) != 0)
+                Fail(errno);
+        }
+        // A record that fell short is no record.
+        if (m_error != 0) {
+            ::unlink((m_path.isEmpty() ? m_hidden : m_path).constData());
+            m_path.clear();
+        }
     }
     return m_error == 0;
 }
@@ -207,4 +263,16 @@ int CCopyRecord::Error() const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     return m_error;
+}
+
+QString CCopyRecord::ErrorFolder() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return QFile::decodeName(m_folder);
+}
+
+QStringList CCopyRecord::NotInRecord() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_notInRecord;
 }

@@ -14,17 +14,21 @@
 // Paths are written as they are on disk, byte for byte: xxhsum (0.8.1, as
 // on Debian 12) takes everything after the hash and two spaces up to the end
 // of the line as the path, spaces, backslashes, carriage returns and bytes
-// that are not UTF-8 included. Only a newline cannot be written that way; a
-// path holding one is written escaped, as later xxhsum versions write and
-// read it: the line starts with a backslash and the path has "\\", "\n" and
-// "\r" for backslash, newline and carriage return. xxhsum 0.8.1 reports that
-// line as improperly formatted and checks the others.
+// that are not UTF-8 included. Only a newline cannot be written that way:
+// later xxhsum versions read such a path escaped, but 0.8.1 reports that
+// line as improperly formatted and still exits 0, so the copy would never be
+// checked. A copy whose path holds one is left out and told (NotInRecord).
+//
+// The record is written under a hidden name, and named only once it is on
+// stable storage and read back from the disk as written: a record that the
+// user is told of holds every line it claims.
 
 #include "filesystem/ContentHash.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <mutex>
 
@@ -45,15 +49,21 @@ public:
     // written, after which it takes no further lines (Error() says why).
     bool Add(const QString& itemPath, const CContentHash::Digest& digest);
 
-    // Puts the record on stable storage and closes it; call it once the
-    // command has ended. False when a line or the flush failed.
+    // Puts the record on stable storage, reads it back and names it; call it
+    // once the command has ended. False when a line, the flush, the reading
+    // back or the naming failed: the record is then gone.
     bool Finish();
 
-    // The record's native path, for people; empty until the first Add made it.
+    // The record's native path, for people; empty until Finish named it.
     QString Path() const;
     int Count() const;
-    // The errno of the first failure, 0 when none.
+    // The errno of the first failure, 0 when none, and the record's folder
+    // (native, for people) that it concerns.
     int Error() const;
+    QString ErrorFolder() const;
+    // The copies (item paths) that checked and are not in the record, since
+    // xxhsum cannot check their names.
+    QStringList NotInRecord() const;
 
     // The folder of the records, native.
     static QByteArray Folder();
@@ -61,6 +71,7 @@ public:
     // high half first.
     static QByteArray Hex(const CContentHash::Digest& digest);
     // One line of a record, its newline included.
+    // Empty for a path that xxhsum cannot check.
     static QByteArray Line(const QByteArray& nativePath, const CContentHash::Digest& digest);
 
 private:
@@ -69,6 +80,8 @@ private:
     bool NativePathOf(const QString& itemPath, QByteArray* native);
 
     bool WritePending();
+    bool ReadBack();
+    bool Name();
 
     static constexpr qsizetype kWriteEvery = 64 * 1024;
     mutable std::mutex m_mutex;
@@ -77,7 +90,12 @@ private:
     QByteArray m_lastNative;
     QByteArray m_pending;  // whole lines not yet written
     QDateTime m_start;
-    QByteArray m_path;
+    QByteArray m_folder;
+    QByteArray m_hidden;  // the name it is written under
+    QByteArray m_path;    // its name, once named
+    CContentHash m_written;
+    qint64 m_size = 0;
+    QStringList m_notInRecord;
     int m_fd = -1;
     int m_count = 0;
     int m_error = 0;

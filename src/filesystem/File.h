@@ -14,8 +14,10 @@ struct Location;
 enum : unsigned {
     FILE_ATTRIBUTE_READONLY = 0x01,
     FILE_ATTRIBUTE_DIRECTORY = 0x10,
-    // The name is a symbolic link; the other bits are those of what it
-    // points to, or of the link itself when that is gone.
+    // The name is a symbolic link, never followed to read or list what it
+    // points to; the other bits are those of what it points to, or of the
+    // link itself when that is gone. A listing's own status has no other
+    // bits: it never looks through the link.
     FILE_ATTRIBUTE_REPARSE_POINT = 0x400,
 };
 
@@ -26,6 +28,12 @@ struct CFileStatus {
     // The file itself, whatever name leads to it.
     quint64 m_device = 0;
     quint64 m_inode = 0;
+
+    // A folder, and not a link to one: the only kind that is ever listed.
+    bool IsFolder() const
+    {
+        return (m_attribute & FILE_ATTRIBUTE_DIRECTORY) && !(m_attribute & FILE_ATTRIBUTE_REPARSE_POINT);
+    }
 
     bool IsSameFile(const CFileStatus& other) const
     {
@@ -126,6 +134,8 @@ public:
 
     QString GetFilePath() const { return m_path; }
 
+    // The entry itself: a link is told as a link, never followed, but for
+    // the drive's root, which is whatever folder the drive stands for.
     static bool GetStatus(const QString& path, CFileStatus& status);
     static void Remove(const QString& path);
     // Never replaces an existing entry; a change of letter case alone renames
@@ -136,8 +146,11 @@ public:
     // read of a read-back, on the thread that works the file, never on two
     // threads at once; a non-zero answer fails that step with this errno,
     // and otherBytes makes a read-back return other bytes than the file
-    // holds.
-    enum class Step { read, write, commit, readBack };
+    // holds. Asked too, for a test that kills the program there, once a new
+    // file's temporary name was made (created, with the folder's path) and
+    // once an empty file reserves a copy's name where the file system has no
+    // hard links (reserved, with the reserved name's native path).
+    enum class Step { read, write, commit, readBack, created, reserved };
     static constexpr int otherBytes = -1;
     using FaultHook = std::function<int(Step step, const QString& path)>;
     static void SetFaultHook(FaultHook hook);

@@ -31,8 +31,9 @@ QString CFileException::GetErrorMessage() const
         QT_TRANSLATE_NOOP("FileException", "A locking violation occurred while accessing %1."),
         QT_TRANSLATE_NOOP("FileException", "Disk full while accessing %1."),
         QT_TRANSLATE_NOOP("FileException", "An attempt was made to access %1 past its end."),
+        QT_TRANSLATE_NOOP("FileException", "The name of %1 cannot be stored on that disk."),
     };
-    const int cause = (m_cause >= 1 && m_cause <= endOfFile) ? m_cause : genericException;
+    const int cause = (m_cause >= 1 && m_cause <= nameNotStorable) ? m_cause : genericException;
     //: Stands for %1 in the other texts when a file has no name.
     const QString name = m_strFileName.isEmpty() ? QCoreApplication::translate("FileException", "an unnamed file")
                                                  : NativeName::Display(m_strFileName);
@@ -47,7 +48,6 @@ int CFileException::OsErrorToCause(int osError)
     case ENOENT:
         return fileNotFound;
     case ENOTDIR:
-    case ENAMETOOLONG:
     case ELOOP:
     case EINVAL:
         return badPath;
@@ -77,6 +77,9 @@ int CFileException::OsErrorToCause(int osError)
         return hardIO;
     case ESPIPE:
         return badSeek;
+    case EILSEQ:
+    case ENAMETOOLONG:
+        return nameNotStorable;
     default:
         return genericException;
     }

@@ -23,6 +23,9 @@ public:
         lockViolation = 12,
         diskFull = 13,
         endOfFile = 14,
+        // The destination's file system refuses the name: bytes that are no
+        // text in its encoding (EILSEQ), or longer than it takes.
+        nameNotStorable = 15,
     };
 
     CFileException() = default;

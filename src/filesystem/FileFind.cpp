@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -50,6 +51,7 @@ struct CFileFind::Impl {
         bool temporary = false;  // named as the program names its temporaries
         const char* native = nullptr;  // the name's own bytes, while the listing lasts
         qsizetype listed = -1;         // its place in `listed`
+        bool link = false;             // never followed: neither folder nor file
     };
 
     // An entry's sort key is its name upper-cased, a zero unit, then the name
@@ -63,6 +65,7 @@ struct CFileFind::Impl {
         quint32 size;     // the name's length in code units
         bool isDir;
         bool temporary;
+        bool link;
         quint32 nativeAt;  // where the name's own bytes start in `natives`
     };
 
@@ -149,9 +152,12 @@ struct CFileFind::Impl {
                 break;
             }
             bool isDir = e->d_type == DT_DIR;
-            if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            bool link = e->d_type == DT_LNK;
+            if (e->d_type == DT_UNKNOWN) {
                 struct stat st;
-                isDir = ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+                const bool found = ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+                isDir = found && S_ISDIR(st.st_mode);
+                link = found && S_ISLNK(st.st_mode);
             }
             // Decoded straight into place behind room for its upper-cased
             // copy: one allocation for the whole folder, not two per name.
@@ -171,7 +177,7 @@ struct CFileFind::Impl {
             units.resize(at + 2 * size + 1);
             const size_t nativeAt = natives.size();
             natives.insert(natives.end(), e->d_name, e->d_name + length + 1);
-            Listed entry{{0, 0}, quint32(at), quint32(size), isDir, TemporaryFiles::IsTemporaryName(e->d_name),
+            Listed entry{{0, 0}, quint32(at), quint32(size), isDir, TemporaryFiles::IsTemporaryName(e->d_name), link,
                          quint32(nativeAt)};
             PackHead(entry);
             listed.push_back(entry);
@@ -192,7 +198,7 @@ struct CFileFind::Impl {
         const Listed& entry = listed[size_t(index)];
         const char16_t* name = Key(entry) + entry.size + 1;
         return {QString(reinterpret_cast<const QChar*>(name), entry.size), entry.isDir, true, entry.temporary,
-                natives.data() + entry.nativeAt, index};
+                natives.data() + entry.nativeAt, index, entry.link};
     }
 };
 
@@ -220,14 +226,19 @@ bool CFileFind::FindFile(const QString& pattern)
             m_error = EINVAL;
             return false;
         }
-        impl->dir = ::opendir(native.constData());
+        // A folder that is a link is not listed; a drive's root is whatever
+        // folder the drive stands for.
+        const bool root = folder.size() == 2;
+        const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (root ? 0 : O_NOFOLLOW));
+        impl->dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
         if (!impl->dir) {
             m_error = errno;
+            if (fd >= 0)
+                ::close(fd);
             return false;
         }
         impl->ReadAll();
         // Drive roots have no dot entries; every other folder lists them first.
-        const bool root = folder.size() == 2;
         impl->dotsPending = root ? 0 : 2;
     } else {
         m_folder = pattern;
@@ -236,7 +247,8 @@ bool CFileFind::FindFile(const QString& pattern)
             m_error = ENOENT;
             return false;
         }
-        impl->next = {last, (status.m_attribute & FILE_ATTRIBUTE_DIRECTORY) != 0, true};
+        impl->next = {last, status.IsFolder(), true};
+        impl->next.link = (status.m_attribute & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         d = std::move(impl);
         return true;
     }
@@ -290,6 +302,11 @@ QString CFileFind::GetFilePath() const
     return path;
 }
 
+bool CFileFind::IsLink() const
+{
+    return d && d->current.valid && d->current.link;
+}
+
 bool CFileFind::IsLast() const
 {
     return d && d->current.valid && !d->next.valid;
@@ -301,7 +318,7 @@ int CFileFind::OpenEntry(int flags) const
         errno = EBADF;
         return -1;
     }
-    return ::openat(::dirfd(d->dir), d->current.native, flags);
+    return ::openat(::dirfd(d->dir), d->current.native, flags | O_NOFOLLOW);
 }
 
 bool CFileFind::Ahead(qsizetype distance, Upcoming* entry) const
@@ -317,6 +334,7 @@ bool CFileFind::Ahead(qsizetype distance, Upcoming* entry) const
     entry->path.reserve(d->folder.size() + 1 + entry->name.size());
     entry->path.append(d->folder).append(QLatin1Char('\\')).append(entry->name);
     entry->isDir = listed.isDir;
+    entry->isLink = listed.link;
     entry->dirfd = ::dirfd(d->dir);
     entry->native = d->natives.data() + listed.nativeAt;
     return true;
@@ -333,7 +351,7 @@ void CFileFind::LookUpStatuses()
     auto lookUp = [this, dirfd](size_t from, size_t to) {
         struct stat st;
         for (size_t i = from; i < to; ++i) {
-            if (::fstatat(dirfd, d->natives.data() + d->listed[i].nativeAt, &st, 0) == 0) {
+            if (::fstatat(dirfd, d->natives.data() + d->listed[i].nativeAt, &st, AT_SYMLINK_NOFOLLOW) == 0) {
                 d->statuses[i] = StatusOf(st);
                 d->statusFound[i] = 1;
             }
@@ -364,7 +382,7 @@ bool CFileFind::GetStatus(CFileStatus& status) const
     }
     struct stat st;
     if (d->dir && d->current.native) {
-        if (::fstatat(::dirfd(d->dir), d->current.native, &st, 0) != 0)
+        if (::fstatat(::dirfd(d->dir), d->current.native, &st, AT_SYMLINK_NOFOLLOW) != 0)
             return false;
         status = StatusOf(st);
         return true;

@@ -26,14 +26,18 @@ public:
 
     bool IsDots() const;
     bool IsDirectory() const;
+    // A link, to a folder, a file or nothing: it is never followed, so it is
+    // neither folder nor file here.
+    bool IsLink() const;
     // The current entry is the last one the search yields.
     bool IsLast() const;
     QString GetFileName() const;
     QString GetFilePath() const;
-    // The current entry's status, links followed; false when it is gone.
+    // The current entry's status, a link's own; false when it is gone.
     bool GetStatus(CFileStatus& status) const;
     // Opens the current entry with the open flags, in the folder the search
-    // has open; -1 with errno set, EBADF when the search has no folder open.
+    // has open, never through a link (ELOOP); -1 with errno set, EBADF when
+    // the search has no folder open.
     int OpenEntry(int flags) const;
     // An entry further on in a folder's listing, for work on it ahead of the
     // walk, on another thread too. Valid while the search lasts.
@@ -41,6 +45,7 @@ public:
         QString name;
         QString path;  // item path
         bool isDir = false;
+        bool isLink = false;
         int dirfd = -1;                // the folder the search has open
         const char* native = nullptr;  // the name's own bytes in it
     };

@@ -32,8 +32,9 @@ constexpr size_t kDirectAlign = 4096;
 constexpr off_t kWriteBehind = 8 << 20;
 
 // An existing regular file, opened without waiting in case the entry is a
-// pipe; for a file the flag changes nothing.
-constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+// pipe; for a file the flag changes nothing. A link is never followed: on a
+// card it may lead anywhere.
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
 
 struct FreeDeleter {
     void operator()(char* p) const { std::free(p); }

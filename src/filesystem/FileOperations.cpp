@@ -29,18 +29,19 @@ namespace {
 bool CFile::GetStatus(const QString& path, CFileStatus& status)
 {
     status = CFileStatus();  // a failed lookup leaves no stale attribute behind
-    QByteArray native;
-    if (!Fs::ToNativePath(path, &native))
+    Location loc;
+    if (!Locate(path, &loc))
         return false;
     struct stat st;
-    if (::lstat(native.constData(), &st) != 0)
+    // A drive's root is whatever folder the drive stands for.
+    if ((loc.HasLeaf() ? ::lstat(loc.native.constData(), &st) : ::stat(loc.native.constData(), &st)) != 0)
         return false;
     if (!S_ISLNK(st.st_mode)) {
         status = StatusOf(st);
         return true;
     }
     struct stat target;
-    status = StatusOf(::stat(native.constData(), &target) == 0 ? target : st);
+    status = StatusOf(::stat(loc.native.constData(), &target) == 0 ? target : st);
     status.m_attribute |= FILE_ATTRIBUTE_REPARSE_POINT;
     return true;
 }

@@ -39,9 +39,25 @@ void SyncFolder(const QString& itemPath);
 // no other file. Quiet: what cannot be removed stays.
 void RemoveLeftoverTemporaries();
 
-// The program's folder in the user's state folder ($XDG_STATE_HOME, else
-// ~/.local/state), or a folder below it, made private to the user where
-// missing; its native path, or empty with errno set when it cannot be made.
+// The user's own folders: the state folder ($XDG_STATE_HOME, else
+// ~/.local/state), the cache folder ($XDG_CACHE_HOME, else ~/.cache) and the
+// runtime folder ($XDG_RUNTIME_DIR).
+enum class UserPlace { state, cache, runtime };
+// The program's folder in one of them, or a folder below it, made private to
+// the user where missing; its native path, or empty with errno set when it
+// cannot be made or is not the user's own.
+QByteArray UserFolder(UserPlace place, const QByteArray& below = QByteArray());
 QByteArray StateFolder(const QByteArray& below = QByteArray());
+// The path UserFolder makes, made or not; empty when its place is not known.
+QByteArray UserFolderPath(UserPlace place, const QByteArray& below = QByteArray());
+
+// Where the folder's file system takes no unnamed files, new files are written
+// under temporary names, which a copy cut off leaves behind unless its
+// journal of temporaries tells them: 0 when new files there leave nothing
+// behind, or when the journal can be kept; else the errno of why it cannot
+// be kept where it belongs.
+int TemporariesUnknownAfterACrash(const QString& folderItemPath);
+// The folder where the journal of temporaries belongs, for people.
+QString JournalFolder();
 
 }  // namespace Fs

@@ -39,9 +39,19 @@ int CFile::Impl::CreateContent()
     // hidden temporary name instead.
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         tempName = TemporaryFiles::NewName();
+        // Noted before it exists: a program cut off right after making it
+        // leaves nothing its journal does not know.
+        TemporaryFiles::Record(dir->path, tempName);
         fd = ::openat(dirfd, tempName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
+        if (const int err = fd >= 0 ? CFile::InjectedFault(CFile::Step::created, dir->itemPath) : 0) {
+            ::close(fd);
+            fd = -1;
+            ::unlinkat(dirfd, tempName.constData(), 0);
+            tempName.clear();
+            return err;
+        }
         // Held while writing, so that no other copy takes it for a leftover;
         // one that did so first has removed it, and a new name is taken.
         if (fd >= 0 && !TemporaryFiles::HoldWhileWriting(fd, dirfd, tempName.constData())) {
@@ -54,7 +64,6 @@ int CFile::Impl::CreateContent()
         tempName.clear();
         return err;
     }
-    TemporaryFiles::Record(dir->path, tempName);
     return 0;
 }
 
@@ -120,7 +129,7 @@ int CFile::Impl::Name(const char* leaf)
         if (!TemporaryFiles::LinkUnnamed(fd, dirfd, leaf))
             return errno;
     } else {
-        if (!TemporaryFiles::RenameNoReplace(dirfd, tempName.constData(), leaf))
+        if (!TemporaryFiles::RenameNoReplace(dirfd, dir->path, tempName.constData(), leaf))
             return errno;
         tempName.clear();
     }

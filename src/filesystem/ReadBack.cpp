@@ -71,8 +71,14 @@ int ReadChunk(const QByteArray& native, char* buffer, qint64 length, qint64 offs
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0 && errno == EINVAL && done == 0 && (::fcntl(fd, F_GETFL) & O_DIRECT)) {
-            // Opened for direct reads, but not carried out by them.
-            ::fcntl(fd, F_SETFL, 0);
+            // Opened for direct reads, but not carried out by them: a file
+            // system run by a program may have opened its own file with the
+            // flag, and keeps it whatever this descriptor is told later. It
+            // is opened anew, through the cache, once the cache has let go.
+            ::close(fd);
+            fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0)
+                return errno;
             ::posix_fadvise(fd, offset, length, POSIX_FADV_DONTNEED);
             continue;
         }

@@ -6,6 +6,8 @@
 #include "filesystem/Fd.h"
 #include "filesystem/TemporaryFiles.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -64,23 +66,47 @@ void SyncFolder(const QString& itemPath)
         CFileException::ThrowOsError(errno, itemPath);
 }
 
-QByteArray StateFolder(const QByteArray& below)
+namespace {
+
+// The folder an XDG variable names, else the one below the home folder; a
+// relative value is invalid and ignored, as the rules say. Empty with errno
+// set when neither is known.
+QByteArray BaseOf(UserPlace place)
 {
-    // A relative XDG_STATE_HOME is invalid and ignored, as the rules say.
-    QByteArray folder = qgetenv("XDG_STATE_HOME");
-    if (!folder.startsWith('/')) {
-        const QByteArray home = qgetenv("HOME");
-        if (!home.startsWith('/')) {
-            errno = ENOENT;
-            return QByteArray();
-        }
-        folder = home + "/.local/state";
+    const char* variable = place == UserPlace::state ? "XDG_STATE_HOME"
+        : place == UserPlace::cache                  ? "XDG_CACHE_HOME"
+                                                     : "XDG_RUNTIME_DIR";
+    const QByteArray folder = qgetenv(variable);
+    if (folder.startsWith('/'))
+        return folder;
+    const QByteArray home = qgetenv("HOME");
+    if (place == UserPlace::runtime || !home.startsWith('/')) {
+        errno = ENOENT;
+        return QByteArray();
     }
+    return home + (place == UserPlace::state ? "/.local/state" : "/.cache");
+}
+
+}  // namespace
+
+QByteArray UserFolderPath(UserPlace place, const QByteArray& below)
+{
+    QByteArray folder = BaseOf(place);
+    if (folder.isEmpty())
+        return QByteArray();
     while (folder.size() > 1 && folder.endsWith('/'))
         folder.chop(1);
     folder += "/tollivander";
     if (!below.isEmpty())
         folder += '/' + below;
+    return folder;
+}
+
+QByteArray UserFolder(UserPlace place, const QByteArray& below)
+{
+    const QByteArray folder = UserFolderPath(place, below);
+    if (folder.isEmpty())
+        return QByteArray();
     for (qsizetype slash = folder.indexOf('/', 1);; slash = folder.indexOf('/', slash + 1)) {
         const QByteArray part = slash < 0 ? folder : folder.left(slash);
         if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST)
@@ -95,7 +121,35 @@ QByteArray StateFolder(const QByteArray& below)
         errno = ENOTDIR;
         return QByteArray();
     }
+    // What others may change cannot tell this program what is its own.
+    if (st.st_uid != ::geteuid() || ::access(folder.constData(), W_OK | X_OK) != 0) {
+        errno = EACCES;
+        return QByteArray();
+    }
     return folder;
+}
+
+QByteArray StateFolder(const QByteArray& below)
+{
+    return UserFolder(UserPlace::state, below);
+}
+
+int TemporariesUnknownAfterACrash(const QString& folderItemPath)
+{
+    QByteArray native;
+    if (TemporaryFiles::CanLinkUnnamed() && ToNativePath(folderItemPath, &native)) {
+        // An unnamed file made and dropped at once: where it can be made, no
+        // new file is ever written under a temporary name.
+        const Fd probe(::open(native.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (probe.get() >= 0)
+            return 0;
+    }
+    return TemporaryFiles::JournalError();
+}
+
+QString JournalFolder()
+{
+    return QFile::decodeName(UserFolderPath(UserPlace::state, "temporaries"));
 }
 
 void RemoveLeftoverTemporaries()

@@ -12,6 +12,8 @@ inline CFileStatus StatusOf(const struct stat& st)
     CFileStatus status;
     if (S_ISDIR(st.st_mode))
         status.m_attribute |= FILE_ATTRIBUTE_DIRECTORY;
+    if (S_ISLNK(st.st_mode))
+        status.m_attribute |= FILE_ATTRIBUTE_REPARSE_POINT;
     if ((st.st_mode & 0222) == 0)
         status.m_attribute |= FILE_ATTRIBUTE_READONLY;
     status.m_size = st.st_size;

@@ -1,7 +1,9 @@
 #include "filesystem/TemporaryFiles.h"
 
+#include "filesystem/File.h"
 #include "filesystem/FileSystem.h"
 
+#include <QFile>
 #include <QList>
 #include <QRandomGenerator>
 
@@ -127,7 +129,9 @@ void SetNamedTemporariesOnly(bool namedOnly)
 // program, FUSE), a hard link takes the name as surely; where it has no hard
 // links either (exFAT through FUSE), an empty file made under the name
 // reserves it, and the temporary is then renamed onto that file of its own.
-bool RenameNoReplace(int dirfd, const char* from, const char* to)
+// The journal knows the reservation from before it is made until it is
+// taken, so that one a copy cut off leaves is never taken for a picture.
+bool RenameNoReplace(int dirfd, const QByteArray& folder, const char* from, const char* to)
 {
     if (::renameat2(dirfd, from, dirfd, to, RENAME_NOREPLACE) == 0)
         return true;
@@ -139,16 +143,31 @@ bool RenameNoReplace(int dirfd, const char* from, const char* to)
     }
     if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP && errno != EMLINK)
         return false;
-    const int reserved = ::openat(dirfd, to, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-    if (reserved < 0)
+    // An entry there is never the journal's to remove: the name is asked for
+    // before it is noted.
+    struct stat st;
+    if (::fstatat(dirfd, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
         return false;
+    }
+    const QByteArray path = folder + '/' + to;
+    Note(Line::reserved, path);
+    const int reserved = ::openat(dirfd, to, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (reserved < 0) {
+        const int err = errno;
+        Note(Line::taken, path);
+        errno = err;
+        return false;
+    }
     ::close(reserved);
-    if (::renameat(dirfd, from, dirfd, to) == 0)
-        return true;
-    const int err = errno;
-    ::unlinkat(dirfd, to, 0);
+    const int fault = CFile::InjectedFault(CFile::Step::reserved, QFile::decodeName(path));
+    bool renamed = fault == 0 && ::renameat(dirfd, from, dirfd, to) == 0;
+    const int err = fault ? fault : errno;
+    if (!renamed)
+        ::unlinkat(dirfd, to, 0);
+    Note(Line::taken, path);
     errno = err;
-    return false;
+    return renamed;
 }
 
 namespace {
@@ -160,6 +179,7 @@ struct Journal {
     int fd = -1;
     pid_t owner = 0;  // a child made by fork keeps a journal of its own
     QByteArray path;
+    size_t place = 0;  // the first of JournalPlaces not yet tried
 };
 
 Journal& TheJournal()
@@ -168,81 +188,184 @@ Journal& TheJournal()
     return journal;
 }
 
-}  // namespace
+// Where journals are kept: the state folder, where they belong, else other
+// folders of the user's own, so that a state folder that cannot be used
+// still leaves no temporary unknown.
+constexpr Fs::UserPlace kJournalPlaces[] = {Fs::UserPlace::state, Fs::UserPlace::cache, Fs::UserPlace::runtime};
 
-void Record(const QByteArray& folder, const QByteArray& name)
+// A new journal, locked, in the next place that takes one; false when none
+// is left.
+bool OpenJournal(Journal& journal)
 {
-    Journal& journal = TheJournal();
-    const std::lock_guard<std::mutex> lock(journal.mutex);
-    if (journal.fd < 0 || journal.owner != ::getpid()) {
-        journal.fd = -1;
-        journal.owner = ::getpid();
-        const QByteArray dir = Fs::StateFolder("temporaries");
+    if (journal.fd >= 0)
+        ::close(journal.fd);
+    journal.fd = -1;
+    journal.path.clear();
+    for (; journal.place < std::size(kJournalPlaces); ++journal.place) {
+        const QByteArray dir = Fs::UserFolder(kJournalPlaces[journal.place], "temporaries");
         if (dir.isEmpty())
-            return;
+            continue;
         for (int attempt = 0; attempt < 100 && journal.fd < 0; ++attempt) {
             journal.path = dir + '/' + QByteArray::number(::getpid()) + '-' + NewName().mid(13, 8) + ".journal";
             journal.fd = ::open(journal.path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_APPEND | O_CLOEXEC, 0600);
             if (journal.fd < 0 && errno != EEXIST)
-                return;
+                break;
         }
-        if (journal.fd < 0 || ::flock(journal.fd, LOCK_EX | LOCK_NB) != 0)
-            return;
+        if (journal.fd >= 0 && ::flock(journal.fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (journal.fd >= 0) {
+            ::close(journal.fd);
+            ::unlink(journal.path.constData());
+        }
+        journal.fd = -1;
+        journal.path.clear();
     }
-    // One line a temporary, written at once, so a line cut short by the end
-    // of the program is the last and names nothing.
-    const QByteArray line = (folder + '/' + name).toPercentEncoding("/") + '\n';
-    if (::write(journal.fd, line.constData(), size_t(line.size())) != line.size())
-        return;
+    return false;
 }
+
+const char* Prefix(Line kind)
+{
+    switch (kind) {
+    case Line::reserved:
+        return "reserved ";
+    case Line::taken:
+        return "taken ";
+    default:
+        return "";
+    }
+}
+
+}  // namespace
+
+bool Note(Line kind, const QByteArray& path)
+{
+    Journal& journal = TheJournal();
+    const std::lock_guard<std::mutex> lock(journal.mutex);
+    if (journal.owner != ::getpid()) {
+        journal.fd = -1;
+        journal.place = 0;
+        journal.owner = ::getpid();
+    }
+    // One line an entry, written at once, so a line cut short by the end of
+    // the program is the last and names nothing. A journal that takes no
+    // more (its disk full) makes way for one in the next place.
+    const QByteArray line = Prefix(kind) + path.toPercentEncoding("/") + '\n';
+    for (;;) {
+        if (journal.fd < 0 && !OpenJournal(journal))
+            return false;
+        if (::write(journal.fd, line.constData(), size_t(line.size())) == line.size())
+            return true;
+        ++journal.place;
+        OpenJournal(journal);
+    }
+}
+
+void Record(const QByteArray& folder, const QByteArray& name)
+{
+    Note(Line::temporary, folder + '/' + name);
+}
+
+int JournalError()
+{
+    const QByteArray state = Fs::StateFolder("temporaries");
+    if (!state.isEmpty())
+        return 0;
+    const int err = errno;
+    for (Fs::UserPlace place : kJournalPlaces) {
+        if (!Fs::UserFolder(place, "temporaries").isEmpty())
+            return 0;
+    }
+    return err ? err : ENOENT;
+}
+
+namespace {
+
+// The temporary `path` (native) removed when a copy that has ended left it:
+// false when it stays.
+bool RemoveTemporary(const QByteArray& path, bool reservation)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash <= 0)
+        return true;
+    const char* leaf = path.constData() + slash + 1;
+    if (!reservation && !IsTemporaryName(leaf))
+        return true;
+    const int dirfd = ::open(path.left(slash).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirfd < 0)
+        return errno == ENOENT;
+    struct stat st;
+    bool gone = true;
+    // A reservation that holds bytes is the copy that took it.
+    if (::fstatat(dirfd, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+        && (reservation ? st.st_size == 0 : !IsBeingWritten(dirfd, leaf)) && ::unlinkat(dirfd, leaf, 0) != 0
+        && errno != ENOENT)
+        gone = false;
+    ::close(dirfd);
+    return gone;
+}
+
+// One journal of a program that has ended: its temporaries and the
+// reservations it did not take removed. True when nothing of it is left.
+bool CleanUp(const QByteArray& content)
+{
+    QList<QByteArray> temporaries;
+    QList<QByteArray> reservations;
+    for (const QByteArray& line : content.split('\n')) {
+        if (line.startsWith(Prefix(Line::reserved))) {
+            reservations.append(QByteArray::fromPercentEncoding(line.mid(qstrlen(Prefix(Line::reserved)))));
+        } else if (line.startsWith(Prefix(Line::taken))) {
+            reservations.removeOne(QByteArray::fromPercentEncoding(line.mid(qstrlen(Prefix(Line::taken)))));
+        } else if (line.startsWith('/')) {
+            temporaries.append(QByteArray::fromPercentEncoding(line));
+        }
+    }
+    bool allGone = true;
+    for (const QByteArray& path : std::as_const(temporaries))
+        allGone = RemoveTemporary(path, false) && allGone;
+    for (const QByteArray& path : std::as_const(reservations))
+        allGone = RemoveTemporary(path, true) && allGone;
+    return allGone;
+}
+
+}  // namespace
 
 void RemoveLeftovers()
 {
-    const QByteArray dir = Fs::StateFolder("temporaries");
-    DIR* listing = dir.isEmpty() ? nullptr : ::opendir(dir.constData());
-    if (!listing)
-        return;
     const QByteArray own = TheJournal().path;
-    while (const dirent* e = ::readdir(listing)) {
-        const QByteArray path = dir + '/' + e->d_name;
-        if (e->d_name[0] == '.' || path == own)
+    for (Fs::UserPlace place : kJournalPlaces) {
+        // Looked for, never made: most places never hold a journal. Only the
+        // user may have written what is read there, as it names files to
+        // remove.
+        const QByteArray dir = Fs::UserFolderPath(place, "temporaries");
+        struct stat st;
+        if (dir.isEmpty() || ::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
+            || (st.st_mode & 022) != 0)
             continue;
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
+        DIR* listing = ::opendir(dir.constData());
+        if (!listing)
             continue;
-        // Still locked: its program runs, and its temporaries are its own.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(fd);
-            continue;
-        }
-        QByteArray content;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-            content.append(buffer, n);
-        bool allGone = true;
-        for (const QByteArray& line : content.split('\n')) {
-            const QByteArray temporary = QByteArray::fromPercentEncoding(line);
-            const qsizetype slash = temporary.lastIndexOf('/');
-            if (slash <= 0 || !IsTemporaryName(temporary.constData() + slash + 1))
+        while (const dirent* e = ::readdir(listing)) {
+            const QByteArray path = dir + '/' + e->d_name;
+            if (e->d_name[0] == '.' || path == own)
                 continue;
-            const QByteArray folder = temporary.left(slash);
-            const int dirfd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            if (dirfd < 0) {
-                allGone = allGone && errno == ENOENT;
+            const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            // Still locked: its program runs, and its temporaries are its own.
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                ::close(fd);
                 continue;
             }
-            const char* leaf = temporary.constData() + slash + 1;
-            struct stat st;
-            if (::fstatat(dirfd, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-                && !IsBeingWritten(dirfd, leaf) && ::unlinkat(dirfd, leaf, 0) != 0 && errno != ENOENT)
-                allGone = false;
-            ::close(dirfd);
+            QByteArray content;
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                content.append(buffer, n);
+            if (CleanUp(content))
+                ::unlink(path.constData());
+            ::close(fd);
         }
-        if (allGone)
-            ::unlink(path.constData());
-        ::close(fd);
+        ::closedir(listing);
     }
-    ::closedir(listing);
 }
 
 }  // namespace TemporaryFiles

@@ -26,9 +26,9 @@ void SetNamedTemporariesOnly(bool namedOnly);
 // Gives the unnamed file `fd` the name in the folder, never in place of an
 // existing entry; false with errno set (EEXIST when the name is taken).
 bool LinkUnnamed(int fd, int dirfd, const char* name);
-// Renames a temporary in its folder, never in place of an existing entry;
-// false with errno set (EEXIST when the name is taken).
-bool RenameNoReplace(int dirfd, const char* from, const char* to);
+// Renames a temporary in its folder (native path `folder`), never in place of
+// an existing entry; false with errno set (EEXIST when the name is taken).
+bool RenameNoReplace(int dirfd, const QByteArray& folder, const char* from, const char* to);
 
 // A temporary that a copy writes is locked for as long as its file is open,
 // so that listings do not show it and no other copy takes it for a leftover.
@@ -39,13 +39,24 @@ bool HoldWhileWriting(int fd, int dirfd, const char* name);
 // Whether the temporary `name` is held by a copy that is writing it.
 bool IsBeingWritten(int dirfd, const char* name);
 
-// Notes in this program's journal that it made the temporary `name` in the
-// folder (native path). The journal lives in the user's state folder and is
-// locked for as long as the program runs.
+// What a line of the journal says of a native path: a temporary made there,
+// an empty file made there to reserve a card file's name, or that
+// reservation taken by its copy (or given up).
+enum class Line { temporary, reserved, taken };
+// Notes it in this program's journal, before the entry is made: a program
+// cut off at any moment leaves nothing that its journal does not tell. The
+// journal lives in the user's state folder, else in another folder of the
+// user's own, and is locked for as long as the program runs. False when no
+// journal can be kept.
+bool Note(Line kind, const QByteArray& path);
+// Notes the temporary `name` in the folder (native path), before it is made.
 void Record(const QByteArray& folder, const QByteArray& name);
+// 0 when a journal can be kept, else why not where it belongs (errno).
+int JournalError();
 // Removes the temporaries that programs which have ended made and never
-// named: what a copy cut off (killed, the power gone) left behind. Quiet:
-// what cannot be removed stays.
+// named, and the reservations they made and never took (still empty): what
+// a copy cut off (killed, the power gone) left behind. Quiet: what cannot be
+// removed stays.
 void RemoveLeftovers();
 
 }  // namespace TemporaryFiles

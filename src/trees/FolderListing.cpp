@@ -52,8 +52,8 @@ void RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck)
 
     CFileStatus status;
     if (CFile::GetStatus(path, status)) {
-        if (!(status.m_attribute & FILE_ATTRIBUTE_DIRECTORY))
-            return;  // a file item stays exactly as it was
+        if (!status.IsFolder())
+            return;  // a file item, or a link, stays exactly as it was
     } else if (tree->GetParentItem(item)) {
         return;  // gone or out of reach: nothing is known to act on
     }
@@ -79,8 +79,9 @@ void RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck)
             return;
         TreeNewItem entry;
         entry.text = found.GetFileName();
-        entry.image = found.IsDirectory() ? IMAGE_FOLDER_CLOSED : IMAGE_FILE;
-        entry.checked = autoCheck || remembered.Contains(entry.text);
+        entry.image = found.IsLink() ? IMAGE_LINK : found.IsDirectory() ? IMAGE_FOLDER_CLOSED : IMAGE_FILE;
+        // A link is never copied: nothing checks it for the user.
+        entry.checked = autoCheck ? !found.IsLink() : remembered.Contains(entry.text);
         entries.append(std::move(entry));
     });
     const HTREEITEM last = tree->InsertItems(item, entries);

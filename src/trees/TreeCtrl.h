@@ -25,6 +25,7 @@ enum TreeImage : int {
     IMAGE_FOLDER_CLOSED = 0,
     IMAGE_FOLDER_OPEN = 1,
     IMAGE_FILE = 2,
+    IMAGE_LINK = 3,  // a link, to a folder or a file: never followed
 };
 
 enum : unsigned {

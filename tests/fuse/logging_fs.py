@@ -7,8 +7,11 @@ logs the calls that decide what reaches the disk, one line each:
 The inode is the backing file's, so a file is followed through its renames
 and links. Runs in the foreground until it is unmounted.
 
-Usage: logging_fs.py FOLDER MOUNTPOINT LOG [--no-links] [--read-rate=BYTES] [--direct-io]
+Usage: logging_fs.py FOLDER MOUNTPOINT LOG [--no-links] [--keep-direct] [--read-rate=BYTES] [--direct-io]
   --no-links         refuse hard links (EPERM), as exFAT and FAT do
+  --keep-direct      open the backing file with the caller's O_DIRECT, as a
+                     plain pass-through does: its reads into unaligned
+                     buffers then fail with EINVAL
   --read-rate=BYTES  give at most this many bytes a second, all reads
                      together: a slow card
   --direct-io        no page cache: every read a program makes is a read
@@ -34,10 +37,11 @@ except ImportError:
 class LoggingPassthrough(Operations):
     use_ns = True
 
-    def __init__(self, root, log_path, links, read_rate=0):
+    def __init__(self, root, log_path, links, read_rate=0, keep_direct=False):
         self.root = os.path.realpath(root)
         self.links = links
         self.read_rate = read_rate
+        self.keep_direct = keep_direct
         # Reads side by side take their turns at the rate.
         self.reading = threading.Lock()
         self.log_fd = os.open(log_path, os.O_WRONLY | os.O_CREAT | os.O_APPEND | os.O_TRUNC, 0o644)
@@ -151,7 +155,8 @@ class LoggingPassthrough(Operations):
         return fd
 
     def open(self, path, flags):
-        fd = os.open(self._full(path), flags & ~(os.O_DIRECT | os.O_CREAT | os.O_EXCL | os.O_TRUNC))
+        dropped = os.O_CREAT | os.O_EXCL | os.O_TRUNC | (0 if self.keep_direct else os.O_DIRECT)
+        fd = os.open(self._full(path), flags & ~dropped)
         self._log("open", os.fstat(fd).st_ino, path)
         return fd
 
@@ -192,7 +197,8 @@ def main():
         return 2
     folder, mountpoint, log = args
     rate = [int(a.split("=", 1)[1]) for a in sys.argv[1:] if a.startswith("--read-rate=")]
-    ops = LoggingPassthrough(folder, log, links="--no-links" not in sys.argv, read_rate=rate[-1] if rate else 0)
+    ops = LoggingPassthrough(folder, log, links="--no-links" not in sys.argv, read_rate=rate[-1] if rate else 0,
+                             keep_direct="--keep-direct" in sys.argv)
     options = {"direct_io": True} if "--direct-io" in sys.argv else {}
     FUSE(ops, mountpoint, foreground=True, nothreads=False, fsname="tollivander-test", subtype="loggingfs",
          **options)

@@ -1,8 +1,14 @@
 // One folder copied by the copy engine in a process of its own, as one Copy
-// command copies it, for tests that run two copies into one folder at once.
-// The drives are those that TOLLIVANDER_DRIVES pins.
+// command copies it, for tests that run two copies into one folder at once,
+// or that kill a copy. The drives are those that TOLLIVANDER_DRIVES pins.
 //
-// Usage: copy_folder SOURCE DEST [--lockstep]   (item paths, e.g. e:\A d:\Shoot)
+// Usage: copy_folder SOURCE DEST [--lockstep] [--die-at-step N] [--die-after-us U]
+//        (item paths, e.g. e:\A d:\Shoot)
+//
+// With --die-at-step the process kills itself (SIGKILL) at the Nth step of
+// the file layer (a read, a write, a naming or a read-back), U microseconds
+// after it (0 when not given), wherever the copy is then, as a crash or a
+// kill would; with --die-after-us alone, U microseconds after it was let go.
 //
 // It says "ready" and waits for a line on its standard input before it
 // starts. With --lockstep it says "commit PATH" before it first tries to name
@@ -13,6 +19,10 @@
 //                          its last file was named (the flush begins)
 //   attempts N             how often a name was tried: once a file, and once
 //                          more for each name found taken at the naming
+//   steps N                the steps of the file layer the copy took
+//   commits N,N,...        the steps that were namings, the temporaries made
+//   created N,N,...        and the names reserved
+//   reserved N,N,...
 //   checked PATH           a copy read back and found to hold the card's bytes
 //   error source|destination PATH
 //   end ok|failed|MESSAGE
@@ -21,8 +31,11 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +50,22 @@ void Say(const QString& line)
 {
     std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
     std::fflush(stdout);
+}
+
+// Kills the process `us` microseconds from now.
+void DieAfter(qint64 us)
+{
+    std::thread([us] {
+        const timespec pause{time_t(us / 1000000), long(us % 1000000) * 1000};
+        ::nanosleep(&pause, nullptr);
+        ::kill(::getpid(), SIGKILL);
+    }).detach();
+}
+
+qint64 Option(const QStringList& args, const QString& name)
+{
+    const qsizetype at = args.indexOf(name);
+    return at > 0 && at + 1 < args.size() ? args.at(at + 1).toLongLong() : -1;
 }
 
 void AwaitGo()
@@ -79,16 +108,30 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fputs("usage: copy_folder SOURCE DEST [--lockstep]\n", stderr);
+        std::fputs("usage: copy_folder SOURCE DEST [--lockstep] [--die-at-step N] [--die-after-us U]\n", stderr);
         return 2;
     }
     const bool lockstep = args.contains(QStringLiteral("--lockstep"));
+    const qint64 dieAtStep = Option(args, QStringLiteral("--die-at-step"));
+    const qint64 dieAfterUs = Option(args, QStringLiteral("--die-after-us"));
 
     Reporter reporter;
     int attempts = 0;
+    qint64 steps = 0;
+    QStringList commits, created, reserved;
     CFile::SetFaultHook([&](CFile::Step step, const QString& path) {
+        // At once: right at the step, whatever the copy's other thread does.
+        if (++steps == dieAtStep && dieAfterUs <= 0)
+            ::kill(::getpid(), SIGKILL);
+        if (steps == dieAtStep)
+            DieAfter(dieAfterUs);
+        if (step == CFile::Step::created)
+            created << QString::number(steps);
+        if (step == CFile::Step::reserved)
+            reserved << QString::number(steps);
         if (step != CFile::Step::commit)
             return 0;
+        commits << QString::number(steps);
         ++attempts;
         if (lockstep && reporter.fileStarted) {
             reporter.fileStarted = false;
@@ -100,6 +143,8 @@ int main(int argc, char** argv)
 
     Say(QStringLiteral("ready"));
     AwaitGo();
+    if (dieAfterUs >= 0 && dieAtStep < 0)
+        DieAfter(dieAfterUs);
     Say(QStringLiteral("started %1").arg(Now()));
     QString end;
     try {
@@ -109,6 +154,10 @@ int main(int argc, char** argv)
         end = error.GetErrorMessage();
     }
     Say(QStringLiteral("attempts %1").arg(attempts));
+    Say(QStringLiteral("steps %1").arg(steps));
+    Say(QStringLiteral("commits ") + commits.join(QLatin1Char(',')));
+    Say(QStringLiteral("created ") + created.join(QLatin1Char(',')));
+    Say(QStringLiteral("reserved ") + reserved.join(QLatin1Char(',')));
     Say(QStringLiteral("end ") + end);
     return end == QLatin1String("ok") ? 0 : 1;
 }
