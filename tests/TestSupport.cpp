@@ -348,7 +348,7 @@ bool CardImage::Remount(QString* fsckOutput)
     return Mount();
 }
 
-LoggingFuse::LoggingFuse(const QString& folder, Links links, Direct direct, bool uncached)
+LoggingFuse::LoggingFuse(const QString& folder, Links links, Direct direct, bool uncached, double writeDelay)
     : TestMount(folder + QStringLiteral("/fuse")),
       m_backing(folder + QStringLiteral("/backing")),
       m_log(folder + QStringLiteral("/calls.log"))
@@ -375,6 +375,8 @@ LoggingFuse::LoggingFuse(const QString& folder, Links links, Direct direct, bool
         args << QStringLiteral("--keep-direct");
     if (uncached)
         args << QStringLiteral("--direct-io");
+    if (writeDelay > 0)
+        args << QStringLiteral("--write-delay=%1").arg(writeDelay);
     m_daemon = std::make_unique<QProcess>();
     m_daemon->setProcessChannelMode(QProcess::MergedChannels);
     m_daemon->start(python, args);

@@ -124,8 +124,10 @@ public:
     // The backing folder and the mount point go into `folder`. With
     // `uncached`, nothing of its files stays in the page cache: every read
     // reaches the program and its log.
+    // With `writeDelay` (seconds) each write takes that long more, and its
+    // call's last two paths are when it began and ended (monotonic ns).
     explicit LoggingFuse(const QString& folder, Links links = withLinks, Direct direct = dropDirect,
-                         bool uncached = false);
+                         bool uncached = false, double writeDelay = 0);
     ~LoggingFuse() override;
 
     struct Call {

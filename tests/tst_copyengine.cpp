@@ -168,6 +168,8 @@ private Q_SLOTS:
     void fuseDestinationIsFlushed();
     void oneReadIntoTwoFileSystems();
     void fullDestinationStopsAlone();
+    void twoDisksWrittenAtOnce_data();
+    void twoDisksWrittenAtOnce();
     void twoCopiesAtOnce_data();
     void twoCopiesAtOnce();
     void directReadsRefused();
@@ -513,6 +515,119 @@ void tst_CopyEngine::fullDestinationStopsAlone()
         QCOMPARE(fx.read('c', QStringLiteral("Y/") + CardName(i)), Noise(i == 15 ? (2 << 20) : 5000, quint32(i)));
     // The nine the full one holds are flushed and checked too: they count.
     QCOMPARE(observer.calls.filter(QStringLiteral("checking")), QStringList{QStringLiteral("checking 29")});
+}
+
+void tst_CopyEngine::twoDisksWrittenAtOnce_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("both written") << QString();
+    QTest::newRow("one disk fails half-way") << QStringLiteral("write");
+    QTest::newRow("the card fails half-way") << QStringLiteral("read");
+}
+
+// A large file into two slow disks (FUSE file systems that log when each
+// write began and ended, one kept on the disk, one on a tmpfs): the two
+// take its pieces at the same time, and each gets the card's bytes. A disk
+// that fails half-way through it stops alone, without a partial copy; a
+// card that fails half-way leaves it copied nowhere.
+void tst_CopyEngine::twoDisksWrittenAtOnce()
+{
+    QFETCH(QString, failing);
+    ConfigFixture config;
+    QTemporaryDir card;
+    QTemporaryDir onDisk(QCoreApplication::applicationDirPath() + QStringLiteral("/disk-XXXXXX"));
+    QTemporaryDir ram;
+    QVERIFY(card.isValid() && onDisk.isValid() && ram.isValid());
+    if (::geteuid() != 0)
+        QSKIP("mounting a tmpfs and FUSE file systems needs root");
+    if (::mount("tmpfs", QFile::encodeName(ram.path()).constData(), "tmpfs", 0, "size=64m") != 0)
+        QSKIP("this system does not let a tmpfs be mounted");
+    const auto unmount = qScopeGuard([&] { ::umount(QFile::encodeName(ram.path()).constData()); });
+    std::array<std::unique_ptr<LoggingFuse>, 2> disks;
+    disks[0] = std::make_unique<LoggingFuse>(onDisk.path(), LoggingFuse::withLinks, LoggingFuse::dropDirect, false,
+                                             0.01);
+    disks[1] = std::make_unique<LoggingFuse>(ram.path(), LoggingFuse::withLinks, LoggingFuse::dropDirect, false,
+                                             0.01);
+    for (const auto& disk : disks) {
+        if (!disk->isMounted())
+            QSKIP(qPrintable(disk->skipReason()));
+    }
+    DriveTable::SetDrives({{'e', QFile::encodeName(card.path()), DRIVE_REMOVABLE},
+                           {'g', QFile::encodeName(disks[0]->mountPoint()), DRIVE_FIXED},
+                           {'h', QFile::encodeName(disks[1]->mountPoint()), DRIVE_FIXED}});
+    const QString big = CardName(2);
+    const QByteArray bigBytes = Noise((9 << 20) + 5, 2);
+    const QByteArray smallBytes = Noise(5000, 1);
+    QVERIFY(QDir().mkpath(card.path() + QStringLiteral("/S")));
+    for (const auto& [name, bytes] : {std::pair{CardName(1), smallBytes}, std::pair{big, bigBytes}}) {
+        QFile out(card.path() + QStringLiteral("/S/") + name);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+    }
+    for (const auto& disk : disks)
+        QVERIFY(QDir().mkpath(disk->mountPoint() + QStringLiteral("/X")));
+    // On whichever thread works the file; asked one call at a time.
+    int calls = 0;
+    CFile::SetFaultHook([&](CFile::Step step, const QString& path) {
+        if (failing == QLatin1String("write") && step == CFile::Step::write && path == QStringLiteral("g:\\X\\") + big)
+            return ++calls > 4 ? ENOSPC : 0;
+        if (failing == QLatin1String("read") && step == CFile::Step::read && path == QStringLiteral("e:\\S\\") + big)
+            return ++calls > 4 ? EIO : 0;
+        return 0;
+    });
+
+    RecordingObserver observer;
+    FolderCopy copy(QStringLiteral("e:\\S"), QStringList{"g:\\X", "h:\\X"}, observer);
+    bool copied = false;
+    QString raised;
+    try {
+        copied = copy.Run();
+    } catch (const CFileException& error) {
+        raised = error.GetErrorMessage();
+    }
+    CFile::SetFaultHook({});
+
+    const QString onG = disks[0]->mountPoint() + QStringLiteral("/X/");
+    const QString onH = disks[1]->mountPoint() + QStringLiteral("/X/");
+    if (failing == QLatin1String("read")) {
+        QVERIFY(!copied);
+        QVERIFY(!QFile::exists(onG + big) && !QFile::exists(onH + big));
+        QCOMPARE(raised, QStringLiteral("A hardware I/O error was reported while accessing e:\\S\\%1.").arg(big));
+        QCOMPARE(ReadFile(onG + CardName(1)), smallBytes);
+        QCOMPARE(ReadFile(onH + CardName(1)), smallBytes);
+        return;
+    }
+    QVERIFY2(copied, qPrintable(raised));
+    QCOMPARE(ReadFile(onH + big), bigBytes);
+    QCOMPARE(ReadFile(onH + CardName(1)), smallBytes);
+    QCOMPARE(ReadFile(onG + CardName(1)), smallBytes);
+    if (failing == QLatin1String("write")) {
+        QCOMPARE(copy.StoppedDestinations(), QStringList{"g:\\X"});
+        QCOMPARE(observer.calls.filter(QStringLiteral("stopped")),
+                 QStringList{QStringLiteral("stopped g:\\X Disk full while accessing g:\\X\\%1.").arg(big)});
+        QCOMPARE(Names(onG), QStringList{CardName(1)});
+        return;
+    }
+    QCOMPARE(copy.StoppedDestinations(), QStringList());
+    QCOMPARE(ReadFile(onG + big), bigBytes);
+    // When each disk was written to with the large file's pieces: some write
+    // to one began before a write to the other ended, and the other way round.
+    std::array<QList<std::pair<qint64, qint64>>, 2> spans;
+    for (int i = 0; i < 2; ++i) {
+        const quint64 inode = disks[i]->InodeOf(QStringLiteral("X/") + big);
+        for (const LoggingFuse::Call& call : disks[i]->Calls()) {
+            if (call.call == QLatin1String("write") && call.inode == inode && call.paths.size() == 3)
+                spans[i].append({call.paths[1].toLongLong(), call.paths[2].toLongLong()});
+        }
+        QVERIFY(spans[i].size() > 1);
+    }
+    int overlapping = 0;
+    for (const auto& [began, ended] : spans[0]) {
+        for (const auto& [otherBegan, otherEnded] : spans[1]) {
+            if (began < otherEnded && otherBegan < ended)
+                ++overlapping;
+        }
+    }
+    QVERIFY2(overlapping > 0, "the two disks were written one after the other");
 }
 
 void tst_CopyEngine::twoCopiesAtOnce_data()

@@ -107,6 +107,15 @@ public:
     // in large ones underneath.
     unsigned Read(void* buffer, unsigned count);
     void Write(const void* buffer, unsigned count);
+    // A file this large (or larger) is written in pieces straight to its
+    // disk, each Write that fills one waiting for it.
+    static constexpr unsigned kDirectWritePiece = 4u << 20;
+    // A new file not yet written to gathers its bytes in the buffer of the
+    // calling thread from now on, which then writes it on and flushes it:
+    // files on different disks are written at the same time that way.
+    void GatherOnThisThread();
+    // The device a file open for writing is on (st_dev); 0 if unknown.
+    quint64 Device() const;
     // Reading starts again from the beginning.
     void SeekToBegin();
     // A new file's bytes written out of this thread's buffer, so that

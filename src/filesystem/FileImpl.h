@@ -23,7 +23,7 @@ constexpr size_t kReadPiece = 1 << 20;
 // that fills one is large: its whole pieces go straight to the disk (O_DIRECT),
 // which spares copying them into the page cache and writing them back later;
 // a smaller file is written through the cache in one call when it is named.
-constexpr size_t kWritePiece = 4 << 20;
+constexpr size_t kWritePiece = CFile::kDirectWritePiece;
 constexpr size_t kDirectAlign = 4096;
 
 // Written through the cache, a large file is sent on to the disk in pieces of

@@ -7,6 +7,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// The files gathered on one thread share its buffer: they are given the same
+// bytes in the same order, or each is flushed before the next is written.
+char* GatherBuffer()
+{
+    static thread_local Buffer buffer;
+    return ThreadBuffer(buffer, kWritePiece);
+}
+
+}  // namespace
+
 int CFile::Impl::OpenForWriting(const Location& loc, const QString& itemPath, CFolderCache* folders)
 {
     if (!loc.HasLeaf())
@@ -19,8 +31,7 @@ int CFile::Impl::OpenForWriting(const Location& loc, const QString& itemPath, CF
     // Whether the name is free is asked when the file is named, which never
     // replaces anything: asking here too would only ask twice.
     leaf = QByteArray(loc.Leaf());
-    static thread_local Buffer buffer;
-    gathered = ThreadBuffer(buffer, kWritePiece);
+    gathered = GatherBuffer();
     if (!gathered)
         return ENOMEM;
     return CreateContent();
@@ -158,6 +169,25 @@ void CFile::Write(const void* buffer, unsigned count)
                 CFileException::ThrowOsError(err, m_path);
         }
     }
+}
+
+void CFile::GatherOnThisThread()
+{
+    Expect(Use::gathering);
+    if (d->gatheredSize != 0 || d->written != 0)
+        CFileException::ThrowOsError(EBADF, m_path);
+    char* const own = GatherBuffer();
+    if (!own)
+        CFileException::ThrowOsError(ENOMEM, m_path);
+    d->gathered = own;
+}
+
+quint64 CFile::Device() const
+{
+    struct stat st;
+    if (!d || d->fd < 0 || ::fstat(d->fd, &st) != 0)
+        return 0;
+    return quint64(st.st_dev);
 }
 
 void CFile::Flush()

@@ -8,6 +8,7 @@ The inode is the backing file's, so a file is followed through its renames
 and links. Runs in the foreground until it is unmounted.
 
 Usage: logging_fs.py FOLDER MOUNTPOINT LOG [--no-links] [--keep-direct] [--read-rate=BYTES] [--direct-io]
+                   [--write-delay=SECONDS]
   --no-links         refuse hard links (EPERM), as exFAT and FAT do
   --keep-direct      open the backing file with the caller's O_DIRECT, as a
                      plain pass-through does: its reads into unaligned
@@ -16,6 +17,10 @@ Usage: logging_fs.py FOLDER MOUNTPOINT LOG [--no-links] [--keep-direct] [--read-
                      together: a slow card
   --direct-io        no page cache: every read a program makes is a read
                      logged here, as from a card that nothing is cached of
+  --write-delay=SECONDS  each write takes this long more, a slow disk; its
+                     line then ends in two more fields, when it began and
+                     ended (CLOCK_MONOTONIC, nanoseconds), so that writes to
+                     two of these can be told apart in time
 """
 
 import errno
@@ -37,8 +42,9 @@ except ImportError:
 class LoggingPassthrough(Operations):
     use_ns = True
 
-    def __init__(self, root, log_path, links, read_rate=0, keep_direct=False):
+    def __init__(self, root, log_path, links, read_rate=0, keep_direct=False, write_delay=0.0):
         self.root = os.path.realpath(root)
+        self.write_delay = write_delay
         self.links = links
         self.read_rate = read_rate
         self.keep_direct = keep_direct
@@ -169,8 +175,13 @@ class LoggingPassthrough(Operations):
         return data
 
     def write(self, path, data, offset, fh):
+        began = time.monotonic_ns()
         written = os.pwrite(fh, data, offset)
-        self._log("write", os.fstat(fh).st_ino, path or "-")
+        if self.write_delay > 0:
+            time.sleep(self.write_delay)
+            self._log("write", os.fstat(fh).st_ino, path or "-", str(began), str(time.monotonic_ns()))
+        else:
+            self._log("write", os.fstat(fh).st_ino, path or "-")
         return written
 
     def flush(self, path, fh):
@@ -197,9 +208,13 @@ def main():
         return 2
     folder, mountpoint, log = args
     rate = [int(a.split("=", 1)[1]) for a in sys.argv[1:] if a.startswith("--read-rate=")]
+    delay = [float(a.split("=", 1)[1]) for a in sys.argv[1:] if a.startswith("--write-delay=")]
     ops = LoggingPassthrough(folder, log, links="--no-links" not in sys.argv, read_rate=rate[-1] if rate else 0,
-                             keep_direct="--keep-direct" in sys.argv)
+                             keep_direct="--keep-direct" in sys.argv, write_delay=delay[-1] if delay else 0.0)
     options = {"direct_io": True} if "--direct-io" in sys.argv else {}
+    if delay:
+        # Writes in large pieces, as to a disk, rather than a page at a time.
+        options["big_writes"] = True
     FUSE(ops, mountpoint, foreground=True, nothreads=False, fsname="tollivander-test", subtype="loggingfs",
          **options)
     return 0
