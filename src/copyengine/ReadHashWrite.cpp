@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -52,7 +53,7 @@ constexpr unsigned kSharedPiece = 1u << 20;
 // thread, which hands it to `failed`.
 class Writers {
 public:
-    Writers(const std::vector<std::vector<qsizetype>>& disks, const QList<CFile*>& copies)
+    Writers(const std::vector<std::vector<qsizetype>>& disks, const QList<CFile*>& copies, const QString& source)
         : m_slots(new char[2 * size_t(kSharedPiece)])
     {
         m_disks.reserve(disks.size());
@@ -62,21 +63,32 @@ public:
                 disk->copies.push_back({i, copies[i]});
             m_disks.push_back(std::move(disk));
         }
-        for (const auto& disk : m_disks)
-            disk->thread = std::thread([this, d = disk.get()] { Write(*d); });
+        try {
+            for (const auto& disk : m_disks)
+                disk->thread = std::thread([this, d = disk.get()] { Write(*d); });
+        } catch (const std::system_error& error) {
+            // Those started are stopped, with the copies they took: the
+            // file is copied nowhere and the command ends on it.
+            Stop();
+            CFileException::ThrowOsError(error.code().value(), source);
+        }
     }
 
     // Stops the writers where they are: their unfinished copies are dropped,
     // never to be named.
-    ~Writers()
+    ~Writers() { Stop(); }
+
+    void Stop()
     {
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_stop = true;
         }
         m_changed.notify_all();
-        for (const auto& disk : m_disks)
-            disk->thread.join();
+        for (const auto& disk : m_disks) {
+            if (disk->thread.joinable())
+                disk->thread.join();
+        }
     }
 
     // The slot piece `k` is read into, once every writer is done with what
@@ -208,7 +220,7 @@ std::vector<std::vector<qsizetype>> ByDisk(const QList<CFile*>& copies)
 CContentHash::Digest AtOnce(CFile& source, QList<CFile*>& copies, const std::vector<std::vector<qsizetype>>& disks,
                             CContentHash& hash, const std::function<void(unsigned)>& read, const Failed& failed)
 {
-    Writers writers(disks, copies);
+    Writers writers(disks, copies, source.GetFilePath());
     std::vector<std::pair<qsizetype, CFileException>> failures;
     const auto tell = [&] {
         for (const auto& [i, error] : failures) {
