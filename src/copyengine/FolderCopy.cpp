@@ -42,7 +42,8 @@ bool FolderCopy::Run()
 {
     m_observer.SetRange(CountEntries());
     Fs::RemoveLeftoverTemporaries();
-    ForEachEntry(m_destFolder + QStringLiteral("\\*"), [&](const CFileFind& found) {
+    // The destination is the user's own folder, which may be a link.
+    ForEachEntry(m_destFolder + QStringLiteral("\\*"), FolderLinks::followed, [&](const CFileFind& found) {
         if (!found.IsDots())
             m_destNames.insert(found.GetFileName());
     });

@@ -4,6 +4,7 @@
 
 #include <QBitmap>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 
 QVariant TreeItem::data(int column, int role) const
@@ -88,5 +89,14 @@ bool CImageList::Create(const QString& bitmap, int cx, const QColor& maskColor)
     strip.setMask(strip.createMaskFromColor(maskColor, Qt::MaskInColor));
     for (int x = 0; x + cx <= strip.width(); x += cx)
         m_icons.append(QIcon(strip.copy(x, 0, cx, strip.height())));
+    if (m_icons.size() == IMAGE_FOLDER_LINK) {
+        QPixmap folderLink = strip.copy(IMAGE_FOLDER_CLOSED * cx, 0, cx, strip.height());
+        const QPixmap link = strip.copy(IMAGE_LINK * cx, 0, cx, strip.height());
+        QPainter painter(&folderLink);
+        const QSize emblem = link.size() * 5 / 8;
+        painter.drawPixmap(QRect(QPoint(0, folderLink.height() - emblem.height()), emblem), link);
+        painter.end();
+        m_icons.append(QIcon(folderLink));
+    }
     return true;
 }
