@@ -102,6 +102,9 @@ void CMainDialog::CreateControls()
         case DialogItemTemplate::Tree: {
             auto* tree = new CTreeCtrl(item.id, dialog);
             tree->SetAccessibleTitle(item.id == IDC_SOURCE_TREE ? tr("Source folders") : tr("Destination folders"));
+            // The user's own folders, often links to another disk, are
+            // browsed as a file manager does; the card's links never are.
+            tree->SetFolderLinks(item.id == IDC_DEST_TREE ? FolderLinks::followed : FolderLinks::notFollowed);
             connect(tree, &CTreeCtrl::notification, this,
                     [this](NMHDR* header, LRESULT* result) { *result = SendNotify(header); });
             connect(tree, &CTreeCtrl::keyDown, this, &CMainDialog::SendKeyDown);

@@ -144,9 +144,6 @@ void CMainDialog::InitTrees()
 
     CTreeCtrl* destTree = GetTree(IDC_DEST_TREE);
     destTree->SetImageList(&m_imageList);
-    // The user's own folders, often links to another disk, are browsed as a
-    // file manager does; the card's links are never followed.
-    destTree->SetFolderLinks(FolderLinks::followed);
     if (const HTREEITEM item = BuildPathTree(destTree, remembered)) {
         destTree->Expand(item, TVE_EXPAND);
         destTree->EnsureVisible(item);
