@@ -41,6 +41,9 @@ printf '[General]\nPath=d:\\\\Pictures\\\\Trip\\\\Day 2\n' >"$work/config/kestu/
 
 export TOLLIVANDER_DRIVES="c=$work/c;d=$work/d;e=$work/e;f=$work/f"
 export XDG_CONFIG_HOME="$work/config"
+# The copy record and the journal of unfinished copies go here, not to the
+# state folder of the one who runs the tests.
+export XDG_STATE_HOME="$work/state"
 export XDG_RUNTIME_DIR="$work/runtime"
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY QT_SCALE_FACTOR

@@ -33,6 +33,9 @@ printf 'jpeg' >"$work/d/Pictures/Full/IMG_0002.JPG"
 printf 'jpeg' >"$work/e/DCIM/IMG_0001.JPG"
 export TOLLIVANDER_DRIVES="c=$work/c;d=$work/d;e=$work/e"
 export XDG_CONFIG_HOME="$work/config"
+# The copy record and the journal of unfinished copies go here, not to the
+# state folder of the one who runs the tests.
+export XDG_STATE_HOME="$work/state"
 export XDG_RUNTIME_DIR="$work/runtime"
 export QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=1.5
 unset WAYLAND_DISPLAY QT_QPA_PLATFORMTHEME LC_ALL LC_MESSAGES LANGUAGE

@@ -62,6 +62,9 @@ printf '[General]\nPath=d:\\\\Pictures\\\\2026\n' >"$work/config/kestu/Tollivand
 
 export TOLLIVANDER_DRIVES="c=$work/c;d=$work/d;e=$work/e"
 export XDG_CONFIG_HOME="$work/config"
+# The copy record and the journal of unfinished copies go here, not to the
+# state folder of the one who runs the tests.
+export XDG_STATE_HOME="$work/state"
 export XDG_RUNTIME_DIR="$work/runtime"
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY QT_SCALE_FACTOR QT_QPA_PLATFORMTHEME KDE_SESSION_VERSION
