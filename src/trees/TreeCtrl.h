@@ -103,7 +103,7 @@ class CImageList {
 public:
     // Cuts a horizontal strip into images cx pixels wide; maskColor is
     // transparent. A folder link's image is made of the closed folder with
-    // the link's image small in its corner, as file managers mark a link.
+    // the link's arrow in its corner, as file managers mark a link.
     bool Create(const QString& bitmap, int cx, const QColor& maskColor);
     void DeleteImageList() { m_icons.clear(); }
     QIcon Icon(int index) const { return m_icons.value(index); }

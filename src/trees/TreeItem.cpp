@@ -92,9 +92,12 @@ bool CImageList::Create(const QString& bitmap, int cx, const QColor& maskColor)
     if (m_icons.size() == IMAGE_FOLDER_LINK) {
         QPixmap folderLink = strip.copy(IMAGE_FOLDER_CLOSED * cx, 0, cx, strip.height());
         const QPixmap link = strip.copy(IMAGE_LINK * cx, 0, cx, strip.height());
+        // The link's arrow box sits in its lower left corner, and goes to the
+        // same place unscaled, so it stays as sharp as on a file's link.
+        const int side = cx * 7 / 16;
+        const QRect emblem(0, folderLink.height() - side, side, side);
         QPainter painter(&folderLink);
-        const QSize emblem = link.size() * 5 / 8;
-        painter.drawPixmap(QRect(QPoint(0, folderLink.height() - emblem.height()), emblem), link);
+        painter.drawPixmap(emblem, link, emblem);
         painter.end();
         m_icons.append(QIcon(folderLink));
     }
