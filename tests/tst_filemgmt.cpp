@@ -812,7 +812,8 @@ void tst_FileMgmt::insideAFolderLink()
     QFETCH(QStringList, work);
 
     QVERIFY(m_drives->makeFile('c', QStringLiteral("elsewhere/old.jpg"), "old"));
-    QVERIFY(QFile::link(m_drives->native('c', QStringLiteral("elsewhere")), m_drives->native('d', QStringLiteral("work/Pictures"))));
+    QVERIFY(QFile::link(m_drives->native('c', QStringLiteral("elsewhere")),
+                        m_drives->native('d', QStringLiteral("work/Pictures"))));
     CTreeCtrl* tree = Tree(treeId);
     const HTREEITEM link = Child(tree, OpenWork(tree), QStringLiteral("Pictures"));
     QVERIFY(link);

@@ -821,7 +821,8 @@ void tst_FileSystem::folderLinksFollowedWhenAsked()
     QVERIFY(fx.makeDir('c', QStringLiteral("data/Pictures/2026")));
     QVERIFY(fx.makeFile('c', QStringLiteral("data/note.txt"), "n"));
     QVERIFY(fx.makeDir('d', QStringLiteral("home")));
-    QVERIFY(QFile::link(fx.native('c', QStringLiteral("data/Pictures")), fx.native('d', QStringLiteral("home/Pictures"))));
+    QVERIFY(QFile::link(fx.native('c', QStringLiteral("data/Pictures")),
+                        fx.native('d', QStringLiteral("home/Pictures"))));
     QVERIFY(QFile::link(fx.native('c', QStringLiteral("data/note.txt")), fx.native('d', QStringLiteral("home/note"))));
     QVERIFY(QFile::link(fx.native('c', QStringLiteral("gone")), fx.native('d', QStringLiteral("home/Gone"))));
 

@@ -434,9 +434,9 @@ void tst_FolderListing::linksInEachTree()
     QVERIFY(m_drives->makeFile('d', QStringLiteral("data/Pictures/old.jpg"), "old"));
     QVERIFY(m_drives->makeDir('d', QStringLiteral("data/Pictures/2026")));
     QVERIFY(m_drives->makeDir('d', QStringLiteral("Card")));
-    const QString leadsTo = target == QLatin1String("folder") ? m_drives->native('d', QStringLiteral("data/Pictures"))
-                          : target == QLatin1String("file")   ? m_drives->native('d', QStringLiteral("data/Pictures/old.jpg"))
-                                                              : m_drives->native('d', QStringLiteral("gone"));
+    const QString leadsTo = m_drives->native('d', target == QLatin1String("folder") ? QStringLiteral("data/Pictures")
+                                                : target == QLatin1String("file")   ? QStringLiteral("data/Pictures/old.jpg")
+                                                                                    : QStringLiteral("gone"));
     QVERIFY(QFile::link(leadsTo, m_drives->native('d', QStringLiteral("Card/Pictures"))));
     const QStringList before = DiskSnapshot(m_drives->native('d'));
 

@@ -744,9 +744,11 @@ void tst_Startup::destinationThroughALink_data()
     QTest::addColumn<QString>("remembered");
     QTest::addColumn<QString>("selected");
 
-    QTest::newRow("a folder through the link") << kPictures + QStringLiteral("\\2026") << kPictures + QStringLiteral("\\2026");
+    const QString year = kPictures + QStringLiteral("\\2026");
+    QTest::newRow("a folder through the link") << year << year;
     QTest::newRow("the link itself") << kPictures << kPictures;
-    QTest::newRow("through a dangling link") << QStringLiteral("c:\\home\\u\\Gone\\2026") << QStringLiteral("c:\\home\\u");
+    QTest::newRow("through a dangling link") << QStringLiteral("c:\\home\\u\\Gone\\2026")
+                                             << QStringLiteral("c:\\home\\u");
 }
 
 // ~/Pictures often is a link to a folder on a second disk: the remembered
@@ -763,7 +765,8 @@ void tst_Startup::destinationThroughALink()
     QVERIFY(fx.makeDir('d', QStringLiteral("data/Pictures/2025")));
     QVERIFY(fx.makeDir('c', QStringLiteral("home/u")));
     const HomeFixture home(fx.native('c', QStringLiteral("home/u")));
-    QVERIFY(QFile::link(fx.native('d', QStringLiteral("data/Pictures")), fx.native('c', QStringLiteral("home/u/Pictures"))));
+    QVERIFY(QFile::link(fx.native('d', QStringLiteral("data/Pictures")),
+                        fx.native('c', QStringLiteral("home/u/Pictures"))));
     QVERIFY(QFile::link(fx.native('d', QStringLiteral("gone")), fx.native('c', QStringLiteral("home/u/Gone"))));
     QVERIFY(MakeStore(config, StoreKind::File, IniWithPath(remembered)));
     MessageBoxRecorder boxes;
