@@ -121,8 +121,11 @@ public:
     // keepDirect: the caller's O_DIRECT goes on to the backing file, whose
     // reads then fail (EINVAL), as in a plain pass-through.
     enum Direct { dropDirect, keepDirect };
-    // The backing folder and the mount point go into `folder`.
-    explicit LoggingFuse(const QString& folder, Links links = withLinks, Direct direct = dropDirect);
+    // The backing folder and the mount point go into `folder`. With
+    // `uncached`, nothing of its files stays in the page cache: every read
+    // reaches the program and its log.
+    explicit LoggingFuse(const QString& folder, Links links = withLinks, Direct direct = dropDirect,
+                         bool uncached = false);
     ~LoggingFuse() override;
 
     struct Call {
