@@ -461,9 +461,14 @@ void tst_FolderListing::linksInEachTree()
         tree->SetCheck(card, true);
         tree->setFocus();
         tree->SelectItem(link);
-        QTest::keyClick(tree, Qt::Key_Space);
-        QCOMPARE(CheckedPaths(tree), QStringList{destination ? QStringLiteral("d:\\Card\\Pictures")
-                                                             : QStringLiteral("d:\\Card")});
+        const QString cardPath = QStringLiteral("d:\\Card");
+        const QString linkPath = QStringLiteral("d:\\Card\\Pictures");
+        QTest::keyClick(tree, Qt::Key_Space, Qt::ControlModifier);  // one more destination
+        QCOMPARE(CheckedPaths(tree), destination ? (QStringList{cardPath, linkPath}) : QStringList{cardPath});
+        tree->SetCheck(link, false);
+        tree->SelectItem(link);
+        QTest::keyClick(tree, Qt::Key_Space);  // the one destination
+        QCOMPARE(CheckedPaths(tree), QStringList{destination ? linkPath : cardPath});
     }
     QCOMPARE(DiskSnapshot(m_drives->native('d')), before);
 }
