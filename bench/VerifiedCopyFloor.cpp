@@ -40,7 +40,10 @@ struct AlignedBuffer {
 
 // With `direct`, whole blocks go straight to the disk and the tail through
 // the cache, which is faster for large files on some disks.
-bool CopyAll(const QByteArray& from, const QByteArray& to, bool direct, bool nameOrder, std::vector<Copied>* copied)
+// Each block read is written into every folder of `tos`; the folders'
+// file systems are flushed at the same time.
+bool CopyAll(const QByteArray& from, const QList<QByteArray>& tos, bool direct, bool nameOrder,
+             std::vector<Copied>* copied)
 {
     DIR* dir = ::opendir(from.constData());
     if (!dir)
@@ -59,31 +62,48 @@ bool CopyAll(const QByteArray& from, const QByteArray& to, bool direct, bool nam
     bool ok = true;
     for (const QByteArray& name : names) {
         const int in = ::open((from + '/' + name).constData(), O_RDONLY | O_CLOEXEC);
-        const int out = ::open((to + '/' + name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        std::vector<int> outs;
+        std::vector<bool> directNow;
+        for (const QByteArray& to : tos) {
+            outs.push_back(::open((to + '/' + name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+            ok = outs.back() >= 0 && ok;
+            directNow.push_back(direct && outs.back() >= 0 && ::fcntl(outs.back(), F_SETFL, O_DIRECT) == 0);
+        }
         Copied c{name, 0, {}};
         XXH3_128bits_reset(state);
         ssize_t n = 0;
-        bool directNow = direct && out >= 0 && ::fcntl(out, F_SETFL, O_DIRECT) == 0;
-        while (in >= 0 && out >= 0 && (n = ::read(in, buffer.data, kBlock)) > 0) {
+        while (in >= 0 && ok && (n = ::read(in, buffer.data, kBlock)) > 0) {
             XXH3_128bits_update(state, buffer.data, size_t(n));
-            if (directNow && n % kAlign != 0) {
-                ::fcntl(out, F_SETFL, 0);
-                directNow = false;
+            for (size_t i = 0; i < outs.size(); ++i) {
+                if (directNow[i] && n % kAlign != 0) {
+                    ::fcntl(outs[i], F_SETFL, 0);
+                    directNow[i] = false;
+                }
+                ok = ::write(outs[i], buffer.data, size_t(n)) == n && ok;
             }
-            ok = ::write(out, buffer.data, size_t(n)) == n && ok;
             c.size += n;
         }
-        ok = in >= 0 && out >= 0 && n == 0 && ok;
+        ok = in >= 0 && n == 0 && ok;
         c.digest = XXH3_128bits_digest(state);
         copied->push_back(c);
         ::close(in);
-        ::close(out);
+        for (int out : outs)
+            ::close(out);
     }
     XXH3_freeState(state);
-    const int fd = ::open(to.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ok = fd >= 0 && ::syncfs(fd) == 0 && ok;
-    ::close(fd);
-    return ok;
+    std::vector<std::thread> flushes;
+    std::atomic<bool> flushed{true};
+    for (const QByteArray& to : tos) {
+        flushes.emplace_back([&flushed, to] {
+            const int fd = ::open(to.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0 || ::syncfs(fd) != 0)
+                flushed = false;
+            ::close(fd);
+        });
+    }
+    for (std::thread& t : flushes)
+        t.join();
+    return ok && flushed;
 }
 
 // Every copy read back in chunks, `depth` reads in flight; each file's
@@ -186,6 +206,12 @@ double ReadFromDisk(const QByteArray& folder, const QList<int>& depths)
 
 FloorTimes VerifiedCopyFloor(const QByteArray& from, const QByteArray& to, const QList<int>& depths, bool nameOrder)
 {
+    return VerifiedCopyFloor(from, QList<QByteArray>{to}, depths, nameOrder);
+}
+
+FloorTimes VerifiedCopyFloor(const QByteArray& from, const QList<QByteArray>& tos, const QList<int>& depths,
+                             bool nameOrder)
+{
     FloorTimes times;
     std::vector<Copied> copied;
     QElapsedTimer timer;
@@ -194,18 +220,26 @@ FloorTimes VerifiedCopyFloor(const QByteArray& from, const QByteArray& to, const
     bool copiedAll = true;
     for (bool direct : {false, true}) {
         copied.clear();
-        QDir(QFile::decodeName(to)).removeRecursively();
-        QDir().mkpath(QFile::decodeName(to));
+        for (const QByteArray& to : tos) {
+            QDir(QFile::decodeName(to)).removeRecursively();
+            QDir().mkpath(QFile::decodeName(to));
+        }
         ::sync();
         timer.restart();
-        copiedAll = CopyAll(from, to, direct, nameOrder, &copied) && copiedAll;
+        copiedAll = CopyAll(from, tos, direct, nameOrder, &copied) && copiedAll;
         times.copyAndFlush = std::min(times.copyAndFlush, timer.nsecsElapsed() / 1e9);
     }
     times.same = copiedAll;
     times.readBack = 1e300;
     for (int depth : depths) {
+        // Every folder read back at the same time, each from its own disk.
         timer.restart();
-        const bool same = ReadBackAll(to, copied, depth);
+        std::atomic<bool> same{true};
+        std::vector<std::thread> readers;
+        for (const QByteArray& to : tos)
+            readers.emplace_back([&, to] { same = ReadBackAll(to, copied, depth) && same; });
+        for (std::thread& t : readers)
+            t.join();
         const double seconds = timer.nsecsElapsed() / 1e9;
         times.same = times.same && same;
         if (seconds < times.readBack) {

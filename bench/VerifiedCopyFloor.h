@@ -26,6 +26,11 @@ struct FloorTimes {
 // `nameOrder` sorted by name, as the program has to copy them.
 FloorTimes VerifiedCopyFloor(const QByteArray& from, const QByteArray& to, const QList<int>& depths,
                              bool nameOrder = false);
+// Into several folders from one read: each block read and hashed once and
+// written into every folder, all their file systems flushed at the same
+// time, then every folder read back at the same time.
+FloorTimes VerifiedCopyFloor(const QByteArray& from, const QList<QByteArray>& tos, const QList<int>& depths,
+                             bool nameOrder = false);
 
 // Reads every regular file of the folder from the disk (direct reads, the
 // page cache passed by) at each depth and gives the fastest, in seconds.

@@ -8,6 +8,12 @@
 //
 //   bench_copy [--rounds N] [--dir PATH] [--card PATH] [--cold] [--only big|small]
 //              [--files N] [--size BYTES] [--sparse] [--floor] [--rerun] [--memory] [--report]
+//              [--second PATH]
+//
+// --second PATH also copies into a folder there (another file system), from
+// the same read of the card: the default run then times that one command
+// against two commands, one a destination, and --floor against a floor that
+// reads and hashes once, writes both, flushes both and reads both back.
 //
 // --floor instead times the whole command against the floor of a verified
 // copy (VerifiedCopyFloor.h) on four workloads: 10 000 x 1 KiB, 300 x 4 MiB,
@@ -35,9 +41,11 @@
 #include "filesystem/DriveTable.h"
 #include "filesystem/FileSystem.h"
 #include "trees/CheckMarks.h"
+#include "trees/FolderListing.h"
 #include "trees/PathTree.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -170,19 +178,24 @@ private:
 
 class Bench {
 public:
-    Bench(const QString& root, const QString& card, int rounds, bool cold)
-        : m_root(root), m_card(card), m_rounds(rounds), m_cold(cold)
+    Bench(const QString& root, const QString& card, int rounds, bool cold, const QString& second = QString())
+        : m_root(root), m_card(card), m_second(second), m_rounds(rounds), m_cold(cold)
     {
         QDir().mkpath(Source());
         QDir().mkpath(Dest());
+        if (!m_second.isEmpty())
+            QDir().mkpath(m_second);
         // With the devices of their roots, as the drive table records mounted
         // volumes: a path on either is checked to lead to its own volume.
         auto deviceOf = [](const QString& path) {
             struct stat st;
             return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_dev) : quint64(0);
         };
-        DriveTable::SetDrives({{'d', QFile::encodeName(Dest()), DRIVE_FIXED, deviceOf(Dest())},
-                               {'e', QFile::encodeName(Source()), DRIVE_REMOVABLE, deviceOf(Source())}});
+        QList<Drive> drives{{'d', QFile::encodeName(Dest()), DRIVE_FIXED, deviceOf(Dest())},
+                            {'e', QFile::encodeName(Source()), DRIVE_REMOVABLE, deviceOf(Source())}};
+        if (!m_second.isEmpty())
+            drives.append({'f', QFile::encodeName(m_second), DRIVE_FIXED, deviceOf(m_second)});
+        DriveTable::SetDrives(drives);
         m_window.Create();
         SetMessageBoxHook([](const MessageBoxRequest& box) {
             std::fprintf(stderr, "message: %s\n", qPrintable(box.text));
@@ -218,6 +231,10 @@ public:
         if (!keep) {
             QDir(to).removeRecursively();
             QDir().mkpath(to);
+            if (!m_second.isEmpty()) {
+                QDir(SecondOf(to)).removeRecursively();
+                QDir().mkpath(SecondOf(to));
+            }
         }
         Sync();
         if (m_cold && !DropCaches()) {
@@ -240,7 +257,14 @@ public:
 
     // The whole command, through the Copy button with the folder checked in
     // both trees, until its progress window closes.
-    double Ours(const QString&, const QString& to)
+    // The second destination's folder for a folder of the first.
+    QString SecondOf(const QString& to) const { return m_second + QLatin1Char('/') + QDir(to).dirName(); }
+
+    // With a second destination, into both from one read of the card.
+    double Ours(const QString& from, const QString& to) { return CommandInto(from, to, m_second.isEmpty() ? "d" : "df"); }
+
+    // The command into the destinations on the drives `letters`.
+    double CommandInto(const QString&, const QString& to, const char* letters)
     {
         const QString name = QDir(to).dirName();
         CTreeCtrl* sourceTree = m_window.GetTree(IDC_SOURCE_TREE);
@@ -248,7 +272,16 @@ public:
         ClearChecks(sourceTree);
         ClearChecks(destTree);
         sourceTree->SetCheck(BuildPathTree(sourceTree, QStringLiteral("e:\\") + name), true);
-        destTree->SetCheck(BuildPathTree(destTree, QStringLiteral("d:\\") + name), true);
+        BuildPathTree(destTree, QStringLiteral("d:"));
+        for (const char* letter = letters; *letter; ++letter) {
+            const QString path = QStringLiteral("%1:\\").arg(QLatin1Char(*letter)) + name;
+            HTREEITEM item = FindItemByPath(destTree, path);
+            if (!item) {
+                RefreshFolder(destTree, FindItemByPath(destTree, path.left(2)), false);
+                item = FindItemByPath(destTree, path);
+            }
+            destTree->SetCheck(item, true);
+        }
         WindowCloseClock clock;
         clock.Start();
         m_window.SendCommand(IDC_COPY);
@@ -355,10 +388,20 @@ public:
             {"cp+sync", Cp, {}},
             {"folder copy", [this](const QString& f, const QString& t) { return FolderCopy(f, t); }, {}},
         };
-        const bool canDrop = ::access("/proc/sys/vm/drop_caches", W_OK) == 0;
+        if (!m_second.isEmpty()) {
+            // Into both destinations: one command against one for each,
+            // which reads the card twice.
+            commands = {{"ours", [this](const QString& f, const QString& t) { return Ours(f, t); }, {}},
+                        {"2 commands",
+                         [this](const QString& f, const QString& t) {
+                             return CommandInto(f, t, "d") + CommandInto(f, t, "f");
+                         },
+                         {}}};
+        }
+        const bool canDrop = m_second.isEmpty() && ::access("/proc/sys/vm/drop_caches", W_OK) == 0;
         if (canDrop)
             commands.append({"cp+cmp", CpCmp, {}});
-        else
+        else if (m_second.isEmpty())
             std::printf("  cp -r, sync, drop caches, cmp: left out, the page cache cannot be dropped here\n");
         if (m_cold)
             commands.append({"read once", ReadOnce, {}});
@@ -382,8 +425,12 @@ public:
         };
         for (const Command& c : commands)
             std::printf("  median %-10s %.3fs\n", c.name, Median(c.times));
-        std::printf("  ours / cp -r + sync                        %.2fx\n", ratio(0, 1));
-        std::printf("  folder copy alone / cp -r + sync           %.2fx\n", ratio(2, 1));
+        if (!m_second.isEmpty()) {
+            std::printf("  ours into two / two commands               %.2fx\n", ratio(0, 1));
+        } else {
+            std::printf("  ours / cp -r + sync                        %.2fx\n", ratio(0, 1));
+            std::printf("  folder copy alone / cp -r + sync           %.2fx\n", ratio(2, 1));
+        }
         if (canDrop)
             std::printf("  ours / cp -r, sync, drop caches, cmp       %.2fx  (goal below 1x)\n", ratio(0, 3));
         if (m_cold)
@@ -479,6 +526,10 @@ public:
         const QString to = Dest() + QLatin1Char('/') + QLatin1String(s.name);
         QDir(to).removeRecursively();
         QDir().mkpath(to);
+        if (!m_second.isEmpty()) {
+            QDir(SecondOf(to)).removeRecursively();
+            QDir().mkpath(SecondOf(to));
+        }
         ReadOnce(from, to);
         QCoreApplication::processEvents();
         const qint64 idle = StatusKiB("VmRSS:");
@@ -509,7 +560,7 @@ public:
         std::printf("  resident when idle %.1f MB; at the peak of the copy %.1f MB (+%.1f MB)%s, copied in %.3fs\n",
                     idle / 1024.0, atClose.peak / 1024.0, (atClose.peak - idle) / 1024.0,
                     reset ? "" : " (peak since start)", seconds);
-        std::printf("  goal: at most 10 MB above idle\n");
+        std::printf(m_second.isEmpty() ? "  goal: at most 10 MB above idle\n" : "  goal into two destinations: at most 12 MB above idle\n");
         std::printf("  with the trees listing the new files afterwards: %.1f MB (+%.1f MB)\n", peak / 1024.0,
                     (peak - idle) / 1024.0);
         QDir(to).removeRecursively();
@@ -547,12 +598,18 @@ public:
         for (int round = 0; round < m_rounds; ++round) {
             FloorTimes f;
             FloorTimes n;
+            auto targets = [this](const QString& b) {
+                QList<QByteArray> tos{QFile::encodeName(b)};
+                if (!m_second.isEmpty())
+                    tos.append(QFile::encodeName(SecondOf(b)));
+                return tos;
+            };
             auto runFloor = [&](const QString& a, const QString& b) {
-                f = VerifiedCopyFloor(QFile::encodeName(a), QFile::encodeName(b), {2, 4, 8, 16});
+                f = VerifiedCopyFloor(QFile::encodeName(a), targets(b), {2, 4, 8, 16});
                 return f.Total();
             };
             auto runByName = [&](const QString& a, const QString& b) {
-                n = VerifiedCopyFloor(QFile::encodeName(a), QFile::encodeName(b), {2, 4, 8, 16}, true);
+                n = VerifiedCopyFloor(QFile::encodeName(a), targets(b), {2, 4, 8, 16}, true);
                 return n.Total();
             };
             auto runOurs = [this](const QString& a, const QString& b) { return Ours(a, b); };
@@ -621,6 +678,7 @@ public:
 private:
     QString m_root;
     QString m_card;
+    QString m_second;  // a second destination's root, or empty
     int m_rounds;
     bool m_cold;
     CMainDialog m_window;
@@ -635,45 +693,70 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tollivander"));
 
-    int rounds = 5;
-    QString dir;
-    QString card;
-    bool cold = false;
-    int files = 0;
-    qint64 size = 0;
-    bool sparse = false;
-    bool rerun = false;
-    bool memory = false;
-    bool report = false;
-    bool floor = false;
-    QString only;
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
-            rounds = qMax(1, args[++i].toInt());
-        else if (args[i] == QLatin1String("--dir") && i + 1 < args.size())
-            dir = args[++i];
-        else if (args[i] == QLatin1String("--only") && i + 1 < args.size())
-            only = args[++i];
-        else if (args[i] == QLatin1String("--card") && i + 1 < args.size())
-            card = args[++i];
-        else if (args[i] == QLatin1String("--cold"))
-            cold = true;
-        else if (args[i] == QLatin1String("--files") && i + 1 < args.size())
-            files = args[++i].toInt();
-        else if (args[i] == QLatin1String("--size") && i + 1 < args.size())
-            size = args[++i].toLongLong();
-        else if (args[i] == QLatin1String("--sparse"))
-            sparse = true;
-        else if (args[i] == QLatin1String("--rerun"))
-            rerun = true;
-        else if (args[i] == QLatin1String("--memory"))
-            memory = true;
-        else if (args[i] == QLatin1String("--report"))
-            report = true;
-        else if (args[i] == QLatin1String("--floor"))
-            floor = true;
+    // --help and any unknown option print the options and end: the default
+    // run, which drops the page cache as root, is never started by mistake.
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "The Copy command timed against cp -r + sync and a verified copy by hand; "
+        "rounds interleaved, medians of the per-round ratios."));
+    parser.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("These options.")));
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Rounds of each figure (5)."),
+                                          QStringLiteral("N"), QStringLiteral("5"));
+    const QCommandLineOption dirOption(QStringLiteral("dir"), QStringLiteral("Working folder (the temporary folder)."),
+                                       QStringLiteral("PATH"));
+    const QCommandLineOption cardOption(QStringLiteral("card"),
+                                        QStringLiteral("Take the source files from this folder (a mounted card)."),
+                                        QStringLiteral("PATH"));
+    const QCommandLineOption coldOption(QStringLiteral("cold"),
+                                        QStringLiteral("Drop the page cache before every timed run (root)."));
+    const QCommandLineOption onlyOption(QStringLiteral("only"), QStringLiteral("Only this scenario."),
+                                        QStringLiteral("big|small|raw|video"));
+    const QCommandLineOption filesOption(QStringLiteral("files"), QStringLiteral("One scenario of N files..."),
+                                         QStringLiteral("N"));
+    const QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("... of BYTES each."),
+                                        QStringLiteral("BYTES"));
+    const QCommandLineOption sparseOption(QStringLiteral("sparse"),
+                                          QStringLiteral("Also copy a sparse file of just over 4 GiB and compare it."));
+    const QCommandLineOption floorOption(QStringLiteral("floor"),
+                                         QStringLiteral("The whole command against the floor of a verified copy, "
+                                                        "on four workloads."));
+    const QCommandLineOption rerunOption(QStringLiteral("rerun"),
+                                         QStringLiteral("The same 300 x 4 MiB copied again into the same folder."));
+    const QCommandLineOption memoryOption(QStringLiteral("memory"),
+                                          QStringLiteral("Resident memory of a 10 000 x 1 KiB copy over idle."));
+    const QCommandLineOption secondOption(QStringLiteral("second"),
+                                          QStringLiteral("Also copy into this folder, from the same read of the "
+                                                         "card (another file system), in the default run and --floor."),
+                                          QStringLiteral("PATH"));
+    const QCommandLineOption reportOption(QStringLiteral("report"),
+                                          QStringLiteral("Share of the time taken by the pass before the copy, and "
+                                                         "the cost of the line under the bar."));
+    parser.addOptions({roundsOption, dirOption, cardOption, coldOption, onlyOption, filesOption, sizeOption,
+                       sparseOption, floorOption, rerunOption, memoryOption, reportOption, secondOption});
+    if (!parser.parse(app.arguments()) || !parser.positionalArguments().isEmpty()) {
+        const QString why = parser.errorText().isEmpty()
+                                ? QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first())
+                                : parser.errorText();
+        std::fprintf(stderr, "%s\n\n%s", qPrintable(why), qPrintable(parser.helpText()));
+        return 2;
     }
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::printf("%s", qPrintable(parser.helpText()));
+        return 0;
+    }
+
+    const int rounds = qMax(1, parser.value(roundsOption).toInt());
+    const QString dir = parser.value(dirOption);
+    const QString card = parser.value(cardOption);
+    const bool cold = parser.isSet(coldOption);
+    const int files = parser.value(filesOption).toInt();
+    const qint64 size = parser.value(sizeOption).toLongLong();
+    const bool sparse = parser.isSet(sparseOption);
+    const bool rerun = parser.isSet(rerunOption);
+    const bool memory = parser.isSet(memoryOption);
+    const bool report = parser.isSet(reportOption);
+    const bool floor = parser.isSet(floorOption);
+    const QString only = parser.value(onlyOption);
 
     QTemporaryDir temp(dir.isEmpty() ? QDir::tempPath() + QStringLiteral("/bench_copy-XXXXXX")
                                      : dir + QStringLiteral("/bench_copy-XXXXXX"));
@@ -683,7 +766,7 @@ int main(int argc, char** argv)
     }
     std::printf("working in %s\n", qPrintable(temp.path()));
 
-    Bench bench(temp.path(), card, rounds, cold);
+    Bench bench(temp.path(), card, rounds, cold, parser.value(secondOption));
     bool met = true;
     if (report) {
         bench.MeasureReportCost({"small", 10000, 1024});

@@ -4,6 +4,10 @@
 # cold from it inside that cgroup. Root only; everything is undone on exit.
 #
 # Usage: slow_card.sh path/to/bench_copy [MB_PER_SECOND] [bench_copy options...]
+#
+# SLOW_CARD_MEMORY_MB=N also holds the benchmark to N MB of memory (a memory
+# cgroup), too little to keep the card's files in the page cache: a second
+# read of the card then reads the card again, as with a real one.
 set -eu
 bench=${1:?usage: slow_card.sh path/to/bench_copy [MB_PER_SECOND] [options...]}
 shift
@@ -14,7 +18,12 @@ rate=${1:-40}
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/slow-card.XXXXXX")
 loop=
 group=/sys/fs/cgroup/blkio/tollivander-slow-card-$$
+memgroup=
 cleanup() {
+    if [ -n "$memgroup" ] && [ -d "$memgroup" ]; then
+        echo $$ >"$(dirname "$memgroup")/cgroup.procs"
+        rmdir "$memgroup" 2>/dev/null
+    fi
     mountpoint -q "$work/card" && umount "$work/card"
     [ -n "$loop" ] && losetup -d "$loop"
     [ -d "$group" ] && rmdir "$group" 2>/dev/null
@@ -42,6 +51,18 @@ elif [ -f /sys/fs/cgroup/cgroup.controllers ]; then
 else
     echo "slow_card: no block-I/O cgroup to slow the card with" >&2
     exit 2
+fi
+if [ -n "${SLOW_CARD_MEMORY_MB:-}" ]; then
+    if [ -d /sys/fs/cgroup/memory ]; then
+        memgroup=/sys/fs/cgroup/memory/tollivander-slow-card-$$
+        mkdir "$memgroup"
+        echo $((SLOW_CARD_MEMORY_MB * 1024 * 1024)) >"$memgroup/memory.limit_in_bytes"
+        echo $$ >"$memgroup/cgroup.procs"
+    else
+        # One hierarchy: the group that slows the card holds the memory too.
+        echo $((SLOW_CARD_MEMORY_MB * 1024 * 1024)) >"$group/memory.max"
+    fi
+    echo "memory held to $SLOW_CARD_MEMORY_MB MB"
 fi
 echo "card: $loop, reads held to $rate MB/s; disk: $work/disk"
 status=0

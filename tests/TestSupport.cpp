@@ -348,7 +348,7 @@ bool CardImage::Remount(QString* fsckOutput)
     return Mount();
 }
 
-LoggingFuse::LoggingFuse(const QString& folder, Links links, Direct direct)
+LoggingFuse::LoggingFuse(const QString& folder, Links links, Direct direct, bool uncached)
     : TestMount(folder + QStringLiteral("/fuse")),
       m_backing(folder + QStringLiteral("/backing")),
       m_log(folder + QStringLiteral("/calls.log"))
@@ -373,6 +373,8 @@ LoggingFuse::LoggingFuse(const QString& folder, Links links, Direct direct)
         args << QStringLiteral("--no-links");
     if (direct == keepDirect)
         args << QStringLiteral("--keep-direct");
+    if (uncached)
+        args << QStringLiteral("--direct-io");
     m_daemon = std::make_unique<QProcess>();
     m_daemon->setProcessChannelMode(QProcess::MergedChannels);
     m_daemon->start(python, args);

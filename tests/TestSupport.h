@@ -122,8 +122,11 @@ public:
     // (EINVAL), as in a plain pass-through that hands the flag on to a
     // backing file it reads into unaligned buffers, on any backing folder.
     enum Direct { dropDirect, keepDirect };
-    // The backing folder and the mount point go into `folder`.
-    explicit LoggingFuse(const QString& folder, Links links = withLinks, Direct direct = dropDirect);
+    // The backing folder and the mount point go into `folder`. With
+    // `uncached`, nothing of its files stays in the page cache: every read
+    // reaches the program and its log.
+    explicit LoggingFuse(const QString& folder, Links links = withLinks, Direct direct = dropDirect,
+                         bool uncached = false);
     ~LoggingFuse() override;
 
     struct Call {

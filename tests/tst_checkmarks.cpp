@@ -9,7 +9,9 @@
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
 
+#include <QHelpEvent>
 #include <QPushButton>
+#include <QToolTip>
 #include <QScopeGuard>
 #include <QtTest>
 
@@ -98,7 +100,7 @@ QPoint PointOn(CTreeCtrl* tree, HTREEITEM item, Part part)
     return {};
 }
 
-void Click(CTreeCtrl* tree, HTREEITEM item, Part part)
+void Click(CTreeCtrl* tree, HTREEITEM item, Part part, Qt::KeyboardModifiers modifiers = {})
 {
     if (part == SpaceKey) {
         tree->setFocus();
@@ -110,7 +112,7 @@ void Click(CTreeCtrl* tree, HTREEITEM item, Part part)
     QVERIFY(tree->viewport()->rect().contains(point));
     if (part == Below)
         QVERIFY(!tree->HitTest(point));
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, modifiers, point);
 }
 
 const QStringList kSmallTree = {"0 c:", "1 A", "2 A1", "3 A1x", "2 A2", "1 B", "2 B1", "1 C", "0 d:", "1 D1"};
@@ -134,6 +136,9 @@ private Q_SLOTS:
     void destinationClicks_data();
     void destinationClicks();
     void sourceClicksOnlyToggle();
+    void ctrlChecksSeveral_data();
+    void ctrlChecksSeveral();
+    void copyButtonTipNamesTheDestinations();
 
 private:
     CTreeCtrl* Tree(int id) const { return m_dialog.GetTree(id); }
@@ -391,6 +396,76 @@ void tst_CheckMarks::sourceClicksOnlyToggle()
     QCOMPARE(Checked(tree), QStringList({"B"}));
     Click(tree, Find(tree, QStringLiteral("C")), SpaceKey);
     QCOMPARE(Checked(tree), QStringList({"B", "C"}));
+}
+
+// Ctrl on the box, or Ctrl+Space on the focused item, adds the item to the
+// checked destinations or takes it from them; without Ctrl one mark remains.
+void tst_CheckMarks::ctrlChecksSeveral_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("ctrl");
+    QTest::addColumn<bool>("bySpace");
+    QTest::addColumn<QStringList>("after");
+
+    for (bool bySpace : {false, true}) {
+        const char* how = bySpace ? "Space" : "click";
+        QTest::addRow("ctrl %s adds", how) << QStringList{"A"} << "d:" << true << bySpace << QStringList{"A", "d:"};
+        QTest::addRow("ctrl %s adds a third", how)
+            << QStringList{"A", "C"} << "B1" << true << bySpace << QStringList{"A", "B1", "C"};
+        QTest::addRow("ctrl %s takes away", how)
+            << QStringList{"A", "C"} << "A" << true << bySpace << QStringList{"C"};
+        QTest::addRow("ctrl %s takes the last away", how) << QStringList{"C"} << "C" << true << bySpace << QStringList();
+        QTest::addRow("plain %s keeps one", how)
+            << QStringList{"A", "C"} << "B1" << false << bySpace << QStringList{"B1"};
+        QTest::addRow("plain %s on a checked one keeps it alone", how)
+            << QStringList{"A", "C"} << "C" << false << bySpace << QStringList{"C"};
+    }
+}
+
+void tst_CheckMarks::ctrlChecksSeveral()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, target);
+    QFETCH(bool, ctrl);
+    QFETCH(bool, bySpace);
+    QFETCH(QStringList, after);
+    CTreeCtrl* tree = Tree(IDC_DEST_TREE);
+    Prepare(tree, before);
+    tree->Expand(Find(tree, QStringLiteral("B")), TVE_EXPAND);
+    const HTREEITEM item = Find(tree, target);
+    const Qt::KeyboardModifiers modifiers = ctrl ? Qt::ControlModifier : Qt::NoModifier;
+
+    if (bySpace) {
+        tree->SelectItem(item);
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Space, modifiers);
+    } else {
+        Click(tree, item, CheckBox, modifiers);
+    }
+
+    QCOMPARE(Checked(tree), after);
+    QCOMPARE(tree->GetSelectedItem(), item);
+}
+
+void tst_CheckMarks::copyButtonTipNamesTheDestinations()
+{
+    CTreeCtrl* tree = Tree(IDC_DEST_TREE);
+    Prepare(tree, {});
+    QWidget* copy = m_dialog.GetDlgItem(IDC_COPY);
+    auto tip = [copy] {
+        QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), copy->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(copy, &event);
+        QToolTip::hideText();
+        return copy->toolTip();
+    };
+    QCOMPARE(tip(), QStringLiteral("Copy"));
+    Click(tree, Find(tree, QStringLiteral("A2")), CheckBox);
+    QCOMPARE(tip(), QStringLiteral("Copy into c:\\A\\A2"));
+    Click(tree, Find(tree, QStringLiteral("d:")), CheckBox, Qt::ControlModifier);
+    QCOMPARE(tip(), QStringLiteral("Copy into c:\\A\\A2 and d:"));
+    Click(tree, Find(tree, QStringLiteral("C")), CheckBox, Qt::ControlModifier);
+    QCOMPARE(tip(), QStringLiteral("Copy into c:\\A\\A2, c:\\C and d:"));
 }
 
 QTEST_MAIN(tst_CheckMarks)

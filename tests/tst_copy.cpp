@@ -788,7 +788,7 @@ void tst_Copy::sourceMajorOrder_data()
                        "read e:\\B\\b.jpg", "list d:\\X", "list e:\\B"};
     QTest::newRow("one source, two destinations")
         << QStringList{"d:\\A"} << QStringList{"d:\\X", "e:\\Y"}
-        << QStringList{"read d:\\A\\a.jpg", "list d:\\X", "read d:\\A\\a.jpg", "list e:\\Y", "list d:\\A"};
+        << QStringList{"read d:\\A\\a.jpg", "list d:\\X", "list e:\\Y", "list d:\\A"};
 }
 
 void tst_Copy::sourceMajorOrder()
@@ -841,11 +841,11 @@ void tst_Copy::nestedCheckedItems()
 
     w.Copy();
 
-    // S holds only the folder A, which its copies pass over: A is copied in
+    // S holds only the folder A, which its copy passes over: A is copied in
     // its own turn.
     QCOMPARE(w.boxes.texts(), QStringList());
     QCOMPARE(w.log, (QStringList{"list d:\\X", "list d:\\X\\Y", "list e:\\S",
-                                 "read e:\\S\\A\\a.jpg", "list d:\\X", "read e:\\S\\A\\a.jpg",
+                                 "read e:\\S\\A\\a.jpg", "list d:\\X",
                                  "list d:\\X\\Y", "list e:\\S\\A"}));
     QCOMPARE(w.fx.read('d', QStringLiteral("X/a.jpg")), QByteArray("a"));
     QCOMPARE(w.fx.read('d', QStringLiteral("X/Y/a.jpg")), QByteArray("a"));

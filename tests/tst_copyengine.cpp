@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <sys/mount.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -39,6 +41,13 @@ public:
     {
         calls << (error == CopyError::source ? QStringLiteral("source error ") : QStringLiteral("dest error ")) + path;
     }
+    void DestinationStopped(const QString& folder, const CFileException* error) override
+    {
+        calls << QStringLiteral("stopped %1 %2").arg(folder, error ? error->GetErrorMessage() : QString());
+    }
+    void SourceCopied(const QString& path, const CFileStatus&) override { sourcesCopied << path; }
+
+    QStringList sourcesCopied;
 };
 
 QByteArray Noise(int size, quint32 seed)
@@ -157,6 +166,8 @@ private Q_SLOTS:
     void unreadableComparisonFails();
     void fuseDestinationIsFlushed_data();
     void fuseDestinationIsFlushed();
+    void oneReadIntoTwoFileSystems();
+    void fullDestinationStopsAlone();
     void twoCopiesAtOnce_data();
     void twoCopiesAtOnce();
     void directReadsRefused();
@@ -214,7 +225,8 @@ void tst_CopyEngine::badCopyEndsTheCommand()
     FolderCopy copy(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"), observer);
     QVERIFY(!copy.Run());
 
-    QCOMPARE(observer.calls.last(), QStringLiteral("dest error d:\\X\\b"));
+    QCOMPARE(observer.calls.mid(observer.calls.size() - 2),
+             (QStringList{"dest error d:\\X\\b", "stopped d:\\X "}));
     // The copies stay: the card still holds the originals, and the message
     // names the one to distrust.
     QCOMPARE(fx.list('d', QStringLiteral("X")), (QStringList{"a", "b"}));
@@ -389,6 +401,118 @@ void tst_CopyEngine::fuseDestinationIsFlushed()
     qInfo("%lld files copied: %d fsync of them, %lld fsync of a folder, %lld fsync in all, %lld reads",
           qint64(card.size()), fileSyncs, qint64(count(QStringLiteral("fsyncdir"))),
           qint64(count(QStringLiteral("fsync"))), qint64(count(QStringLiteral("read"))));
+}
+
+// A card that nothing is cached of (a FUSE file system without a page
+// cache, whose program logs every read) copied into a folder on the disk and
+// one on a tmpfs at once: each file is read as often as for one destination,
+// every copy holds the card's bytes, and each card file is told copied once.
+void tst_CopyEngine::oneReadIntoTwoFileSystems()
+{
+    ConfigFixture config;
+    QTemporaryDir work;
+    QVERIFY2(work.isValid(), qPrintable(work.errorString()));
+    LoggingFuse card(work.path(), LoggingFuse::withLinks, LoggingFuse::dropDirect, true);
+    if (!card.isMounted())
+        QSKIP(qPrintable(card.skipReason()));
+    // Beside the test program, on the disk whatever TMPDIR is.
+    QTemporaryDir disk(QCoreApplication::applicationDirPath() + QStringLiteral("/disk-XXXXXX"));
+    QTemporaryDir ram;
+    QVERIFY(disk.isValid() && ram.isValid());
+    if (::mount("tmpfs", QFile::encodeName(ram.path()).constData(), "tmpfs", 0, "size=64m") != 0)
+        QSKIP("this system does not let a tmpfs be mounted");
+    const auto unmount = qScopeGuard([&] { ::umount(QFile::encodeName(ram.path()).constData()); });
+    DriveTable::SetDrives({{'c', QFile::encodeName(disk.path()), DRIVE_FIXED},
+                           {'e', QFile::encodeName(card.mountPoint()), DRIVE_REMOVABLE},
+                           {'f', QFile::encodeName(ram.path()), DRIVE_RAMDISK}});
+    // Small files, made ahead, and large ones, written straight to the disk.
+    QMap<QString, QByteArray> files;
+    for (int i = 0; i < 40; ++i)
+        files.insert(CardName(i + 1), Noise(i == 0 ? 0 : 2000 + 97 * i, quint32(i + 1)));
+    files.insert(CardName(41), Noise((3 << 20) + 7, 41));
+    files.insert(CardName(42), Noise(300000, 42));
+    // Whole pieces of it straight to the disk, where the tmpfs takes them
+    // through its cache.
+    files.insert(CardName(43), Noise((9 << 20) + 5, 43));
+    QVERIFY(QDir().mkpath(card.mountPoint() + QStringLiteral("/S")));
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        QFile out(card.mountPoint() + QStringLiteral("/S/") + it.key());
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(it.value()) == it.value().size());
+    }
+    for (const QString& folder : {disk.path() + QStringLiteral("/One"), disk.path() + QStringLiteral("/Two"),
+                                  ram.path() + QStringLiteral("/Two")})
+        QVERIFY(QDir().mkpath(folder));
+    auto readsOfCard = [&] {
+        QHash<quint64, int> reads;
+        for (const LoggingFuse::Call& call : card.Calls()) {
+            if (call.call == QLatin1String("read"))
+                ++reads[call.inode];
+        }
+        return reads;
+    };
+
+    RecordingObserver one;
+    QVERIFY(FolderCopy(QStringLiteral("e:\\S"), QStringLiteral("c:\\One"), one).Run());
+    const QHash<quint64, int> afterOne = readsOfCard();
+    RecordingObserver two;
+    FolderCopy copy(QStringLiteral("e:\\S"), QStringList{"c:\\Two", "f:\\Two"}, two);
+    QVERIFY(copy.Run());
+    const QHash<quint64, int> afterTwo = readsOfCard();
+
+    QCOMPARE(two.calls.filter(QStringLiteral("error")), QStringList());
+    QCOMPARE(copy.StoppedDestinations(), QStringList());
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        const quint64 inode = card.InodeOf(QStringLiteral("S/") + it.key());
+        const int forOne = afterOne.value(inode);
+        const int forTwo = afterTwo.value(inode) - forOne;
+        QVERIFY2(it.value().isEmpty() || forOne > 0, qPrintable(it.key()));
+        QVERIFY2(forTwo == forOne, qPrintable(QStringLiteral("%1 read %2 times for two destinations, %3 for one")
+                                                  .arg(it.key()).arg(forTwo).arg(forOne)));
+        QCOMPARE(ReadFile(disk.path() + QStringLiteral("/Two/") + it.key()), it.value());
+        QCOMPARE(ReadFile(ram.path() + QStringLiteral("/Two/") + it.key()), it.value());
+    }
+    QCOMPARE(Names(disk.path() + QStringLiteral("/Two")), QStringList(files.keys()));
+    QCOMPARE(Names(ram.path() + QStringLiteral("/Two")), QStringList(files.keys()));
+    QCOMPARE(two.sourcesCopied.size(), files.size());
+    QCOMPARE(QSet<QString>(two.sourcesCopied.begin(), two.sourcesCopied.end()).size(), files.size());
+    // Both destinations flushed, then every copy of both checked.
+    QCOMPARE(two.calls.filter(QStringLiteral("checking")), QStringList{QStringLiteral("checking %1").arg(2 * files.size())});
+}
+
+// A destination that fills up half-way is named and stops; the other gets
+// every file, flushed and checked, and what the full one holds is checked.
+void tst_CopyEngine::fullDestinationStopsAlone()
+{
+    DriveFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    for (int i = 1; i <= 20; ++i)
+        QVERIFY(fx.makeFile('e', QStringLiteral("S/") + CardName(i), Noise(i == 15 ? (2 << 20) : 5000, quint32(i))));
+    QVERIFY(fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(fx.makeDir('c', QStringLiteral("Y")));
+    // On whichever thread writes the file.
+    CFile::SetFaultHook([](CFile::Step step, const QString& path) {
+        if (step != CFile::Step::write || !path.startsWith(QLatin1String("d:\\X\\")))
+            return 0;
+        return path.mid(5) >= CardName(10) ? ENOSPC : 0;
+    });
+
+    RecordingObserver observer;
+    FolderCopy copy(QStringLiteral("e:\\S"), QStringList{"d:\\X", "c:\\Y"}, observer);
+    QVERIFY(copy.Run());
+
+    QCOMPARE(copy.StoppedDestinations(), QStringList{"d:\\X"});
+    QCOMPARE(observer.calls.filter(QStringLiteral("stopped")),
+             QStringList{QStringLiteral("stopped d:\\X Disk full while accessing d:\\X\\%1.").arg(CardName(10))});
+    QCOMPARE(observer.calls.filter(QStringLiteral("error")), QStringList());
+    QStringList first9;
+    for (int i = 1; i <= 9; ++i)
+        first9 << CardName(i);
+    QCOMPARE(fx.list('d', QStringLiteral("X")), first9);
+    QCOMPARE(fx.list('c', QStringLiteral("Y")).size(), 20);
+    for (int i = 1; i <= 20; ++i)
+        QCOMPARE(fx.read('c', QStringLiteral("Y/") + CardName(i)), Noise(i == 15 ? (2 << 20) : 5000, quint32(i)));
+    // The nine the full one holds are flushed and checked too: they count.
+    QCOMPARE(observer.calls.filter(QStringLiteral("checking")), QStringList{QStringLiteral("checking 29")});
 }
 
 void tst_CopyEngine::twoCopiesAtOnce_data()

@@ -20,6 +20,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <optional>
+
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,6 +155,8 @@ private Q_SLOTS:
     void notification();
     void notificationWhenDeclined();
     void recordCheckedByXxhsum();
+    void verdictCountsDisks_data();
+    void verdictCountsDisks();
     void stopInTheMiddleOfAFolder_data();
     void stopInTheMiddleOfAFolder();
     void filesOutsideAskedFirst_data();
@@ -870,4 +874,103 @@ void tst_CopyReport::linksOnTheCardAreNeverFollowed()
 }
 
 QTEST_MAIN(tst_CopyReport)
+// Into two destinations: the verdict counts the disks that hold every file,
+// two folders on one disk as one, and names a destination that filled up
+// half-way while the other got every file.
+void tst_CopyReport::verdictCountsDisks_data()
+{
+    QTest::addColumn<QString>("backup");     // the second destination
+    QTest::addColumn<qint64>("backupRoom");  // of the tmpfs f:, 0 for none
+    QTest::addColumn<QStringList>("lines");
+
+    const QString card = QStringLiteral("3 files (1.2 MB) copied to ");
+    QTest::newRow("the disk and a tmpfs")
+        << "f:\\Backup" << qint64(8 << 20)
+        << QStringList{card + "d:\\Shoot and f:\\Backup and checked: every file is on 2 disks.",
+                       "The card can be erased."};
+    QTest::newRow("two folders on one disk")
+        << "d:\\Backup" << qint64(0)
+        << QStringList{card + "d:\\Backup and d:\\Shoot and checked: every file is on 1 disk.",
+                       "The card can be erased."};
+    QTest::newRow("the backup fills up half-way")
+        << "f:\\Backup" << qint64(600 << 10)
+        << QStringList{card + "d:\\Shoot and checked: every file is on 1 disk.",
+                       "Not copied to f:\\Backup: The disk is full: there was no room left for f:\\Backup\\IMG_0002.JPG.",
+                       "Do not erase the card."};
+}
+
+void tst_CopyReport::verdictCountsDisks()
+{
+    QFETCH(QString, backup);
+    QFETCH(qint64, backupRoom);
+    QFETCH(QStringList, lines);
+    NotificationServer& server = NotificationServer::Instance();
+    if (!server.isValid())
+        QSKIP(qPrintable(server.skipReason()));
+    std::optional<SmallVolume> volume;
+    if (backupRoom > 0) {
+        volume.emplace(backupRoom);
+        if (!volume->skipReason().isEmpty())
+            QSKIP(qPrintable(volume->skipReason()));
+    }
+    server.clear();
+    Window w;
+    QList<QByteArray> card;
+    for (int i = 1; i <= 3; ++i) {
+        card << Pattern(400 * 1000, i);
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_000%1.JPG").arg(i), card.last()));
+    }
+    QList<Drive> drives{{'d', QFile::encodeName(w.fx.native('d')), DRIVE_FIXED},
+                        {'e', QFile::encodeName(w.fx.native('e')), DRIVE_REMOVABLE}};
+    if (volume)
+        drives.append({'f', QFile::encodeName(volume->path()), DRIVE_REMOVABLE});
+    DriveTable::SetDrives(drives);
+    UpdateDriveItems(w.destTree);
+    auto native = [&](const QString& item) {
+        const QString relative = item.mid(3).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        return item.startsWith(QLatin1Char('f')) ? volume->path() + QLatin1Char('/') + relative
+                                                 : w.fx.native('d', relative);
+    };
+    QVERIFY(QDir().mkpath(native(QStringLiteral("d:\\Shoot"))));
+    QVERIFY(QDir().mkpath(native(backup)));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\Shoot")));
+    QVERIFY(w.Check(w.destTree, backup));
+    QStringList texts;
+    SetMessageBoxHook([&](const MessageBoxRequest& box) {
+        texts << box.text;
+        return box.text.endsWith(QLatin1String("Copy anyway?")) ? int(IDYES) : 1;
+    });
+
+    w.Copy();
+
+    QTRY_COMPARE(server.received().size(), 1);
+    const QStringList body = server.received().first().body.split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        QVERIFY2(body.contains(line), qPrintable(body.join(QLatin1Char('\n'))));
+    for (int i = 1; i <= 3; ++i)
+        QCOMPARE(w.fx.read('d', QStringLiteral("Shoot/IMG_000%1.JPG").arg(i)), card[i - 1]);
+    // The record lists every checked copy, of each destination.
+    const QString recordLine = body.filter(QStringLiteral("Record of the checked copies: ")).value(0);
+    QFile record(recordLine.mid(recordLine.indexOf(QLatin1String(": ")) + 2));
+    QVERIFY2(record.open(QIODevice::ReadOnly), qPrintable(recordLine));
+    const int recorded = int(record.readAll().count('\n'));
+    if (lines.last() == QLatin1String("The card can be erased.")) {
+        QCOMPARE(recorded, 6);
+        QCOMPARE(texts, QStringList());
+        for (int i = 1; i <= 3; ++i) {
+            QFile copy(native(backup) + QStringLiteral("/IMG_000%1.JPG").arg(i));
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), card[i - 1]);
+        }
+        return;
+    }
+    // Asked first, then told once the backup was full; the copy went on.
+    QCOMPARE(texts.size(), 2);
+    QVERIFY(texts.first().endsWith(QLatin1String("Copy anyway?")));
+    QCOMPARE(texts.last(), lines.at(1).mid(lines.at(1).indexOf(QLatin1String(": ")) + 2));
+    QCOMPARE(Names(native(backup)), QStringList{"IMG_0001.JPG"});
+    QCOMPARE(recorded, 3 + 1);
+}
+
 #include "tst_copyreport.moc"

@@ -156,6 +156,8 @@ private Q_SLOTS:
     void closing_data();
     void closing();
     void lastToCloseWins();
+    void checkedDestinationsRemembered_data();
+    void checkedDestinationsRemembered();
     void cameraScan_data();
     void cameraScan();
     void rememberedPathGone_data();
@@ -435,11 +437,14 @@ void tst_Startup::closingWithEscapedNames()
         const HTREEITEM item = FindItemByPath(dest, path);
         QVERIFY(item);
         QVERIFY(dest->SelectItem(item));
+        ClearChecks(dest);
+        QVERIFY(dest->SetCheck(item, true));
         QTest::keyClick(&dlg, Qt::Key_Escape);
         QVERIFY(!dlg.isVisible());
     }
 
-    // The next start opens on that very folder, not on its parent.
+    // The next start opens on that very folder, not on its parent, and checks
+    // that very folder again.
     CMainDialog next;
     QVERIFY(next.Create());
     QCOMPARE(SelectedPath(next, IDC_DEST_TREE), path);
@@ -593,6 +598,77 @@ void tst_Startup::lastToCloseWins()
     QCOMPARE(StoredValue(config), QVariant(QStringLiteral("e:")));
     QTest::keyClick(&first, Qt::Key_Escape);
     QCOMPARE(StoredValue(config), QVariant(QStringLiteral("d:")));
+}
+
+// Checked by Ctrl+click on the real window, remembered at close, and checked
+// again at the next start where their volume is mounted and they are there.
+void tst_Startup::checkedDestinationsRemembered_data()
+{
+    QTest::addColumn<QString>("dropAtRestart");
+    QTest::addColumn<QString>("removeAtRestart");  // a folder gone meanwhile
+    QTest::addColumn<QStringList>("checkedAfter");
+
+    const QString shoot = QStringLiteral("d:\\Pictures\\Shoot");
+    const QString backup = QStringLiteral("e:\\Backup\\Shoot");
+    QTest::newRow("both there") << QString() << QString() << QStringList{shoot, backup};
+    QTest::newRow("backup disk not mounted") << QStringLiteral("e") << QString() << QStringList{shoot};
+    QTest::newRow("backup folder gone") << QString() << QStringLiteral("Backup/Shoot") << QStringList{shoot};
+}
+
+void tst_Startup::checkedDestinationsRemembered()
+{
+    QFETCH(QString, dropAtRestart);
+    QFETCH(QString, removeAtRestart);
+    QFETCH(QStringList, checkedAfter);
+
+    ConfigFixture config;
+    DriveFixture fx;
+    QVERIFY(fx.makeDir('d', QStringLiteral("Pictures/Shoot")));
+    QVERIFY(fx.makeDir('e', QStringLiteral("Backup/Shoot")));
+    QVERIFY(MakeStore(config, StoreKind::File, IniWithPath(QStringLiteral("d:\\Pictures\\Shoot"))));
+    MessageBoxRecorder boxes;
+    auto checked = [](CMainDialog& dlg) {
+        CTreeCtrl* tree = dlg.GetTree(IDC_DEST_TREE);
+        QStringList paths;
+        for (HTREEITEM item : CollectCheckedItems(tree))
+            paths.append(GetItemPath(tree, item));
+        return paths;
+    };
+
+    {
+        CMainDialog dlg;
+        QVERIFY(dlg.Create());
+        // An older store names only the selected destination, which is checked.
+        QCOMPARE(checked(dlg), QStringList{QStringLiteral("d:\\Pictures\\Shoot")});
+        CTreeCtrl* dest = dlg.GetTree(IDC_DEST_TREE);
+        const HTREEITEM e = FindItemByPath(dest, QStringLiteral("e:"));
+        RefreshFolder(dest, e, false);
+        RefreshFolder(dest, FindItemByPath(dest, QStringLiteral("e:\\Backup")), false);
+        const HTREEITEM backup = FindItemByPath(dest, QStringLiteral("e:\\Backup\\Shoot"));
+        QVERIFY(backup);
+        QVERIFY(dest->SelectItem(FindItemByPath(dest, QStringLiteral("d:\\Pictures\\Shoot"))));
+        dest->EnsureVisible(backup);
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        const QRect box = TreeProbe::HitRect(dest, backup, TVHT_ONITEMSTATEICON);
+        QVERIFY(!box.isEmpty());
+        QTest::mouseClick(dest->viewport(), Qt::LeftButton, Qt::ControlModifier, box.center());
+        QCOMPARE(checked(dlg), QStringList({QStringLiteral("d:\\Pictures\\Shoot"), QStringLiteral("e:\\Backup\\Shoot")}));
+        QVERIFY(dest->SelectItem(FindItemByPath(dest, QStringLiteral("d:\\Pictures\\Shoot"))));
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QVERIFY(!dlg.isVisible());
+    }
+
+    DropDrives(dropAtRestart);
+    if (!removeAtRestart.isEmpty())
+        QVERIFY(QDir(fx.native('e', removeAtRestart)).removeRecursively());
+    CMainDialog next;
+    QVERIFY(next.Create());
+    QCOMPARE(SelectedPath(next, IDC_DEST_TREE), QStringLiteral("d:\\Pictures\\Shoot"));
+    QCOMPARE(checked(next), checkedAfter);
+    // None checked out of sight.
+    for (HTREEITEM item : CollectCheckedItems(next.GetTree(IDC_DEST_TREE)))
+        QVERIFY(IsShown(next.GetTree(IDC_DEST_TREE), item));
+    QCOMPARE(boxes.texts(), QStringList());
 }
 
 void tst_Startup::cameraScan_data()

@@ -231,6 +231,46 @@
         <source>All %L1 files (%2) were already in %3 and match the card.</source>
         <translation>Alle %L1 Dateien (%2) waren bereits in %3 und stimmen mit der Karte überein.</translation>
     </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>%1 and %2</source>
+        <translation>%1 und %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>1 file (%1) copied to %2 and checked: it is on %n disk.</source>
+        <translation>
+            <numerusform>1 Datei (%1) nach %2 kopiert und geprüft: Sie ist auf %n Datenträger.</numerusform>
+            <numerusform>1 Datei (%1) nach %2 kopiert und geprüft: Sie ist auf %n Datenträgern.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>1 file (%1) copied to %2 and checked: it is on %n disks.</source>
+        <translation>
+            <numerusform>1 Datei (%1) nach %2 kopiert und geprüft: Sie ist auf %n Datenträger.</numerusform>
+            <numerusform>1 Datei (%1) nach %2 kopiert und geprüft: Sie ist auf %n Datenträgern.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%L1 files (%2) copied to %3 and checked: every file is on %n disk.</source>
+        <translation>
+            <numerusform>%L1 Dateien (%2) nach %3 kopiert und geprüft: Jede Datei ist auf %n Datenträger.</numerusform>
+            <numerusform>%L1 Dateien (%2) nach %3 kopiert und geprüft: Jede Datei ist auf %n Datenträgern.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%L1 files (%2) copied to %3 and checked: every file is on %n disks.</source>
+        <translation>
+            <numerusform>%L1 Dateien (%2) nach %3 kopiert und geprüft: Jede Datei ist auf %n Datenträger.</numerusform>
+            <numerusform>%L1 Dateien (%2) nach %3 kopiert und geprüft: Jede Datei ist auf %n Datenträgern.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Not copied to %1: %2</source>
+        <translation>Nicht nach %1 kopiert: %2</translation>
+    </message>
 </context>
 <context>
     <name>CopyCommand</name>
@@ -327,6 +367,10 @@
     <message>
         <source>The disk could not be written at %1: it may be failing.</source>
         <translation>Der Datenträger konnte bei %1 nicht beschrieben werden: Er ist vielleicht defekt.</translation>
+    </message>
+    <message>
+        <source>Copy into %1</source>
+        <translation>In %1 kopieren</translation>
     </message>
 </context>
 <context>

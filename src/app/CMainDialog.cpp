@@ -95,6 +95,7 @@ void CMainDialog::CreateControls()
             const QString copy = tr("Copy");
             m_copyButton->setAccessibleName(copy);
             m_copyButton->setToolTip(copy);
+            m_copyButton->installEventFilter(this);  // its tooltip names the checked destinations
             m_copyButton->SetCaption(copy);
             connect(m_copyButton, &QAbstractButton::clicked, this, [this, id = item.id] { SendCommand(id); });
             return m_copyButton;
@@ -485,6 +486,14 @@ void CMainDialog::contextMenuEvent(QContextMenuEvent* event)
     // to programs: on a right-click in the window's empty area.
     if (childAt(event->pos()) == nullptr)
         ShowSystemMenu(event->globalPos());
+}
+
+bool CMainDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // Made when it is to be shown: check marks change with every click.
+    if (watched == m_copyButton && event->type() == QEvent::ToolTip)
+        m_copyButton->setToolTip(CopyCommand::CopyButtonTip(GetTree(IDC_DEST_TREE)));
+    return QDialog::eventFilter(watched, event);
 }
 
 void CMainDialog::ShowSystemMenu(const QPoint& globalPos)

@@ -1,9 +1,19 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 // The destination selected when the window last closed: one string per user,
 // "Path" of kestu/Tollivander. When it is absent or not usable, the user's
 // pictures folder, else the home folder, else "c:".
 QString ReadRememberedPath();
 void StoreRememberedPath(const QString& path);
+
+// The destinations checked when the window last closed, beside it under
+// "Checked", each in the exact form of its names' bytes. None when nothing
+// was stored (an older program's file): the selected one is checked then.
+std::optional<QStringList> ReadRememberedChecked();
+// The selected destination and the checked ones, in one write.
+void StoreRememberedDestinations(const QString& selected, const QStringList& checked);

@@ -26,6 +26,9 @@ namespace {
 const QString kFirstDrive = QStringLiteral("c:");
 const QString kPathValue = QStringLiteral("Path");
 const QString kNativePathValue = QStringLiteral("NativePath");
+const QString kCheckedValue = QStringLiteral("Checked");
+// More checked destinations than this are no list the program stored.
+constexpr qsizetype kMaxChecked = 64;
 // Longer stored paths are refused: no item path the program stores is
 // longer.
 constexpr qsizetype kMaxPathLength = 259;
@@ -123,18 +126,68 @@ QString ReadRememberedPath()
     return path;
 }
 
-void StoreRememberedPath(const QString& path)
+namespace {
+
+// A path that the file holds as text is stored exactly as it always was;
+// one with escaped bytes also in an exact form beside it.
+void WritePath(QSettings& settings, const QString& path)
 {
-    // A path that the file holds as text is stored exactly as it always was;
-    // one with escaped bytes also in an exact form beside it.
     const QString text = TextForm(path);
     const QString native = text == path ? QString() : NativeForm(path);
+    settings.setValue(kPathValue, text);
+    if (native.isEmpty())
+        settings.remove(kNativePathValue);
+    else
+        settings.setValue(kNativePathValue, native);
+}
+
+// Every checked destination at start: those on a volume mounted now, each
+// exactly the folder it was (never a folder above one that is gone).
+void CheckRemembered(CTreeCtrl* destTree, const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        const HTREEITEM item = RevealPath(destTree, path);
+        if (item && GetItemPath(destTree, item) == path) {
+            destTree->SetCheck(item, true);
+            destTree->EnsureVisible(item);  // no destination checked unseen
+        }
+    }
+}
+
+}  // namespace
+
+void StoreRememberedPath(const QString& path)
+{
+    UserSettings::Update([&](QSettings& settings) { WritePath(settings, path); });
+}
+
+std::optional<QStringList> ReadRememberedChecked()
+{
+    const auto settings = UserSettings::Open();
+    if (!settings || settings->status() != QSettings::NoError || !settings->contains(kCheckedValue))
+        return std::nullopt;
+    const QStringList stored = settings->value(kCheckedValue).toStringList();
+    QStringList paths;
+    for (const QString& form : stored.mid(0, kMaxChecked)) {
+        const QString path = FromNativeForm(form);
+        if (path.size() <= kMaxPathLength && IsDriveSpec(path) && !paths.contains(path))
+            paths.append(path);
+    }
+    return paths;
+}
+
+void StoreRememberedDestinations(const QString& selected, const QStringList& checked)
+{
+    QStringList forms;
+    for (const QString& path : checked) {
+        const QString form = NativeForm(path);
+        if (!form.isEmpty())
+            forms.append(form);
+    }
     UserSettings::Update([&](QSettings& settings) {
-        settings.setValue(kPathValue, text);
-        if (native.isEmpty())
-            settings.remove(kNativePathValue);
-        else
-            settings.setValue(kNativePathValue, native);
+        if (!selected.isEmpty())
+            WritePath(settings, selected);
+        settings.setValue(kCheckedValue, forms);
     });
 }
 
@@ -144,11 +197,15 @@ void CMainDialog::InitTrees()
 
     CTreeCtrl* destTree = GetTree(IDC_DEST_TREE);
     destTree->SetImageList(&m_imageList);
+    const std::optional<QStringList> checked = ReadRememberedChecked();
     if (const HTREEITEM item = BuildPathTree(destTree, remembered)) {
         destTree->Expand(item, TVE_EXPAND);
+        if (checked)
+            CheckRemembered(destTree, *checked);
+        else
+            destTree->SetCheck(item, true);
         destTree->EnsureVisible(item);
         destTree->SelectItem(item);
-        destTree->SetCheck(item, true);
     }
 
     const QString camera = StartCameraFolder().isEmpty() ? FindCameraFolder() : StartCameraFolder();
@@ -229,7 +286,11 @@ void CMainDialog::OnDrivesChanged()
 void CMainDialog::OnCancel()
 {
     CTreeCtrl* destTree = GetTree(IDC_DEST_TREE);
-    if (const HTREEITEM item = destTree->GetSelectedItem())
-        StoreRememberedPath(GetItemPath(destTree, item));
+    QStringList checked;
+    for (HTREEITEM item : CollectCheckedItems(destTree))
+        checked.append(GetItemPath(destTree, item));
+    const HTREEITEM selected = destTree->GetSelectedItem();
+    if (selected || !checked.isEmpty())
+        StoreRememberedDestinations(selected ? GetItemPath(destTree, selected) : QString(), checked);
     EndDialog(IDCANCEL);
 }

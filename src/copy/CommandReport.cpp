@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QSet>
 
 namespace {
 
@@ -36,6 +37,45 @@ QString Named(const QStringList& paths)
 }
 
 }  // namespace
+
+QString JoinedList(const QStringList& items)
+{
+    if (items.size() < 2)
+        return items.join(QString());
+    QString text = items.first();
+    for (qsizetype i = 1; i + 1 < items.size(); ++i)
+        text = QCoreApplication::translate("CommandReport", "%1, %2").arg(text, items.at(i));
+    return QCoreApplication::translate("CommandReport", "%1 and %2").arg(text, items.last());
+}
+
+bool CommandReport::OnlyDestinationsFailed() const
+{
+    return failures > 0 && failures == destinationFailures && !WholeDestinations().isEmpty();
+}
+
+QStringList CommandReport::WholeDestinations() const
+{
+    QStringList whole;
+    for (const QString& path : destinationPaths) {
+        if (!failedDestinations.contains(path) && checkedIn.value(path) == files)
+            whole.append(path);
+    }
+    return whole;
+}
+
+int CommandReport::WholeDisks() const
+{
+    QSet<quint64> disks;
+    int unknown = 0;
+    for (const QString& path : WholeDestinations()) {
+        const quint64 disk = destinationDisks.value(destinationPaths.indexOf(path));
+        if (disk == 0)
+            ++unknown;
+        else
+            disks.insert(disk);
+    }
+    return int(disks.size()) + unknown;
+}
 
 QString LinksText(const QStringList& links)
 {
@@ -95,6 +135,9 @@ QString BodyText(const CommandReport& report)
 QStringList DetailLines(const CommandReport& report)
 {
     QStringList lines;
+    // Into several destinations, or one of them failed: the disks that hold
+    // every file, and each destination that failed.
+    const bool several = report.destinationPaths.size() > 1;
     const QString where = report.destinations.join(QStringLiteral(", "));
     if (report.complete && report.copies > 0 && report.foundThere == report.copies) {
         // Nothing was written: the copies were there already.
@@ -104,6 +147,25 @@ QStringList DetailLines(const CommandReport& report)
                       : QCoreApplication::translate("CommandReport", "All %L1 files (%2) were already in %3 and match the card.")
                             .arg(report.files)
                             .arg(ProgressLine::DataSize(report.bytes), where));
+    } else if ((report.complete && several) || report.OnlyDestinationsFailed()) {
+        QStringList whole;
+        for (const QString& path : report.WholeDestinations())
+            whole.append(NativeName::Display(path));
+        const int disks = report.WholeDisks();
+        const QString size = ProgressLine::DataSize(report.bytes);
+        const QString wholeList = JoinedList(whole);
+        if (report.files == 1)
+            lines << (disks == 1 ? QCoreApplication::translate("CommandReport", "1 file (%1) copied to %2 and checked: it is on %n disk.", nullptr, disks)
+                                 : QCoreApplication::translate("CommandReport", "1 file (%1) copied to %2 and checked: it is on %n disks.", nullptr, disks))
+                         .arg(size, wholeList);
+        else
+            lines << (disks == 1 ? QCoreApplication::translate("CommandReport", "%L1 files (%2) copied to %3 and checked: every file is on %n disk.", nullptr, disks)
+                                 : QCoreApplication::translate("CommandReport", "%L1 files (%2) copied to %3 and checked: every file is on %n disks.", nullptr, disks))
+                         .arg(report.files)
+                         .arg(size, wholeList);
+        for (qsizetype i = 0; i < report.failedDestinations.size(); ++i)
+            lines << QCoreApplication::translate("CommandReport", "Not copied to %1: %2")
+                         .arg(NativeName::Display(report.failedDestinations.at(i)), report.failedWhy.at(i));
     } else if (report.complete) {
         lines << (report.files == 1
                       ? QCoreApplication::translate("CommandReport", "1 file (%1) copied to %2 and checked in %3.")
@@ -115,6 +177,11 @@ QStringList DetailLines(const CommandReport& report)
         lines << QCoreApplication::translate("CommandReport", "%L1 of %L2 files copied and checked.").arg(report.checked).arg(report.copies);
         if (!report.stoppedBy.isEmpty())
             lines << report.stoppedBy;
+        for (qsizetype i = 0; i < report.failedDestinations.size(); ++i) {
+            if (report.failedWhy.at(i) != report.stoppedBy)
+                lines << QCoreApplication::translate("CommandReport", "Not copied to %1: %2")
+                             .arg(NativeName::Display(report.failedDestinations.at(i)), report.failedWhy.at(i));
+        }
     }
     lines << report.leftOut;
     if (!report.links.isEmpty())

@@ -6,6 +6,7 @@
 #include "copy/SourceFiles.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,15 @@ struct CommandReport {
     qint64 bytes = 0;
     qint64 copies = 0;
     QStringList destinations;
+    // Each destination's item path and the disk it is on (0 when not known:
+    // it counts as a disk of its own), in the order of `destinations`.
+    QStringList destinationPaths;
+    QList<quint64> destinationDisks;
+    // The copies checked in each destination folder, by item path.
+    QHash<QString, qint64> checkedIn;
+    // The destinations that failed and stopped, and what stopped each.
+    QStringList failedDestinations;
+    QStringList failedWhy;
     // The card's files that were copied, as they were when read.
     QList<SourceFile> copied;
     // Copies read back from the disk and found to hold what was read, and
@@ -55,8 +65,29 @@ struct CommandReport {
         if (complete)
             stoppedBy = why;
         complete = false;
+        ++failures;
     }
+    // A destination stopped: the command went on with the others.
+    void FailDestination(const QString& path, const QString& why)
+    {
+        failedDestinations.append(path);
+        failedWhy.append(why);
+        ++destinationFailures;
+    }
+    // Every failure was a destination's, and at least one destination holds
+    // every file.
+    bool OnlyDestinationsFailed() const;
+    // The destinations that hold every file, checked.
+    QStringList WholeDestinations() const;
+    // The disks that hold them, two destinations on one disk counted once.
+    int WholeDisks() const;
+
+    int failures = 0;
+    int destinationFailures = 0;
 };
+
+// "a", "a and b", "a, b and c".
+QString JoinedList(const QStringList& items);
 
 // The desktop notification when the command ends: whether the card can be
 // erased, and why not.

@@ -13,6 +13,7 @@
 #include "filesystem/CopyRecord.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/NativeName.h"
+#include "filesystem/VolumeSpace.h"
 #include "framework/MessageBox.h"
 #include "framework/WorkerThread.h"
 #include "trees/CheckMarks.h"
@@ -41,6 +42,10 @@ struct CheckedFolder {
 
 // What the whole command shares across its folder pairs.
 struct Command {
+    // The checked folders, as item paths, for telling a failure in the
+    // user's words.
+    QStringList sourcePaths;
+    QStringList destPaths;
     CommandReport report;
     CommandProgress progress{0};
     CCopyRecord record{QDateTime::currentDateTime()};
@@ -58,8 +63,21 @@ public:
     void SetDone(int done) override { m_window.SetDone(done); }
     void ReportError(CopyError error, const QString& path) override
     {
-        m_command.report.Fail(CopyErrorText(error, path));
+        m_lastError = CopyErrorText(error, path);
+        m_command.report.Fail(m_lastError);
         m_window.ReportError(error, path);
+    }
+    // The others go on: the user reads now why this one stopped, and the
+    // verdict names it.
+    void DestinationStopped(const QString& folder, const CFileException* error) override
+    {
+        QString why = m_lastError;
+        if (error) {
+            why = FailureText(*error, m_command.sourcePaths, m_command.destPaths);
+            m_command.report.Fail(why);
+            m_window.ShowError(why);
+        }
+        m_command.report.FailDestination(folder, why);
     }
     void LinkNotCopied(const QString& path) override { m_command.report.links.append(path); }
     void FileStarted(const QString& name, qint64) override { m_command.progress.FileStarted(name); }
@@ -71,6 +89,7 @@ public:
     void CopyChecked(const QString& path, const CContentHash::Digest& digest) override
     {
         ++m_command.report.checked;
+        ++m_command.report.checkedIn[path.left(path.lastIndexOf(QLatin1Char('\\')))];
         m_command.record.Add(path, digest);
     }
     void FoundThere(const QString&) override { ++m_command.report.foundThere; }
@@ -79,6 +98,7 @@ public:
 private:
     ProgressWindow& m_window;
     Command& m_command;
+    QString m_lastError;
 };
 
 QString CardChangedText(const QStringList& changed)
@@ -98,16 +118,21 @@ QString CardChangedText(const QStringList& changed)
         .arg(changed.size() - 1);
 }
 
-// False when the command ends here: a copy failed its check, or the user
-// stopped it.
-bool RunFolderCopy(ProgressWindow& progress, const QString& sourceFolder, const QString& destFolder,
-                   Command& command, bool filesOnly = false)
+// One source into every destination still going on; those that fail are
+// taken from `dests`. False when the command ends here: no destination goes
+// on, or the user stopped it.
+bool RunFolderCopy(ProgressWindow& progress, const QString& sourceFolder, QStringList& dests, Command& command,
+                   bool filesOnly = false)
 {
     CommandObserver observer(progress, command);
-    FolderCopy copy(sourceFolder, destFolder, observer, filesOnly);
+    FolderCopy copy(sourceFolder, dests, observer, filesOnly);
     bool goOn = true;
     // Only the file layer works off the user-interface thread; the window and
     // the message boxes are asked for there.
+    const auto stopped = qScopeGuard([&] {
+        for (const QString& folder : copy.StoppedDestinations())
+            dests.removeAll(folder);
+    });
     WorkerThread::Run([&] { goOn = copy.Run(); }, [&] { progress.Frame(); });
     if (copy.Stopped()) {
         command.report.Fail(QCoreApplication::translate("CopyCommand", "You stopped the copy."));
@@ -150,8 +175,9 @@ QString CopyOutsideQuestion(const QList<FolderOutside>& outside)
         .arg(FilesAndSize(outside), FolderNames(outside));
 }
 
-// Sources-major: the first source into every destination, then the next.
-// False when the command ended early: a copy failed its check.
+// Sources-major: each source read once into every destination, then the
+// next. A destination that stopped takes no more. False when the command
+// ended early: no destination goes on.
 bool CopyPairs(const QList<CheckedFolder>& sources, const QList<CheckedFolder>& dests, CTreeCtrl* sourceTree,
                CTreeCtrl* destTree, QWidget* owner, Command& command)
 {
@@ -163,17 +189,19 @@ bool CopyPairs(const QList<CheckedFolder>& sources, const QList<CheckedFolder>& 
         }
     };
     ProgressWindow progress(owner, &command.progress);
+    QStringList live;
+    for (const CheckedFolder& dest : dests)
+        live.append(dest.path);
     bool first = true;
     for (const CheckedFolder& source : sources) {
-        for (const CheckedFolder& dest : dests) {
-            if (!std::exchange(first, false))
-                progress.NextFolder();
-            // A folder's own files only: the files of its sub-folders are
-            // among those outside the checked folders, asked about first.
-            if (!RunFolderCopy(progress, source.path, dest.path, command, true))
-                return false;
+        if (!std::exchange(first, false))
+            progress.NextFolder();
+        // A folder's own files only: the files of its sub-folders are
+        // among those outside the checked folders, asked about first.
+        if (!RunFolderCopy(progress, source.path, live, command, true))
+            return false;
+        for (const CheckedFolder& dest : dests)
             refresh(destTree, dest);
-        }
         if (!source.outside)
             refresh(sourceTree, source);
     }
@@ -214,10 +242,12 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
         destPaths.append(dest.path);
 
     Command command;
+    command.destPaths = destPaths;
     CommandReport& report = command.report;
     report.clock.start();
     for (const QString& dest : destPaths)
         report.destinations.append(NativeName::Display(dest));
+    report.destinationPaths = destPaths;
 
     // However the command ends, the window and the desktop are told whether
     // the card can be erased, once the record of what was checked is on the
@@ -269,11 +299,16 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
             }
         }
         PreFlight before;
-        WorkerThread::Run([&] { before = CheckBeforeCopy(sourcePaths, destPaths); });
+        WorkerThread::Run([&] {
+            before = CheckBeforeCopy(sourcePaths, destPaths);
+            for (const QString& dest : destPaths)
+                report.destinationDisks.append(Fs::VolumeOf(dest).value_or(0));
+        });
         report.files = before.files;
         report.bytes = before.bytes;
         report.copies = before.files * dests.size();
-        command.progress.SetTotal(before.bytes * dests.size());
+        // The card is read once for every destination.
+        command.progress.SetTotal(before.bytes);
         if (!before.journalQuestion.isEmpty()
             && ShowMessageBox(owner, before.journalQuestion, QString(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
             report.Fail(before.noJournal);
@@ -288,6 +323,7 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
 
         // A failed read, write or close ends the whole command here, and so
         // does a copy that the disk does not give back as it was read.
+        command.sourcePaths = sourcePaths;
         if (!CopyPairs(sources, dests, sourceTree, destTree, owner, command))
             return;
     } catch (const CFileException& error) {
@@ -305,7 +341,7 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
     // A card still being written (a camera on its cable, a sync tool) may
     // hold files now that were not there, or not whole, when they were
     // copied: the card must not be erased for a copy of what it held then.
-    if (report.complete) {
+    if (report.complete || report.OnlyDestinationsFailed()) {
         QStringList changed;
         WorkerThread::Run([&] { changed = ChangedSince(report.copied, sourcePaths); });
         if (!changed.isEmpty()) {
@@ -316,6 +352,16 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
     }
 }
 
+QString CopyCommand::CopyButtonTip(CTreeCtrl* destTree)
+{
+    QStringList dests;
+    for (HTREEITEM item : CollectCheckedItems(destTree))
+        dests.append(NativeName::Display(GetItemPath(destTree, item)));
+    if (dests.isEmpty())
+        return QCoreApplication::translate("CMainDialog", "Copy");
+    return QCoreApplication::translate("CopyCommand", "Copy into %1").arg(JoinedList(dests));
+}
+
 bool CopyFolderFiles(QWidget* owner, const QString& sourceFolder, const QString& destFolder)
 {
     Command command;
@@ -324,5 +370,6 @@ bool CopyFolderFiles(QWidget* owner, const QString& sourceFolder, const QString&
         bytes += file.size;
     command.progress.SetTotal(bytes);
     ProgressWindow progress(owner, &command.progress);
-    return RunFolderCopy(progress, sourceFolder, destFolder, command);
+    QStringList dests{destFolder};
+    return RunFolderCopy(progress, sourceFolder, dests, command);
 }

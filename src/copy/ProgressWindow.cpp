@@ -252,6 +252,12 @@ void ProgressWindow::ReportError(CopyError error, const QString& path)
     ShowMessageBox(m_owner, CopyErrorText(error, path), QString(), MB_OK);
 }
 
+void ProgressWindow::ShowError(const QString& text)
+{
+    Settle();
+    ShowMessageBox(m_owner, text, QString(), MB_OK | MB_ICONSTOP);
+}
+
 void ProgressWindow::Settle()
 {
     WorkerThread::OnUiThread([this] {

@@ -47,6 +47,9 @@ public:
     void SetPhase(CopyPhase phase, int total) override;
     void SetDone(int done) override { m_done.store(done); }
     void ReportError(CopyError error, const QString& path) override;
+    // Another error the user reads while the copy waits: a destination that
+    // stopped while the others go on.
+    void ShowError(const QString& text);
     bool StopRequested() override { return m_stop.load(); }
 
     // On the user-interface thread: the next folder copy starts, with a bar

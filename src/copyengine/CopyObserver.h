@@ -1,6 +1,6 @@
 #pragma once
 
-// What the copy of one folder tells whoever shows it: the progress window, or
+// What the copy of one folder (into one or more destinations) tells whoever shows it: the progress window, or
 // a test or benchmark that records it. Called on the thread the copy runs on.
 
 #include "filesystem/ContentHash.h"
@@ -35,6 +35,12 @@ public:
     virtual void FileStarted(const QString& name, qint64 size) { Q_UNUSED(name) Q_UNUSED(size) }
     // Bytes of the source files read since the last call.
     virtual void BytesDone(qint64 bytes) { Q_UNUSED(bytes) }
+    // A destination stopped and takes no more files: `error` is the file
+    // error the user was not told yet, null when ReportError told it.
+    virtual void DestinationStopped(const QString& folder, const CFileException* error)
+    {
+        Q_UNUSED(folder) Q_UNUSED(error)
+    }
     // A source file was copied whole, as it was when it was opened.
     virtual void SourceCopied(const QString& path, const CFileStatus& status) { Q_UNUSED(path) Q_UNUSED(status) }
     // The copy `path` was read back from the disk and holds the bytes read for

@@ -1,36 +1,21 @@
 #include "copyengine/FolderCopy.h"
 
-#include "filesystem/NativeName.h"
+#include "copyengine/ReadHashWrite.h"
 
-#include <cerrno>
+#include <functional>
 
 namespace {
-
-// More files of one name in one folder than this are taken for a fault.
-constexpr int kMaxNumberedName = 9999;
-
-// A batch of copies goes to the disk and is read back, while the next are
-// made, once it holds this many bytes. Small files are better flushed all at
-// once: a flush while files are being made slows their making more than
-// reading the earlier ones back meanwhile saves.
-constexpr qint64 kBatchBytes = qint64(256) << 20;
-// A card slower than the disk leaves the disk idle meanwhile: a batch that
-// takes this long to make goes to the disk whatever it holds.
-constexpr qint64 kBatchMs = 500;
 
 // Files made ahead at most, and so held open at once.
 constexpr qsizetype kAhead = 32;
 
 }  // namespace
 
-FolderCopy::FolderCopy(QString sourceFolder, QString destFolder, CopyObserver& observer, bool filesOnly)
-    : m_sourceFolder(std::move(sourceFolder)),
-      m_destFolder(std::move(destFolder)),
-      m_filesOnly(filesOnly),
-      m_observer(observer),
-      m_checks(m_destFolder),
-      m_compares(QString(), 4)
+FolderCopy::FolderCopy(QString sourceFolder, const QStringList& destFolders, CopyObserver& observer, bool filesOnly)
+    : m_sourceFolder(std::move(sourceFolder)), m_filesOnly(filesOnly), m_observer(observer)
 {
+    for (const QString& folder : destFolders)
+        m_dests.push_back(std::make_unique<DestinationCopy>(folder, observer));
     // A checked file item stands for itself: it is copied as that one file,
     // and a link as the link it is, never walked.
     CFileStatus status;
@@ -38,14 +23,53 @@ FolderCopy::FolderCopy(QString sourceFolder, QString destFolder, CopyObserver& o
     m_pattern = oneFile ? m_sourceFolder : m_sourceFolder + QStringLiteral("\\*.*");
 }
 
+QStringList FolderCopy::StoppedDestinations() const
+{
+    QStringList stopped;
+    for (const auto& dest : m_dests) {
+        if (dest->Stopped())
+            stopped.append(dest->Folder());
+    }
+    return stopped;
+}
+
+QList<DestinationCopy*> FolderCopy::Live() const
+{
+    QList<DestinationCopy*> live;
+    for (const auto& dest : m_dests) {
+        if (!dest->Stopped())
+            live.append(dest.get());
+    }
+    return live;
+}
+
+bool FolderCopy::AnyHasName(const QString& name) const
+{
+    for (const auto& dest : m_dests) {
+        if (!dest->Stopped() && dest->HasName(name))
+            return true;
+    }
+    return false;
+}
+
+template <typename Step>
+void FolderCopy::Guarded(DestinationCopy& dest, Step&& step)
+{
+    try {
+        step();
+    } catch (const CFileException& error) {
+        if (Live().size() <= 1)
+            throw;
+        dest.Stop(error);
+    }
+}
+
 bool FolderCopy::Run()
 {
     m_observer.SetRange(CountEntries());
     Fs::RemoveLeftoverTemporaries();
-    ForEachEntry(m_destFolder + QStringLiteral("\\*"), [&](const CFileFind& found) {
-        if (!found.IsDots())
-            m_destNames.insert(found.GetFileName());
-    });
+    for (const auto& dest : m_dests)
+        dest->ListNames();
 
     // Every entry but the last moves the bar, the dot entries too. What was
     // put in place before a file error is flushed all the same.
@@ -91,26 +115,35 @@ bool FolderCopy::Run()
         }
         throw;
     }
-    return FlushAndCheck();
+    FlushAndCheck();
+    return !Live().isEmpty();
 }
 
-// Once a file is in the destination folder, the files after it are made
-// ahead on another thread, those that no name in the folder already waits
-// for; the rest, and any that thread leaves, are copied here.
+// Once a file is in every destination folder, the files after it are made
+// ahead on another thread, those that no name in any destination already
+// waits for; the rest, and any that thread leaves, are copied here.
 FolderCopy::Result FolderCopy::CopyEntry(const CFileFind& found, std::optional<MadeAhead>& ahead)
 {
     ++m_walked;
-    if (!ahead && !m_writtenPaths.isEmpty())
-        ahead.emplace(m_destFolders);
+    const QList<DestinationCopy*> live = Live();
+    if (!ahead && std::all_of(live.begin(), live.end(), [](const DestinationCopy* d) { return d->Written() > 0; })) {
+        std::vector<const CFolderCache*> folders;
+        for (const auto& dest : m_dests)
+            folders.push_back(&dest->Folders());
+        ahead.emplace(folders);
+    }
     // Topped up by half its length at a time, so that the other thread is
     // not woken for every file.
     if (ahead && ahead->Queued() <= kAhead / 2) {
         m_queuedTo = qMax(m_queuedTo, m_walked);
         CFileFind::Upcoming next;
         for (; ahead->Queued() < kAhead && found.Ahead(m_queuedTo + 1 - m_walked, &next); ++m_queuedTo) {
-            if (next.isDir || next.isLink || m_destNames.contains(next.name))
+            if (next.isDir || next.isLink || AnyHasName(next.name))
                 continue;
-            ahead->Add(next, DestPathOf(next.name));
+            QStringList paths;
+            for (const auto& dest : m_dests)
+                paths.append(dest->Stopped() ? QString() : dest->PathOf(next.name));
+            ahead->Add(next, paths);
             m_madeAhead.push_back(m_queuedTo + 1);
         }
     }
@@ -120,28 +153,33 @@ FolderCopy::Result FolderCopy::CopyEntry(const CFileFind& found, std::optional<M
     return NameMadeAhead(found, *ahead->Take());
 }
 
-// What the other thread did, told and carried on as if done here.
+// What the other thread made, named here in its turn: each destination that
+// still goes on names its copy as if it had been made here.
 FolderCopy::Result FolderCopy::NameMadeAhead(const CFileFind& found, MadeAhead::Made& made)
 {
-    using Outcome = MadeAhead::Made::Outcome;
-    if (made.outcome == Outcome::notMade)
+    if (made.outcome == MadeAhead::Made::Outcome::notMade)
         return CopyOneFile(found);
-    if (made.outcome == Outcome::sourceFailed)
-        return Fail(CopyError::source, found.GetFilePath());
+    if (made.outcome == MadeAhead::Made::Outcome::changed)
+        return FailSource(found.GetFilePath());
     const QString name = found.GetFileName();
-    m_observer.FileStarted(name, made.source.OpenedStatus().m_size);
+    const CFileStatus opened = made.source.OpenedStatus();
+    m_observer.FileStarted(name, opened.m_size);
     if (made.bytes > 0)
         m_observer.BytesDone(made.bytes);
-    switch (made.outcome) {
-    case Outcome::destFailed:
-        return Fail(CopyError::destination, DestPathOf(name));
-    case Outcome::changed:
-        return Fail(CopyError::source, found.GetFilePath());
-    case Outcome::thrown:
-        std::rethrow_exception(made.error);
-    default:
-        return NameCopy(made.source, made.dest, name, 1, made.digest);
+    std::optional<CContentHash::Digest> digest = made.digest;
+    for (size_t i = 0; i < m_dests.size(); ++i) {
+        DestinationCopy& dest = *m_dests[i];
+        if (!made.copies[i] || dest.Stopped())
+            continue;
+        Guarded(dest, [&] {
+            if (dest.PlanFor(made.source, name, 1, true, digest, nullptr) == DestinationCopy::Plan::write)
+                dest.NameNew(made.source, *made.copies[i], made.digest);
+        });
     }
+    if (!Live().isEmpty())
+        m_observer.SourceCopied(made.source.GetFilePath(), opened);
+    TakeCompared(false);
+    return Live().isEmpty() ? Result::failed : Result::copied;
 }
 
 // An entry that the listing misses would be missed silently by the copy, and
@@ -156,18 +194,9 @@ int FolderCopy::CountEntries()
     return count;
 }
 
-// The entry's name is one component whatever bytes it holds (a backslash in
-// it travels escaped), so this names a file directly inside the destination.
-QString FolderCopy::DestPathOf(const QString& name) const
+FolderCopy::Result FolderCopy::FailSource(const QString& path)
 {
-    QString path;
-    path.reserve(m_destFolder.size() + 1 + name.size());
-    return path.append(m_destFolder).append(QLatin1Char('\\')).append(name);
-}
-
-FolderCopy::Result FolderCopy::Fail(CopyError error, const QString& path)
-{
-    m_observer.ReportError(error, path);
+    m_observer.ReportError(CopyError::source, path);
     return Result::failed;
 }
 
@@ -175,237 +204,115 @@ FolderCopy::Result FolderCopy::CopyOneFile(const CFileFind& found)
 {
     CFile source;
     if (!source.Open(found, CFile::modeRead | CFile::shareDenyWrite))
-        return Fail(CopyError::source, found.GetFilePath());
-    return CopyFrom(source, found.GetFileName(), 1, true);
+        return FailSource(found.GetFilePath());
+    return CopyFrom(source, found.GetFileName(), Live(), 1, true);
 }
 
-// A file of the name that is there already is never replaced: it is this
-// copy when it holds the same bytes, and otherwise keeps its name while the
-// copy takes the next free number. The card is read for the comparison only
-// when the sizes agree. With `mayWait`, the first comparison is read back
-// while the copy goes on with the next files; a file found to hold other
-// bytes is copied at the end, under the next number.
-FolderCopy::Result FolderCopy::CopyFrom(CFile& source, const QString& name, int number, bool mayWait)
+// The card's file is read once for all destinations: each first says what it
+// does with it (writes a new copy, compares the file there of its name while
+// the copy goes on, or has it already), then one pass over the card writes
+// every new copy, and each destination names its own. With `mayWait` a
+// comparison is read back while the copy goes on; a file found to hold other
+// bytes is copied at the end, under the next number. The card is read once
+// more only when a comparison read it first, which only that end does.
+FolderCopy::Result FolderCopy::CopyFrom(CFile& source, const QString& name, const QList<DestinationCopy*>& dests,
+                                        int number, bool mayWait)
 {
     const QString sourcePath = source.GetFilePath();
     const CFileStatus opened = source.OpenedStatus();
-    m_observer.FileStarted(name, opened.m_size);
+    if (mayWait)
+        m_observer.FileStarted(name, opened.m_size);
     std::optional<CContentHash::Digest> digest;
-    QString leaf = number == 1 ? name : NativeName::Numbered(name, number);
-    QString destPath = DestPathOf(leaf);
-    auto takeNextName = [&] {
-        leaf = NativeName::Numbered(name, ++number);
-        destPath = DestPathOf(leaf);
-        return number <= kMaxNumberedName;
-    };
-    while (m_destNames.contains(leaf)) {
-        if (mayWait) {
-            CFileStatus existing;
-            if (CFile::GetStatus(destPath, existing)
-                && !(existing.m_attribute & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
-                && !existing.IsSameFile(opened) && existing.m_size == opened.m_size) {
-                digest = HashSource(source);
-                if (source.HasChanged())
-                    return Fail(CopyError::source, sourcePath);
-                m_compares.Add({destPath, opened.m_size});
-                m_compares.EndBatch();
-                m_waiting.append({sourcePath, name, number, opened, *digest, destPath});
-                source.Close();
-                return TakeCompared(false);
+    const auto hash = [&] { return HashSource(source); };
+    QList<DestinationCopy*> writers;
+    QList<DestinationCopy*> comparers;
+    for (DestinationCopy* dest : dests) {
+        Guarded(*dest, [&] {
+            switch (dest->PlanFor(source, name, number, mayWait, digest, hash)) {
+            case DestinationCopy::Plan::write:
+                if (dest->OpenNew())
+                    writers.append(dest);
+                break;
+            case DestinationCopy::Plan::compareLater:
+                comparers.append(dest);
+                break;
+            default:
+                break;
             }
-        }
-        switch (CompareExisting(destPath, source, digest)) {
-        case Existing::sameBytes:
-            return AlreadyThere(source, destPath, *digest);
-        case Existing::theSourceItself:
-            return Fail(CopyError::destination, destPath);
-        case Existing::otherBytes:
-            if (!takeNextName())
-                return Fail(CopyError::destination, destPath);
-        }
+        });
     }
-    CFile dest;
-    if (!dest.Open(destPath, CFile::modeCreate | CFile::modeWrite, nullptr, &m_destFolders))
-        return Fail(CopyError::destination, destPath);
 
-    // The card is read once more only when a comparison read it. The
-    // fingerprint of its bytes is taken as they pass, for the check of the
-    // copy once it is on the disk.
-    if (digest)
-        source.SeekToBegin();
-    m_hash.Reset();
-    for (;;) {
-        const unsigned read = source.Read(m_buffer, sizeof m_buffer);
-        m_hash.Update(m_buffer, read);
-        dest.Write(m_buffer, read);
-        if (read == 0)
-            break;
-        m_observer.BytesDone(read);
+    if (Live().isEmpty())
+        return Result::failed;
+    const bool read = !writers.isEmpty() || !comparers.isEmpty() || digest;
+    if (!writers.isEmpty() || (comparers.size() > 0 && !digest)) {
+        if (digest)
+            source.SeekToBegin();
+        QList<CFile*> copies;
+        for (DestinationCopy* writer : std::as_const(writers))
+            copies.append(&writer->NewFile());
+        const auto failed = [&](qsizetype i, const CFileException& error) {
+            if (Live().size() <= 1)
+                throw error;
+            writers[i]->Stop(error);
+        };
+        const auto read = [&](unsigned n) {
+            if (mayWait)
+                m_observer.BytesDone(n);
+        };
+        digest = ReadHashWrite(source, copies, m_hash, m_buffer, sizeof m_buffer, read, failed);
+    } else if (mayWait) {
+        m_observer.BytesDone(opened.m_size);
     }
     // A file that changed while it was read is no copy of anything.
-    if (source.HasChanged()) {
-        dest.Abort();
-        return Fail(CopyError::source, sourcePath);
+    if (read && source.HasChanged()) {
+        for (DestinationCopy* writer : std::as_const(writers))
+            writer->NewFile().Abort();
+        return FailSource(sourcePath);
     }
-    return NameCopy(source, dest, name, number, m_hash.Final());
-}
-
-// The name is taken only where no entry has it: one that appeared since
-// (another copy into this folder, a number this copy gave, or a name that
-// differs only in case on a disk that ignores case) is compared as in
-// CopyFrom.
-FolderCopy::Result FolderCopy::NameCopy(CFile& source, CFile& dest, const QString& name, int number,
-                                        const CContentHash::Digest& written)
-{
-    std::optional<CContentHash::Digest> digest = written;
-    QString destPath = DestPathOf(number == 1 ? name : NativeName::Numbered(name, number));
-    auto takeNextName = [&] {
-        destPath = DestPathOf(NativeName::Numbered(name, ++number));
-        return number <= kMaxNumberedName;
-    };
-    dest.SetModificationTime(source.OpenedStatus().m_mtime);
-    for (;;) {
-        const int err = dest.Commit(destPath);
-        if (err == 0)
-            break;
-        if (err != EEXIST) {
-            dest.Abort();
-            CFileException::ThrowOsError(err, destPath);
-        }
-        switch (CompareExisting(destPath, source, digest)) {
-        case Existing::sameBytes:
-            dest.Abort();
-            return AlreadyThere(source, destPath, *digest);
-        case Existing::theSourceItself:
-            dest.Abort();
-            return Fail(CopyError::destination, destPath);
-        case Existing::otherBytes:
-            if (!takeNextName()) {
-                dest.Abort();
-                return Fail(CopyError::destination, destPath);
-            }
-        }
+    for (DestinationCopy* comparer : std::as_const(comparers))
+        comparer->QueueCompare(sourcePath, opened, *digest);
+    for (DestinationCopy* writer : std::as_const(writers)) {
+        if (!writer->Stopped())
+            Guarded(*writer, [&] { writer->NameNew(source, writer->NewFile(), *digest); });
     }
-    m_observer.SourceCopied(source.GetFilePath(), source.OpenedStatus());
-    Written(destPath, source.OpenedStatus().m_size, written);
+    if (mayWait && !Live().isEmpty())
+        m_observer.SourceCopied(sourcePath, opened);
     source.Close();
-    return TakeChecked(false) ? Result::copied : Result::checkFailed;
+    TakeCompared(false);
+    return Live().isEmpty() ? Result::failed : Result::copied;
 }
 
-// The comparisons read back by now, or with `all` every one: a file there
-// that holds the card's bytes is its copy; any other sends the card's file
-// to be copied at the end.
-FolderCopy::Result FolderCopy::TakeCompared(bool all)
+void FolderCopy::TakeCompared(bool all)
 {
-    int unreadable = 0;
-    QString unreadablePath;
-    m_compares.Deliver(
-        [&](qsizetype i, const ReadBackResult& result) {
-            const Waiting& w = m_waiting[i];
-            if (result.error != 0) {
-                unreadable = result.error;
-                unreadablePath = w.destPath;
-                return false;
-            }
-            if (result.digest == w.digest) {
-                m_observer.BytesDone(w.opened.m_size);
-                m_observer.SourceCopied(w.sourcePath, w.opened);
-                m_observer.FoundThere(w.destPath);
-                m_observer.CopyChecked(w.destPath, w.digest);
-            } else {
-                m_copyLater.append(i);
-            }
-            return true;
-        },
-        all);
-    if (unreadable != 0)
-        CFileException::ThrowOsError(unreadable, unreadablePath);
-    return Result::copied;
+    for (DestinationCopy* dest : Live()) {
+        Guarded(*dest, [&] {
+            for (const DestinationCopy::Later& later : dest->TakeCompared(all))
+                m_copyLater.append({dest, later});
+        });
+    }
 }
 
 // The card's files that met other bytes under their name, each opened again
-// and copied under the next free number; one that changed since it was read
-// for the comparison is no copy of what was compared.
+// and copied under the next free number into the destination that holds
+// them; one that changed since it was read for the comparison is no copy of
+// what was compared.
 FolderCopy::Result FolderCopy::CopyLater()
 {
     TakeCompared(true);
-    for (qsizetype i : std::as_const(m_copyLater)) {
-        const Waiting& w = m_waiting[i];
+    for (const auto& [dest, w] : std::as_const(m_copyLater)) {
+        if (dest->Stopped())
+            continue;
         CFile source;
         if (!source.Open(w.sourcePath, CFile::modeRead | CFile::shareDenyWrite))
-            return Fail(CopyError::source, w.sourcePath);
+            return FailSource(w.sourcePath);
         if (source.OpenedStatus().m_size != w.opened.m_size || source.OpenedStatus().m_mtime != w.opened.m_mtime)
-            return Fail(CopyError::source, w.sourcePath);
-        const Result result = CopyFrom(source, w.name, w.number + 1, false);
-        if (result != Result::copied)
-            return result;
+            return FailSource(w.sourcePath);
+        if (CopyFrom(source, w.name, {dest}, w.number + 1, false) != Result::copied)
+            return Result::failed;
     }
     m_copyLater.clear();
     return Result::copied;
-}
-
-// Into the batch being made; a full batch goes to the disk and is read back
-// while the copy goes on.
-void FolderCopy::Written(const QString& destPath, qint64 size, const CContentHash::Digest& digest)
-{
-    m_checks.Add({destPath, size});
-    m_writtenPaths.append(destPath);
-    m_digests.append(digest);
-    if (m_batchBytes == 0)
-        m_batchClock.start();
-    m_batchBytes += size;
-    if (m_batchBytes >= kBatchBytes || m_batchClock.hasExpired(kBatchMs)) {
-        m_checks.EndBatch();
-        m_batchBytes = 0;
-    }
-}
-
-// The copies read back by now, or with `all` every one, in the order they
-// were made. False once one failed its check; a failed flush throws.
-bool FolderCopy::TakeChecked(bool all)
-{
-    const bool delivered = m_checks.Deliver(
-        [&](qsizetype i, const ReadBackResult& result) {
-            m_observer.SetDone(int(i));
-            if (result.error != 0 || result.digest != m_digests[i]) {
-                m_observer.ReportError(CopyError::destination, m_writtenPaths[i]);
-                m_checkFailed = true;
-                return false;
-            }
-            m_observer.CopyChecked(m_writtenPaths[i], result.digest);
-            return true;
-        },
-        all);
-    if (const int error = m_checks.FlushError())
-        CFileException::ThrowOsError(error, m_destFolder);
-    return delivered && !m_checkFailed;
-}
-
-// The destination's file is read from the disk, never from memory, since
-// reading it is its check.
-FolderCopy::Existing FolderCopy::CompareExisting(const QString& destPath, CFile& source,
-                                                 std::optional<CContentHash::Digest>& digest)
-{
-    CFileStatus existing;
-    // A link there is no copy, wherever it leads.
-    if (!CFile::GetStatus(destPath, existing)
-        || (existing.m_attribute & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-        return Existing::otherBytes;
-    // The card's own file, by another way (a folder copied onto itself, a
-    // link): it is no copy, and the card must not be erased for it.
-    if (existing.IsSameFile(source.OpenedStatus()))
-        return Existing::theSourceItself;
-    if (existing.m_size != source.OpenedStatus().m_size)
-        return Existing::otherBytes;
-    if (!digest)
-        digest = HashSource(source);
-    // A file that cannot be read is not known to hold other bytes: taking
-    // it for so would put a copy beside every file of a disk that cannot
-    // be read back.
-    const ReadBackResult there = ReadBack::One({destPath, existing.m_size});
-    if (there.error != 0)
-        CFileException::ThrowOsError(there.error, destPath);
-    return there.digest == *digest ? Existing::sameBytes : Existing::otherBytes;
 }
 
 CContentHash::Digest FolderCopy::HashSource(CFile& source)
@@ -416,36 +323,48 @@ CContentHash::Digest FolderCopy::HashSource(CFile& source)
     return m_hash.Final();
 }
 
-// Nothing is written: the file there is the copy, and reading it was its
-// check.
-FolderCopy::Result FolderCopy::AlreadyThere(CFile& source, const QString& destPath, const CContentHash::Digest& digest)
-{
-    if (source.HasChanged())
-        return Fail(CopyError::source, source.GetFilePath());
-    m_observer.BytesDone(source.OpenedStatus().m_size);
-    m_observer.SourceCopied(source.GetFilePath(), source.OpenedStatus());
-    m_observer.FoundThere(destPath);
-    m_observer.CopyChecked(destPath, digest);
-    source.Close();
-    return Result::copied;
-}
-
 // What was copied is on stable storage before the copy counts as done; one
-// flush of the file system costs far less than one per file. Then every copy
-// is read back from the disk and compared with what was read from the card: a
+// flush of each file system costs far less than one per file, and the
+// destinations' disks are flushed at the same time. Then every copy is read
+// back from its disk and compared with what was read from the card: a
 // failing stick, a drive that claims more room than it has or a faulty
 // file-system driver all pass a flush. The copies stay where they are when
 // one fails its check: they are named and flushed by then, the card still
 // holds every original, and the message names the one to distrust.
-bool FolderCopy::FlushAndCheck()
+// A destination that stopped is flushed and checked too, for what it named
+// before: its failure was told, and a later one of it is not.
+void FolderCopy::FlushAndCheck()
 {
-    if (m_checkFailed)
-        return false;
-    if (m_writtenPaths.isEmpty())
-        return true;
+    QList<DestinationCopy*> written;
+    for (const auto& dest : m_dests) {
+        if (dest->Written() > 0)
+            written.append(dest.get());
+    }
+    if (written.isEmpty())
+        return;
+    const auto step = [this](DestinationCopy& dest, const std::function<void()>& work) {
+        if (!dest.Stopped()) {
+            Guarded(dest, work);
+            return;
+        }
+        try {
+            work();
+        } catch (const CFileException&) {
+            // It stopped for its first error, which was told.
+        }
+    };
     m_observer.SetPhase(CopyPhase::flushing, 0);
-    if (!m_checks.WaitFlushed())
-        CFileException::ThrowOsError(m_checks.FlushError(), m_destFolder);
-    m_observer.SetPhase(CopyPhase::checking, int(m_writtenPaths.size()));
-    return TakeChecked(true);
+    for (DestinationCopy* dest : std::as_const(written))
+        dest->EndWriting();
+    int total = 0;
+    for (DestinationCopy* dest : std::as_const(written)) {
+        step(*dest, [dest] { dest->WaitFlushed(); });
+        total += int(dest->Written());
+    }
+    m_observer.SetPhase(CopyPhase::checking, total);
+    int offset = 0;
+    for (DestinationCopy* dest : std::as_const(written)) {
+        step(*dest, [dest, offset] { dest->CheckAll(offset); });
+        offset += int(dest->Written());
+    }
 }

@@ -1,13 +1,19 @@
 #include "copyengine/MadeAhead.h"
 
+#include "copyengine/ReadHashWrite.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
 
-MadeAhead::MadeAhead(const CFolderCache& folders)
+MadeAhead::MadeAhead(const std::vector<const CFolderCache*>& folders)
 {
-    m_worker.folders.Share(folders);
-    m_taker.folders.Share(folders);
+    for (Worker* worker : {&m_worker, &m_taker}) {
+        for (const CFolderCache* cache : folders) {
+            worker->folders.push_back(std::make_unique<CFolderCache>());
+            worker->folders.back()->Share(*cache);
+        }
+    }
     m_worker.thread = std::thread([this] { Work(m_worker); });
 }
 
@@ -21,12 +27,12 @@ MadeAhead::~MadeAhead()
     m_worker.thread.join();
 }
 
-void MadeAhead::Add(const CFileFind::Upcoming& entry, const QString& destPath)
+void MadeAhead::Add(const CFileFind::Upcoming& entry, const QStringList& destPaths)
 {
     bool wake = false;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_jobs.push_back({entry, destPath, false, nullptr});
+        m_jobs.push_back({entry, destPaths, false, nullptr});
         wake = m_workerWaiting;
     }
     ++m_queued;
@@ -92,42 +98,50 @@ void MadeAhead::MakeJob(Worker& worker, quint64 number, std::unique_lock<std::mu
     m_jobs[size_t(number - m_firstJob)].made = std::move(made);
 }
 
-// The steps of the folder copy's own, up to the naming; each failure kept
-// for the folder copy to tell in its turn.
+// The steps of the folder copy's own, up to the naming. Whatever goes wrong
+// leaves the file to the folder copy, which then meets it in its turn.
 void MadeAhead::Make(Worker& worker, const Job& job, Made& made)
 {
-    using Outcome = Made::Outcome;
+    auto discard = [&made] {
+        for (auto& copy : made.copies) {
+            if (copy)
+                copy->Abort();
+        }
+        made.outcome = Made::Outcome::notMade;
+    };
     try {
-        if (!made.source.Open(job.entry, CFile::modeRead | CFile::shareDenyWrite)) {
-            made.outcome = Outcome::sourceFailed;
+        if (!made.source.Open(job.entry, CFile::modeRead | CFile::shareDenyWrite)
+            || made.source.OpenedStatus().m_size > kMaxSize)
             return;
+        QList<CFile*> copies;
+        made.copies.resize(size_t(job.destPaths.size()));
+        for (qsizetype i = 0; i < job.destPaths.size(); ++i) {
+            if (job.destPaths[i].isEmpty()) {
+                copies.append(nullptr);
+                continue;
+            }
+            made.copies[size_t(i)] = std::make_unique<CFile>();
+            if (!made.copies[size_t(i)]->OpenNewInFolder(job.destPaths[i], *worker.folders[size_t(i)]))
+                return discard();
+            copies.append(made.copies[size_t(i)].get());
         }
-        if (made.source.OpenedStatus().m_size > kMaxSize)
-            return;  // notMade
-        if (!made.dest.OpenNewInFolder(job.destPath, worker.folders)) {
-            made.outcome = errno == EXDEV ? Outcome::notMade : Outcome::destFailed;
-            return;
-        }
-        worker.hash.Reset();
-        for (;;) {
-            const unsigned read = made.source.Read(worker.buffer, sizeof worker.buffer);
-            worker.hash.Update(worker.buffer, read);
-            made.dest.Write(worker.buffer, read);
-            if (read == 0)
-                break;
-            made.bytes += read;
-        }
+        bool failed = false;
+        made.digest = ReadHashWrite(
+            made.source, copies, worker.hash, worker.buffer, sizeof worker.buffer,
+            [&made](unsigned n) { made.bytes += n; }, [&failed](qsizetype, const CFileException&) { failed = true; });
+        if (failed)
+            return discard();
         if (made.source.HasChanged()) {
-            made.dest.Abort();
-            made.outcome = Outcome::changed;
+            discard();
+            made.outcome = Made::Outcome::changed;
             return;
         }
-        made.digest = worker.hash.Final();
-        made.dest.Flush();
-        made.outcome = Outcome::ready;
+        for (auto& copy : made.copies) {
+            if (copy)
+                copy->Flush();
+        }
+        made.outcome = Made::Outcome::ready;
     } catch (...) {
-        made.dest.Abort();
-        made.error = std::current_exception();
-        made.outcome = Outcome::thrown;
+        discard();
     }
 }

@@ -11,12 +11,15 @@
 #include "filesystem/ContentHash.h"
 #include "filesystem/FileSystem.h"
 
+#include <QStringList>
+
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class MadeAhead {
 public:
@@ -26,29 +29,31 @@ public:
 
     struct Made {
         enum class Outcome {
-            ready,         // written, for the folder copy to name
-            notMade,       // to be copied by the folder copy, as any file
-            sourceFailed,  // the card's file could not be opened
-            destFailed,    // the copy could not be made
-            changed,       // the card's file changed while it was read
-            thrown,        // a read or write failed: `error`
+            ready,    // written, for the folder copy to name
+            notMade,  // to be copied by the folder copy, as any file: it
+                      // meets whatever went wrong here itself and tells it
+            changed,  // the card's file changed while it was read
         };
         Outcome outcome = Outcome::notMade;
         CFile source;  // open still: a name found taken is compared with it
-        CFile dest;    // written and unnamed when ready
+        // One a destination, written and unnamed when ready; null for a
+        // destination not written to.
+        std::vector<std::unique_ptr<CFile>> copies;
         qint64 bytes = 0;  // read from the card
         CContentHash::Digest digest;
-        std::exception_ptr error;
     };
 
-    // Writes into the destination folder that `folders` has open.
-    explicit MadeAhead(const CFolderCache& folders);
+    // Writes into the destination folders that `folders` have open, one
+    // each.
+    explicit MadeAhead(const std::vector<const CFolderCache*>& folders);
     ~MadeAhead();  // waits for the files at hand; what was not taken is discarded
     MadeAhead(const MadeAhead&) = delete;
     MadeAhead& operator=(const MadeAhead&) = delete;
 
-    // The entry must stay valid until its file is taken or this ends.
-    void Add(const CFileFind::Upcoming& entry, const QString& destPath);
+    // The entry must stay valid until its file is taken or this ends. One
+    // path a destination, in the order of the folders; empty for one not to
+    // be written to.
+    void Add(const CFileFind::Upcoming& entry, const QStringList& destPaths);
     qsizetype Queued() const { return m_queued; }
     // The oldest file added, once made. While it is being made, this thread
     // makes the newest one nobody has taken up, rather than wait.
@@ -57,13 +62,13 @@ public:
 private:
     struct Job {
         CFileFind::Upcoming entry;
-        QString destPath;
+        QStringList destPaths;
         bool claimed = false;
         std::unique_ptr<Made> made;
     };
     // Each thread's own: it shares only the open folder.
     struct Worker {
-        CFolderCache folders;
+        std::vector<std::unique_ptr<CFolderCache>> folders;
         CContentHash hash;
         char buffer[4096];
         std::thread thread;

@@ -152,6 +152,35 @@ HTREEITEM BuildPathTree(CTreeCtrl* tree, QString path)
     return deepest;
 }
 
+HTREEITEM RevealPath(CTreeCtrl* tree, const QString& path)
+{
+    auto child = [tree](HTREEITEM parent, const QString& text) {
+        HTREEITEM item = tree->GetChildItem(parent);
+        while (item && tree->GetItemText(item) != text)
+            item = tree->GetNextSiblingItem(item);
+        return item;
+    };
+    HTREEITEM item = TVI_ROOT;
+    QString accumulated;
+    for (const QString& name : path.split(QLatin1Char('\\'))) {
+        HTREEITEM next = child(item, name);
+        // A folder that shows children is listed already; one that shows
+        // none may not have been.
+        if (!next && item != TVI_ROOT && !tree->GetChildItem(item)) {
+            ForEachEntry(accumulated + QStringLiteral("\\*"), [&](const CFileFind& found) {
+                if (found.IsDirectory() && !found.IsDots())
+                    tree->InsertItem(found.GetFileName(), IMAGE_FOLDER_CLOSED, IMAGE_FOLDER_CLOSED, item);
+            });
+            next = child(item, name);
+        }
+        if (!next)
+            return nullptr;
+        accumulated = accumulated.isEmpty() ? name : accumulated + QLatin1Char('\\') + name;
+        item = next;
+    }
+    return item == TVI_ROOT ? nullptr : item;
+}
+
 QList<HTREEITEM> UpdateDriveItems(CTreeCtrl* tree)
 {
     QHash<QChar, HTREEITEM> items;

@@ -16,6 +16,10 @@ HTREEITEM FindItemByPath(CTreeCtrl* tree, const QString& path);
 // Replaces the tree's items with the drives and, along the path, each
 // folder's sub-folders; the deepest item reached, or null.
 HTREEITEM BuildPathTree(CTreeCtrl* tree, QString path);
+// The item of the path, its folders listed on the way down where the tree
+// has not listed them yet; null when its drive or a folder on the way is not
+// there. The rest of the tree stays as it is.
+HTREEITEM RevealPath(CTreeCtrl* tree, const QString& path);
 // Brings the tree's drive items in line with the drive table: a drive that
 // went leaves with everything under it, one that came joins at its letter's
 // place. The new drive items.

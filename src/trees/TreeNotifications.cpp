@@ -28,10 +28,15 @@ void TreeNotifications::OnReset(CTreeCtrl* sourceTree, CTreeCtrl* destTree)
 bool TreeNotifications::OnDestCheckChanging(CTreeCtrl* destTree, HTREEITEM item, bool checked,
                                             Qt::KeyboardModifiers modifiers)
 {
-    Q_UNUSED(checked);
-    Q_UNUSED(modifiers);
-    // One destination: the toggled item becomes it, also when it was the
-    // one already, so that no click leaves the copy without a destination.
+    // With Ctrl the item joins the checked destinations or leaves them, the
+    // last one too: the user asked for exactly that.
+    if (modifiers & Qt::ControlModifier) {
+        destTree->SetCheck(item, checked);
+        destTree->SelectItem(item);
+        return true;
+    }
+    // Without, one destination: the toggled item becomes it, also when it
+    // was one already, so that no click leaves the copy without one.
     ClearChecks(destTree);
     destTree->SetCheck(item, true);
     destTree->SelectItem(item);

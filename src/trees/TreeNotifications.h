@@ -15,7 +15,9 @@ void OnTreeDblClk(CTreeCtrl* tree);
 void OnItemExpanding(CTreeCtrl* tree, unsigned action);
 void OnReset(CTreeCtrl* sourceTree, CTreeCtrl* destTree);
 // The user toggles a check box of the destination tree (a click on the box,
-// or Space): the rule of the destination's marks, in this one place. Whether
+// or Space): the rule of the destination's marks, in this one place. With
+// Ctrl the item is added to the checked destinations or taken from them;
+// without, it becomes the one destination. Whether
 // the marks were set here, so the tree leaves the box as it is now. A click
 // on a name or an icon only selects, and never reaches this.
 bool OnDestCheckChanging(CTreeCtrl* destTree, HTREEITEM item, bool checked, Qt::KeyboardModifiers modifiers);

@@ -7,7 +7,7 @@ logs the calls that decide what reaches the disk, one line each:
 The inode is the backing file's, so a file is followed through its renames
 and links. Runs in the foreground until it is unmounted.
 
-Usage: logging_fs.py FOLDER MOUNTPOINT LOG [--no-links] [--keep-direct] [--read-rate=BYTES]
+Usage: logging_fs.py FOLDER MOUNTPOINT LOG [--no-links] [--keep-direct] [--read-rate=BYTES] [--direct-io]
   --no-links         refuse hard links (EPERM), as exFAT and FAT do
   --keep-direct      refuse every read and write on a file the caller opened
                      with O_DIRECT (EINVAL), as a plain pass-through does that
@@ -17,6 +17,8 @@ Usage: logging_fs.py FOLDER MOUNTPOINT LOG [--no-links] [--keep-direct] [--read-
                      matter then
   --read-rate=BYTES  give at most this many bytes a second, all reads
                      together: a slow card
+  --direct-io        no page cache: every read a program makes is a read
+                     logged here, as from a card that nothing is cached of
 """
 
 import errno
@@ -211,7 +213,9 @@ def main():
     rate = [int(a.split("=", 1)[1]) for a in sys.argv[1:] if a.startswith("--read-rate=")]
     ops = LoggingPassthrough(folder, log, links="--no-links" not in sys.argv, read_rate=rate[-1] if rate else 0,
                              keep_direct="--keep-direct" in sys.argv)
-    FUSE(ops, mountpoint, foreground=True, nothreads=False, fsname="tollivander-test", subtype="loggingfs")
+    options = {"direct_io": True} if "--direct-io" in sys.argv else {}
+    FUSE(ops, mountpoint, foreground=True, nothreads=False, fsname="tollivander-test", subtype="loggingfs",
+         **options)
     return 0
 
 
