@@ -86,16 +86,6 @@ copied() { [ -f "$work/d/Pictures/2026/P1000002.JPG" ]; }
 ejected() { ! mountpoint -q "$work/e"; }
 udisks_there() { grep -q "org.freedesktop.UDisks2" <(dbus-send --system --dest=org.freedesktop.DBus --print-reply /org/freedesktop/DBus org.freedesktop.DBus.ListNames 2>/dev/null); }
 
-# A screenshot once the screen has stopped changing: the window is painted.
-raw_shot() { import -window root -depth 8 "rgb:$1" 2>/dev/null; }
-settled() {
-    raw_shot "$work/next.rgb" || return 1
-    if [ -f "$work/last.rgb" ] && cmp -s "$work/last.rgb" "$work/next.rgb"; then
-        return 0
-    fi
-    mv "$work/next.rgb" "$work/last.rgb"
-    return 1
-}
 shoot() {
     rm -f "$work/last.rgb"
     wait_for 30 "the window to be painted ($1)" settled

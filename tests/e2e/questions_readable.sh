@@ -48,16 +48,6 @@ two_titled() { [ "$(main_windows | wc -l)" -eq 2 ]; }
 about_shown() { xdotool search --all --onlyvisible --pid "$app_pid" --name "$1" >/dev/null 2>&1; }
 about_gone() { ! about_shown "$1"; }
 
-# A screenshot once the screen has stopped changing.
-raw_shot() { import -window root -depth 8 "rgb:$1" 2>/dev/null; }
-settled() {
-    raw_shot "$work/next.rgb" || return 1
-    if [ -f "$work/last.rgb" ] && cmp -s "$work/last.rgb" "$work/next.rgb"; then
-        return 0
-    fi
-    mv "$work/next.rgb" "$work/last.rgb"
-    return 1
-}
 shot() {
     rm -f "$work/last.rgb"
     wait_for 30 "the screen to settle ($1)" settled

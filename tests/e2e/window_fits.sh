@@ -15,9 +15,10 @@ done
 mkdir -p "$shots" || exit 1
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tollivander-fits.XXXXXX") || exit 1
-xvfb_pid=
+e2e_name=window_fits
+# shellcheck source=x_session.sh
+. "$(dirname "$0")/x_session.sh"
 wm_pid=
-app_pid=
 
 cleanup() {
     [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
@@ -28,29 +29,12 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
 
-fail() {
-    echo "window_fits: FAIL: $*" >&2
-    exit 1
-}
-
-# wait_for SECONDS WHAT COMMAND...: polls until COMMAND succeeds.
-wait_for() {
-    local limit=$1 what=$2
-    shift 2
-    local end=$((SECONDS + limit))
-    until "$@"; do
-        [ "$SECONDS" -lt "$end" ] || fail "timed out after ${limit}s waiting for $what"
-        sleep 0.1
-    done
-}
-
 screen_width=1280
 screen_height=800
 
 # --- the X server and a window manager that frames windows and keeps a work area
 Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-display_known() { [ -s "$work/display" ] || { kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"; return 1; }; }
 wait_for 30 "Xvfb" display_known
 DISPLAY=":$(head -n1 "$work/display")"
 export DISPLAY
@@ -74,20 +58,12 @@ if [ -n "${ASAN_OPTIONS:-}" ]; then
     export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 fi
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-wm_running() {
-    kill -0 "$wm_pid" 2>/dev/null || fail "openbox did not start: $(cat "$work/openbox.log")"
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
-        && xprop -root _NET_WORKAREA 2>/dev/null | grep -q '='
-}
-wait_for 30 "openbox" wm_running
+start_openbox
 
 # The work area's left, top, width and height.
 read -r area_x area_y area_w area_h < <(xprop -root -notype _NET_WORKAREA | sed 's/.*= //; s/,//g' | cut -d' ' -f1-4)
 [ -n "${area_h:-}" ] || fail "openbox names no work area"
 
-app_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
 main_window() { xdotool search --onlyvisible --pid "$app_pid" --name '^Tollivander$' 2>/dev/null | head -n1; }
 framed() {
     app_gone && fail "the program ended early ($case): $(cat "$work/$case.log")"
@@ -99,17 +75,6 @@ shrunk() {
     local WIDTH HEIGHT
     eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(WIDTH|HEIGHT)=')"
     [ "$WIDTH" -lt 758 ] && [ "$HEIGHT" -lt 567 ] && [ "$WIDTH" -gt 100 ] && [ "$HEIGHT" -gt 100 ]
-}
-
-# A screenshot once the screen has stopped changing: the window is painted.
-raw_shot() { import -window root -depth 8 "rgb:$1" 2>/dev/null; }
-settled() {
-    raw_shot "$work/next.rgb" || return 1
-    if [ -f "$work/last.rgb" ] && cmp -s "$work/last.rgb" "$work/next.rgb"; then
-        return 0
-    fi
-    mv "$work/next.rgb" "$work/last.rgb"
-    return 1
 }
 
 # run_case NAME: starts the program with the environment the caller set, checks

@@ -45,6 +45,31 @@ display_known() { [ -s "$work/display" ] || { kill -0 "$xvfb_pid" 2>/dev/null ||
 
 app_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
 
+# Starts openbox on the display and waits until it manages windows and names a
+# work area. The script sets wm_pid= first and ends it on its way out.
+start_openbox() {
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    wait_for 30 "openbox" wm_running
+}
+wm_running() {
+    kill -0 "$wm_pid" 2>/dev/null || fail "openbox did not start: $(cat "$work/openbox.log")"
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
+        && xprop -root _NET_WORKAREA 2>/dev/null | grep -q '='
+}
+
+# Succeeds once two screenshots in a row are the same: the window is painted.
+# Remove "$work/last.rgb" before waiting for a new picture.
+raw_shot() { import -window root -depth 8 "rgb:$1" 2>/dev/null; }
+settled() {
+    raw_shot "$work/next.rgb" || return 1
+    if [ -f "$work/last.rgb" ] && cmp -s "$work/last.rgb" "$work/next.rgb"; then
+        return 0
+    fi
+    mv "$work/next.rgb" "$work/last.rgb"
+    return 1
+}
+
 # Visible windows of the program titled exactly "Tollivander" (the main
 # window; a message box would carry the same title).
 main_windows() { xdotool search --all --onlyvisible --pid "$app_pid" --name '^Tollivander$' 2>/dev/null; }
