@@ -1479,12 +1479,22 @@ void tst_Copy::copiesKeepTheCardsTime()
                                {'e', QFile::encodeName(w.fx.native('e')), DRIVE_FIXED}});
     const QString dest = image ? image->mountPoint() + QStringLiteral("/X") : w.fx.native('d', QStringLiteral("X"));
     QVERIFY(QDir().mkpath(dest));
-    // One copy there from before, of its own time.
+    // One copy there from before, of its own time, far from the card's and
+    // from now: a copy written over it or into it would change that.
     QFile there(dest + QStringLiteral("/IMG_0005.JPG"));
     QVERIFY(there.open(QIODevice::WriteOnly) && there.write(Pattern(5000)) == 5000);
     there.close();
+    const QByteArray thereName = QFile::encodeName(there.fileName());
+    const timespec thereTimes[2] = {{0, UTIME_OMIT}, {time_t(1262304000), 0}};  // 2010-01-01
+    QVERIFY(::utimensat(AT_FDCWD, thereName.constData(), thereTimes, 0) == 0);
+    // Held open, so that a FUSE driver without inode numbers of its own
+    // (exfat-fuse) cannot forget the file and number it anew: the number
+    // under the name then changes only when another file took the name.
+    const int held = ::open(thereName.constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    const auto closeHeld = qScopeGuard([held] { ::close(held); });
     struct stat thereBefore;
-    QVERIFY(::stat(QFile::encodeName(there.fileName()).constData(), &thereBefore) == 0);
+    QVERIFY(::fstat(held, &thereBefore) == 0);
     QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\S")));
     QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
 
@@ -1499,6 +1509,13 @@ void tst_Copy::copiesKeepTheCardsTime()
         if (it.key() == QLatin1String("IMG_0005.JPG")) {
             QCOMPARE(mtime, qint64(thereBefore.st_mtim.tv_sec) * 1000000000 + thereBefore.st_mtim.tv_nsec);
             QCOMPARE(st.st_ino, thereBefore.st_ino);
+            struct stat heldAfter;
+            QVERIFY(::fstat(held, &heldAfter) == 0);
+            QCOMPARE(heldAfter.st_ino, st.st_ino);
+            QVERIFY(heldAfter.st_nlink > 0);
+            QVERIFY(there.open(QIODevice::ReadOnly));
+            QCOMPARE(there.readAll(), Pattern(5000));
+            there.close();
             continue;
         }
         const qint64 expected = taken + n * 1000000000;
