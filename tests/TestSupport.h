@@ -118,8 +118,9 @@ private:
 class LoggingFuse : public TestMount {
 public:
     enum Links { withLinks, withoutLinks };  // without: link() fails, as on exFAT
-    // keepDirect: the caller's O_DIRECT goes on to the backing file, whose
-    // reads then fail (EINVAL), as in a plain pass-through.
+    // keepDirect: reads and writes on a file opened with O_DIRECT fail
+    // (EINVAL), as in a plain pass-through that hands the flag on to a
+    // backing file it reads into unaligned buffers, on any backing folder.
     enum Direct { dropDirect, keepDirect };
     // The backing folder and the mount point go into `folder`. With
     // `uncached`, nothing of its files stays in the page cache: every read

@@ -216,6 +216,8 @@ class tst_Copy : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
+    void intoAFolderLink_data();
+    void intoAFolderLink();
     void rangeAndPositions_data();
     void rangeAndPositions();
     void rangeHoldsAnyCount_data();
@@ -1477,12 +1479,22 @@ void tst_Copy::copiesKeepTheCardsTime()
                                {'e', QFile::encodeName(w.fx.native('e')), DRIVE_FIXED}});
     const QString dest = image ? image->mountPoint() + QStringLiteral("/X") : w.fx.native('d', QStringLiteral("X"));
     QVERIFY(QDir().mkpath(dest));
-    // One copy there from before, of its own time.
+    // One copy there from before, of its own time, far from the card's and
+    // from now: a copy written over it or into it would change that.
     QFile there(dest + QStringLiteral("/IMG_0005.JPG"));
     QVERIFY(there.open(QIODevice::WriteOnly) && there.write(Pattern(5000)) == 5000);
     there.close();
+    const QByteArray thereName = QFile::encodeName(there.fileName());
+    const timespec thereTimes[2] = {{0, UTIME_OMIT}, {time_t(1262304000), 0}};  // 2010-01-01
+    QVERIFY(::utimensat(AT_FDCWD, thereName.constData(), thereTimes, 0) == 0);
+    // Held open, so that a FUSE driver without inode numbers of its own
+    // (exfat-fuse) cannot forget the file and number it anew: the number
+    // under the name then changes only when another file took the name.
+    const int held = ::open(thereName.constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    const auto closeHeld = qScopeGuard([held] { ::close(held); });
     struct stat thereBefore;
-    QVERIFY(::stat(QFile::encodeName(there.fileName()).constData(), &thereBefore) == 0);
+    QVERIFY(::fstat(held, &thereBefore) == 0);
     QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\S")));
     QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
 
@@ -1497,6 +1509,13 @@ void tst_Copy::copiesKeepTheCardsTime()
         if (it.key() == QLatin1String("IMG_0005.JPG")) {
             QCOMPARE(mtime, qint64(thereBefore.st_mtim.tv_sec) * 1000000000 + thereBefore.st_mtim.tv_nsec);
             QCOMPARE(st.st_ino, thereBefore.st_ino);
+            struct stat heldAfter;
+            QVERIFY(::fstat(held, &heldAfter) == 0);
+            QCOMPARE(heldAfter.st_ino, st.st_ino);
+            QVERIFY(heldAfter.st_nlink > 0);
+            QVERIFY(there.open(QIODevice::ReadOnly));
+            QCOMPARE(there.readAll(), Pattern(5000));
+            there.close();
             continue;
         }
         const qint64 expected = taken + n * 1000000000;
@@ -1645,6 +1664,67 @@ void tst_Copy::failureAmongManyFiles()
     for (int i = 0; i < 30; ++i)
         QCOMPARE(w.fx.read('d', QStringLiteral("X/") + ManyName(i)), Pattern(1000 + i));
     QVERIFY(w.progress.records.first().closed);
+}
+
+// ~/Pictures as a link to a folder on another disk: the destination tree
+// follows it and the copy lands there, byte-exact, and a second Copy writes
+// nothing; the same link on the card is never walked.
+void tst_Copy::intoAFolderLink_data()
+{
+    QTest::addColumn<QString>("dest");
+    QTest::addColumn<QString>("copiesIn");  // below the folder the link leads to
+
+    QTest::newRow("a folder through the link") << "d:\\home\\Pictures\\2026" << "Pictures/2026";
+    QTest::newRow("the link itself") << "d:\\home\\Pictures" << "Pictures";
+}
+
+void tst_Copy::intoAFolderLink()
+{
+    QFETCH(QString, dest);
+    QFETCH(QString, copiesIn);
+
+    QTemporaryDir otherDisk;
+    QVERIFY2(otherDisk.isValid(), qPrintable(otherDisk.errorString()));
+    QVERIFY(QDir(otherDisk.path()).mkpath(QStringLiteral("Pictures/2026")));
+    const QString pictures = otherDisk.filePath(QStringLiteral("Pictures"));
+
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100TEST/a.JPG"), Pattern(300000)));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100TEST/b.JPG"), Pattern(7)));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("home")));
+    QVERIFY(QFile::link(pictures, w.fx.native('d', QStringLiteral("home/Pictures"))));
+    QVERIFY(QFile::link(pictures, w.fx.native('e', QStringLiteral("DCIM/Pictures"))));
+
+    const HTREEITEM destItem = w.Check(w.destTree, dest);
+    QVERIFY(destItem);
+    QCOMPARE(TreeProbe::Image(w.destTree, w.ItemAt(w.destTree, QStringLiteral("d:\\home\\Pictures"))),
+             int(IMAGE_FOLDER_LINK));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100TEST")));
+    // On the card the link is shown as a link and never listed.
+    const HTREEITEM cardLink = w.ItemAt(w.sourceTree, QStringLiteral("e:\\DCIM\\Pictures"));
+    QVERIFY(cardLink);
+    QCOMPARE(TreeProbe::Image(w.sourceTree, cardLink), int(IMAGE_LINK));
+    RefreshFolder(w.sourceTree, cardLink, false);
+    QCOMPARE(TreeProbe::Children(w.sourceTree, cardLink).size(), 0);
+    QVERIFY(!w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\Pictures\\2026")));
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), QStringList());
+    const QString copies = otherDisk.filePath(copiesIn);
+    QCOMPARE(QDir(copies).entryList(QDir::Files | QDir::Hidden | QDir::System), (QStringList{"a.JPG", "b.JPG"}));
+    for (const QString& name : {QStringLiteral("a.JPG"), QStringLiteral("b.JPG")}) {
+        QFile copy(copies + QLatin1Char('/') + name);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), w.fx.read('e', QStringLiteral("DCIM/100TEST/") + name));
+    }
+    QVERIFY(w.ItemAt(w.destTree, dest + QStringLiteral("\\a.JPG")));
+
+    const FileIdentities first = Identities(copies);
+    w.Copy();
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QCOMPARE(Identities(copies), first);
+    QVERIFY(QFileInfo(w.fx.native('d', QStringLiteral("home/Pictures"))).isSymLink());
 }
 
 #include "tst_copy.moc"

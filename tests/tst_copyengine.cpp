@@ -753,7 +753,7 @@ void tst_CopyEngine::twoCopiesAtOnce()
     }
 }
 
-// A FUSE pass-through that opens its own file with the caller's O_DIRECT
+// A FUSE pass-through that hands the caller's O_DIRECT on to its own file
 // refuses every read into its unaligned buffers (EINVAL): the copies are
 // read back through the cache instead, checked, and a second copy finds
 // every one there and writes nothing.

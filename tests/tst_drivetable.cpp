@@ -46,6 +46,7 @@ private Q_SLOTS:
     void parseDriveSpec_data();
     void parseDriveSpec();
     void pinnedTableIsExact();
+    void mountIdGivenAgain();
 };
 
 void tst_DriveTable::assignDrives_data()
@@ -353,6 +354,39 @@ void tst_DriveTable::pinnedTableIsExact()
     DriveTable::Refresh();  // a pinned table is not read again from the mounts
     QCOMPARE(DriveTable::Drives().size(), 2);
     DriveTable::Unpin();
+}
+
+// The kernel gives a freed mount id, and the loop device, to the next mount:
+// a card put in after another is known by its own label, not the one before.
+void tst_DriveTable::mountIdGivenAgain()
+{
+    ConfigFixture config;
+    QTemporaryDir home;
+    QVERIFY2(home.isValid(), qPrintable(home.errorString()));
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", savedHome);
+        DriveTable::Unpin();
+    });
+    auto labelOf = [](const QString& mountPoint) {
+        DriveTable::Refresh();
+        for (const Drive& drive : DriveTable::Drives()) {
+            if (drive.root == QFile::encodeName(mountPoint))
+                return drive.label;
+        }
+        return QStringLiteral("(no drive)");
+    };
+    auto card = std::make_unique<CardImage>(CardImage::exfat, home.path(), 8, QStringLiteral("EOS_DIGITAL"));
+    if (!card->isMounted())
+        QSKIP(qPrintable(card->skipReason()));
+    DriveTable::Unpin();
+    const QString mountPoint = card->mountPoint();
+    QCOMPARE(labelOf(mountPoint), QStringLiteral("EOS_DIGITAL"));
+    card.reset();
+    card = std::make_unique<CardImage>(CardImage::exfat, home.path(), 8);
+    QVERIFY(card->isMounted());
+    QCOMPARE(labelOf(mountPoint), QString());
 }
 
 QTEST_GUILESS_MAIN(tst_DriveTable)

@@ -111,6 +111,8 @@ private Q_SLOTS:
     void newFolder();
     void rename_data();
     void rename();
+    void insideAFolderLink_data();
+    void insideAFolderLink();
     void editByClickOnSelectedLabel_data();
     void editByClickOnSelectedLabel();
     void itemMenu_data();
@@ -775,6 +777,62 @@ void tst_FileMgmt::newFolderGoesWhereRightClicked()
 
     QCOMPARE(m_drives->list('d', QStringLiteral("work/Trip")), QStringList{QStringLiteral("Day 1")});
     QCOMPARE(m_drives->list('d', QStringLiteral("work/Pictures")), QStringList());
+}
+
+void tst_FileMgmt::insideAFolderLink_data()
+{
+    QTest::addColumn<int>("treeId");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("selected");  // below the link d:\\work\\Pictures; empty: the link itself
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("elsewhere");  // what the folder the link leads to holds then
+    QTest::addColumn<QStringList>("work");       // and d:\\work
+
+    const QStringList work{"Pictures"};
+    QTest::newRow("New Folder in the destination's link")
+        << int(IDC_DEST_TREE) << int(ID_ITEM_NEWFOLDER) << "" << "2027" << QStringList{"2027", "old.jpg"} << work;
+    QTest::newRow("Rename in the destination's link")
+        << int(IDC_DEST_TREE) << int(ID_ITEM_RENAME) << "old.jpg" << "new.jpg" << QStringList{"new.jpg"} << work;
+    // The card's tree never follows it: the new folder goes beside the link.
+    QTest::newRow("New Folder on the card's link")
+        << int(IDC_SOURCE_TREE) << int(ID_ITEM_NEWFOLDER) << "" << "2027" << QStringList{"old.jpg"}
+        << QStringList{"2027", "Pictures"};
+}
+
+// A folder the user reached through a link to it is one of the user's own:
+// New Folder and Rename work in it as in any other. Delete of the link
+// itself removes the link alone (deleteCommand).
+void tst_FileMgmt::insideAFolderLink()
+{
+    QFETCH(int, treeId);
+    QFETCH(int, command);
+    QFETCH(QString, selected);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, elsewhere);
+    QFETCH(QStringList, work);
+
+    QVERIFY(m_drives->makeFile('c', QStringLiteral("elsewhere/old.jpg"), "old"));
+    QVERIFY(QFile::link(m_drives->native('c', QStringLiteral("elsewhere")),
+                        m_drives->native('d', QStringLiteral("work/Pictures"))));
+    CTreeCtrl* tree = Tree(treeId);
+    const HTREEITEM link = Child(tree, OpenWork(tree), QStringLiteral("Pictures"));
+    QVERIFY(link);
+    RefreshFolder(tree, link, false);
+    tree->SelectItem(selected.isEmpty() ? link : Child(tree, link, selected));
+    QVERIFY(tree->GetSelectedItem());
+
+    Command(tree, command);
+    FinishEdit(tree, typed);
+
+    QCOMPARE(m_boxes->texts(), QStringList());
+    QCOMPARE(m_drives->list('c', QStringLiteral("elsewhere")), elsewhere);
+    QCOMPARE(m_drives->list('d', QStringLiteral("work")), work);
+    QVERIFY(QFileInfo(m_drives->native('d', QStringLiteral("work/Pictures"))).isSymLink());
+    // The tree shows what the disk holds, through the link where it is followed.
+    const HTREEITEM shown = FindItemByPath(tree, Work(QStringLiteral("Pictures")));
+    QVERIFY(shown);
+    QCOMPARE(ChildNames(tree, shown), treeId == IDC_DEST_TREE ? elsewhere : QStringList());
+    QCOMPARE(ChildNames(tree, FindItemByPath(tree, Work())), work);
 }
 
 QTEST_MAIN(tst_FileMgmt)

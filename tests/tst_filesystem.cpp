@@ -89,6 +89,8 @@ private Q_SLOTS:
     void renameNeverReplaces();
     void foldersAndDrives();
     void linksAreNeverFollowed();
+    void folderLinksFollowedWhenAsked_data();
+    void folderLinksFollowedWhenAsked();
     void readBack_data();
     void readBack();
     void goneVolumeIsNeverWrittenThrough_data();
@@ -792,6 +794,59 @@ void tst_FileSystem::linksAreNeverFollowed()
         QCOMPARE(Search(path + QStringLiteral("\\*")), QStringList({QStringLiteral("<none>")}));
         QCOMPARE(ReadBack::One({path, 3}).error, ELOOP);
     }
+}
+
+void tst_FileSystem::folderLinksFollowedWhenAsked_data()
+{
+    QTest::addColumn<int>("links");
+    QTest::addColumn<QStringList>("seen");    // the entries of d:\\home, as told
+    QTest::addColumn<QStringList>("inside");  // a search of the link d:\\home\\Pictures
+
+    QTest::newRow("followed") << int(FolderLinks::followed)
+                              << QStringList{"Gone link", "Pictures folder link", "note link"}
+                              << QStringList{"2026"};
+    QTest::newRow("not followed") << int(FolderLinks::notFollowed)
+                                  << QStringList{"Gone link", "Pictures link", "note link"} << QStringList();
+}
+
+// The destination side asks a search to follow folder links; a link then
+// still is a link, never a folder, and only the one to a folder is told so.
+void tst_FileSystem::folderLinksFollowedWhenAsked()
+{
+    QFETCH(int, links);
+    QFETCH(QStringList, seen);
+    QFETCH(QStringList, inside);
+    DriveFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    QVERIFY(fx.makeDir('c', QStringLiteral("data/Pictures/2026")));
+    QVERIFY(fx.makeFile('c', QStringLiteral("data/note.txt"), "n"));
+    QVERIFY(fx.makeDir('d', QStringLiteral("home")));
+    QVERIFY(QFile::link(fx.native('c', QStringLiteral("data/Pictures")),
+                        fx.native('d', QStringLiteral("home/Pictures"))));
+    QVERIFY(QFile::link(fx.native('c', QStringLiteral("data/note.txt")), fx.native('d', QStringLiteral("home/note"))));
+    QVERIFY(QFile::link(fx.native('c', QStringLiteral("gone")), fx.native('d', QStringLiteral("home/Gone"))));
+
+    QStringList told;
+    ForEachEntry(QStringLiteral("d:\\home\\*"), FolderLinks(links), [&](const CFileFind& found) {
+        if (found.IsDots())
+            return;
+        QVERIFY(found.IsLink() && !found.IsDirectory());
+        told << found.GetFileName() + (found.IsFolderLink() ? QStringLiteral(" folder link") : QStringLiteral(" link"));
+    });
+    told.sort();
+    QCOMPARE(told, seen);
+
+    QStringList names;
+    ForEachEntry(QStringLiteral("d:\\home\\Pictures\\*"), FolderLinks(links), [&](const CFileFind& found) {
+        if (!found.IsDots())
+            names << found.GetFileName();
+    });
+    QCOMPARE(names, inside);
+    CFileStatus status;
+    QVERIFY(CFile::GetStatus(QStringLiteral("d:\\home\\Pictures"), status));
+    QVERIFY(status.IsFolderLink() && !status.IsFolder());
+    QVERIFY(CFile::GetStatus(QStringLiteral("d:\\home\\Gone"), status));
+    QVERIFY(!status.IsFolderLink());
 }
 
 void tst_FileSystem::readBack_data()

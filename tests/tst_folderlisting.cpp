@@ -86,6 +86,8 @@ private Q_SLOTS:
     void failedLookup_data();
     void failedLookup();
     void awkwardNames();
+    void linksInEachTree_data();
+    void linksInEachTree();
 
 private:
     HTREEITEM ShowCard();
@@ -395,6 +397,80 @@ void tst_FolderListing::awkwardNames()
     QCOMPARE(checked.size(), 1);
     QVERIFY(NativeName::Encode(m_tree->GetItemText(checked.first()), &latin));
     QCOMPARE(latin, QByteArray("caf\xe9"));
+}
+
+void tst_FolderListing::linksInEachTree_data()
+{
+    QTest::addColumn<int>("treeId");
+    QTest::addColumn<QString>("target");  // what the link d:\\Card\\Pictures leads to
+    QTest::addColumn<int>("image");
+    QTest::addColumn<QStringList>("listed");  // what a refresh of the link lists
+    QTest::addColumn<bool>("destination");   // Space makes it the checked destination
+
+    const QStringList inside{QStringLiteral("2026"), QStringLiteral("old.jpg")};
+    QTest::newRow("destination, to a folder") << int(IDC_DEST_TREE) << "folder" << int(IMAGE_FOLDER_LINK) << inside
+                                              << true;
+    QTest::newRow("destination, to a file") << int(IDC_DEST_TREE) << "file" << int(IMAGE_LINK) << QStringList()
+                                            << false;
+    QTest::newRow("destination, dangling") << int(IDC_DEST_TREE) << "dangling" << int(IMAGE_LINK) << QStringList()
+                                           << false;
+    QTest::newRow("card, to a folder") << int(IDC_SOURCE_TREE) << "folder" << int(IMAGE_LINK) << QStringList()
+                                       << false;
+    QTest::newRow("card, dangling") << int(IDC_SOURCE_TREE) << "dangling" << int(IMAGE_LINK) << QStringList()
+                                    << false;
+}
+
+// The user's own folders are often links to another disk, and the destination
+// tree follows them as a file manager does; the card's tree never does, and a
+// link that leads to no folder is a destination in neither.
+void tst_FolderListing::linksInEachTree()
+{
+    QFETCH(int, treeId);
+    QFETCH(QString, target);
+    QFETCH(int, image);
+    QFETCH(QStringList, listed);
+    QFETCH(bool, destination);
+
+    QVERIFY(m_drives->makeFile('d', QStringLiteral("data/Pictures/old.jpg"), "old"));
+    QVERIFY(m_drives->makeDir('d', QStringLiteral("data/Pictures/2026")));
+    QVERIFY(m_drives->makeDir('d', QStringLiteral("Card")));
+    const QString leadsTo = m_drives->native('d', target == QLatin1String("folder") ? QStringLiteral("data/Pictures")
+                                                : target == QLatin1String("file")   ? QStringLiteral("data/Pictures/old.jpg")
+                                                                                    : QStringLiteral("gone"));
+    QVERIFY(QFile::link(leadsTo, m_drives->native('d', QStringLiteral("Card/Pictures"))));
+    const QStringList before = DiskSnapshot(m_drives->native('d'));
+
+    CTreeCtrl* tree = m_dialog.GetTree(treeId);
+    const auto clear = qScopeGuard([tree] { tree->DeleteItem(TVI_ROOT); });
+    const HTREEITEM card = BuildPathTree(tree, QStringLiteral("d:\\Card"));
+    QVERIFY(card);
+    RefreshFolder(tree, card, false);
+    const HTREEITEM link = Child(tree, card, QStringLiteral("Pictures"));
+    QVERIFY(link);
+    QCOMPARE(Image(tree, link), image);
+
+    RefreshFolder(tree, link, false);
+    QStringList names = Texts(tree, Children(tree, link));
+    names.sort();
+    QCOMPARE(names, listed);
+    QCOMPARE(Image(tree, link), image);  // a link keeps its look, listed or not
+    QCOMPARE(FindItemByPath(tree, QStringLiteral("d:\\Card\\Pictures\\2026")) != nullptr, !listed.isEmpty());
+
+    if (treeId == IDC_DEST_TREE) {
+        ClearChecks(tree);
+        tree->SetCheck(card, true);
+        tree->setFocus();
+        tree->SelectItem(link);
+        const QString cardPath = QStringLiteral("d:\\Card");
+        const QString linkPath = QStringLiteral("d:\\Card\\Pictures");
+        QTest::keyClick(tree, Qt::Key_Space, Qt::ControlModifier);  // one more destination
+        QCOMPARE(CheckedPaths(tree), destination ? (QStringList{cardPath, linkPath}) : QStringList{cardPath});
+        tree->SetCheck(link, false);
+        tree->SelectItem(link);
+        QTest::keyClick(tree, Qt::Key_Space);  // the one destination
+        QCOMPARE(CheckedPaths(tree), QStringList{destination ? linkPath : cardPath});
+    }
+    QCOMPARE(DiskSnapshot(m_drives->native('d')), before);
 }
 
 QTEST_MAIN(tst_FolderListing)

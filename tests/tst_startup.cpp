@@ -163,6 +163,8 @@ private Q_SLOTS:
     void rememberedPathGone_data();
     void rememberedPathGone();
     void startupSteps();
+    void destinationThroughALink_data();
+    void destinationThroughALink();
 };
 
 void tst_Startup::storedValue_data()
@@ -810,6 +812,56 @@ void tst_Startup::startupSteps()
              (QStringList{"e:\\DCIM\\100PHOTO", "e:\\DCIM\\101PHOTO"}));
     for (HTREEITEM child = source->GetChildItem(dcim); child; child = source->GetNextSiblingItem(child))
         QVERIFY(IsShown(source, child));
+    QCOMPARE(boxes.texts(), QStringList());
+}
+
+void tst_Startup::destinationThroughALink_data()
+{
+    QTest::addColumn<QString>("remembered");
+    QTest::addColumn<QString>("selected");
+
+    const QString year = kPictures + QStringLiteral("\\2026");
+    QTest::newRow("a folder through the link") << year << year;
+    QTest::newRow("the link itself") << kPictures << kPictures;
+    QTest::newRow("through a dangling link") << QStringLiteral("c:\\home\\u\\Gone\\2026")
+                                             << QStringLiteral("c:\\home\\u");
+}
+
+// ~/Pictures often is a link to a folder on a second disk: the remembered
+// destination is opened through it, as the user left it.
+void tst_Startup::destinationThroughALink()
+{
+    QFETCH(QString, remembered);
+    QFETCH(QString, selected);
+
+    ConfigFixture config;
+    DriveFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    QVERIFY(fx.makeDir('d', QStringLiteral("data/Pictures/2026")));
+    QVERIFY(fx.makeDir('d', QStringLiteral("data/Pictures/2025")));
+    QVERIFY(fx.makeDir('c', QStringLiteral("home/u")));
+    const HomeFixture home(fx.native('c', QStringLiteral("home/u")));
+    QVERIFY(QFile::link(fx.native('d', QStringLiteral("data/Pictures")),
+                        fx.native('c', QStringLiteral("home/u/Pictures"))));
+    QVERIFY(QFile::link(fx.native('d', QStringLiteral("gone")), fx.native('c', QStringLiteral("home/u/Gone"))));
+    QVERIFY(MakeStore(config, StoreKind::File, IniWithPath(remembered)));
+    MessageBoxRecorder boxes;
+
+    CMainDialog dlg;
+    QVERIFY(dlg.Create());
+    CTreeCtrl* dest = dlg.GetTree(IDC_DEST_TREE);
+    QCOMPARE(SelectedPath(dlg, IDC_DEST_TREE), selected);
+    QCOMPARE(TreeProbe::CheckedPaths(dest), QStringList{selected});
+    QVERIFY(IsShown(dest, dest->GetSelectedItem()));
+    // The home lists the link to a folder, shown as a link; the dangling one
+    // is not walked.
+    const HTREEITEM pictures = FindItemByPath(dest, kPictures);
+    QVERIFY(pictures);
+    QCOMPARE(TreeProbe::Image(dest, pictures), int(IMAGE_FOLDER_LINK));
+    QVERIFY(!FindItemByPath(dest, QStringLiteral("c:\\home\\u\\Gone")));
+    // Listed along the path only, as any folder the path goes through.
+    if (selected.startsWith(kPictures + QLatin1Char('\\')))
+        QCOMPARE(Children(dest, pictures), (QStringList{"2025", "2026"}));
     QCOMPARE(boxes.texts(), QStringList());
 }
 

@@ -99,6 +99,8 @@ void CMainDialog::CreateControls()
         case DialogItemTemplate::Tree: {
             auto* tree = new CTreeCtrl(item.id, dialog);
             tree->SetAccessibleTitle(item.id == IDC_SOURCE_TREE ? tr("Source folders") : tr("Destination folders"));
+            // The user's own folders are browsed through links; the card never is.
+            tree->SetFolderLinks(item.id == IDC_DEST_TREE ? FolderLinks::followed : FolderLinks::notFollowed);
             connect(tree, &CTreeCtrl::notification, this,
                     [this](NMHDR* header, LRESULT* result) { *result = SendNotify(header); });
             connect(tree, &CTreeCtrl::keyDown, this, &CMainDialog::SendKeyDown);

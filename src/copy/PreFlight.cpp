@@ -44,7 +44,7 @@ PreFlight CheckBeforeCopy(const QStringList& sources, const QStringList& dests)
             continue;  // room not known: nothing to ask
         const qint64 block = qMax<qint64>(1, Fs::BlockSize(dest).value_or(1));
         QHash<QString, qint64> there;
-        for (const SourceSize& file : ListSourceSizes(dest))
+        for (const SourceSize& file : ListSourceSizes(dest, FolderLinks::followed))
             there.insert(file.name, file.size);
         auto [it, added] = volumes.try_emplace(*id);
         if (added) {

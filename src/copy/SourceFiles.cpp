@@ -7,12 +7,13 @@
 namespace {
 
 template <typename Fn>
-void ForEachSourceFile(const QString& source, Fn&& fn)
+void ForEachSourceFile(const QString& source, FolderLinks links, Fn&& fn)
 {
     CFileStatus status;
-    const bool oneFile = CFile::GetStatus(source, status) && !status.IsFolder();
+    const bool oneFile = CFile::GetStatus(source, status) && !status.IsFolder()
+                      && !(links == FolderLinks::followed && status.IsFolderLink());
     CFileFind finder;
-    if (!finder.FindFile(oneFile ? source : source + QStringLiteral("\\*.*")))
+    if (!finder.FindFile(oneFile ? source : source + QStringLiteral("\\*.*"), links))
         return;
     finder.LookUpStatuses();
     for (bool more = true; more;) {
@@ -27,16 +28,16 @@ void ForEachSourceFile(const QString& source, Fn&& fn)
 QList<SourceFile> ListSourceFiles(const QString& source)
 {
     QList<SourceFile> files;
-    ForEachSourceFile(source, [&](const CFileFind& found, const CFileStatus& status) {
+    ForEachSourceFile(source, FolderLinks::notFollowed, [&](const CFileFind& found, const CFileStatus& status) {
         files.append({found.GetFilePath(), status.m_size, status.m_mtime});
     });
     return files;
 }
 
-QList<SourceSize> ListSourceSizes(const QString& source)
+QList<SourceSize> ListSourceSizes(const QString& source, FolderLinks links)
 {
     QList<SourceSize> files;
-    ForEachSourceFile(source, [&](const CFileFind& found, const CFileStatus& status) {
+    ForEachSourceFile(source, links, [&](const CFileFind& found, const CFileStatus& status) {
         files.append({found.GetFileName(), status.m_size});
     });
     return files;

@@ -3,6 +3,8 @@
 // The files of a checked source as the copy takes them: each file of a
 // folder, one level deep, or the one file that a checked file item names.
 
+#include "filesystem/FileFind.h"
+
 #include <QList>
 #include <QString>
 
@@ -18,11 +20,13 @@ struct SourceFile {
 QList<SourceFile> ListSourceFiles(const QString& source);
 
 // The name and size of each of those files, for a pass that needs no paths.
+// A destination folder, the user's own, is listed also where it is a link;
+// a link among its entries is left out all the same.
 struct SourceSize {
     QString name;
     qint64 size = 0;
 };
-QList<SourceSize> ListSourceSizes(const QString& source);
+QList<SourceSize> ListSourceSizes(const QString& source, FolderLinks links = FolderLinks::notFollowed);
 
 // What changed on the card while it was copied: the files the sources hold
 // now that are not among those copied as they are now (new, or of another

@@ -27,7 +27,8 @@ DestinationCopy::DestinationCopy(QString folder, CopyObserver& observer)
 
 void DestinationCopy::ListNames()
 {
-    ForEachEntry(m_folder + QStringLiteral("\\*"), [&](const CFileFind& found) {
+    // The destination is the user's own folder, which may be a link.
+    ForEachEntry(m_folder + QStringLiteral("\\*"), FolderLinks::followed, [&](const CFileFind& found) {
         if (!found.IsDots())
             m_names.insert(found.GetFileName());
     });

@@ -17,8 +17,8 @@ void FileMgmt::OnItemNewFolder(CTreeCtrl* tree)
 
     CFileStatus status;
     if (CFile::GetStatus(GetItemPath(tree, folder), status)) {
-        // Beside a file or a link, in the folder that holds it.
-        if (!status.IsFolder())
+        // Beside a file or a link not followed, in the folder that holds it.
+        if (!IsListedFolder(tree, status))
             folder = tree->GetParentItem(folder);
     } else if (tree->GetParentItem(folder)) {
         return;  // gone from disk; a drive counts as the folder it is

@@ -61,7 +61,11 @@ struct State {
     bool loaded = false;
     bool pinned = false;
     bool memoryLoaded = false;
-    QHash<int, VolumeFacts> probed;  // by mount, so that a device is read once while mounted
+    // By mount, so that a device is read once while mounted. A freed mount id
+    // goes to the next mount, of any volume: only the number the kernel never
+    // gives again tells it is the same mount (without one, it is read anew).
+    struct Probed { quint64 unique = 0; VolumeFacts facts; };
+    QHash<int, Probed> probed;
 };
 
 State& TheState()
@@ -127,10 +131,10 @@ QList<MountEntry> ReadMounts()
         const bool generic = m.fsType == "fuseblk" || m.fsType == "fuse";
         if ((m.label.isEmpty() || generic) && m.device.startsWith("/dev/") && ::stat(m.device.constData(), &st) == 0
             && S_ISBLK(st.st_mode)) {
-            QHash<int, VolumeFacts>& probed = TheState().probed;
-            if (!probed.contains(m.mountId))
-                probed.insert(m.mountId, ProbeVolume(m.device, st.st_rdev));
-            const VolumeFacts& facts = probed[m.mountId];
+            State::Probed& probed = TheState().probed[m.mountId];
+            if (const quint64 unique = UniqueMountId(m.mountPoint, m.mountId); unique == 0 || probed.unique != unique)
+                probed = {unique, ProbeVolume(m.device, st.st_rdev)};
+            const VolumeFacts& facts = probed.facts;
             if (m.label.isEmpty())
                 m.label = facts.label;
             if (generic)

@@ -35,6 +35,12 @@ struct CFileStatus {
         return (m_attribute & FILE_ATTRIBUTE_DIRECTORY) && !(m_attribute & FILE_ATTRIBUTE_REPARSE_POINT);
     }
 
+    // A link that leads to a folder: followed only on the destination side.
+    bool IsFolderLink() const
+    {
+        return (m_attribute & FILE_ATTRIBUTE_DIRECTORY) && (m_attribute & FILE_ATTRIBUTE_REPARSE_POINT);
+    }
+
     bool IsSameFile(const CFileStatus& other) const
     {
         return m_device == other.m_device && m_inode == other.m_inode;

@@ -111,6 +111,7 @@ struct CFileFind::Impl {
     }
 
     DIR* dir = nullptr;  // kept open to ask about a temporary's writer
+    FolderLinks links = FolderLinks::notFollowed;
     QString folder;      // item path of the listed folder
     int dotsPending = 0;
     std::vector<Listed> listed;
@@ -205,7 +206,7 @@ struct CFileFind::Impl {
 CFileFind::CFileFind() = default;
 CFileFind::~CFileFind() = default;
 
-bool CFileFind::FindFile(const QString& pattern)
+bool CFileFind::FindFile(const QString& pattern, FolderLinks links)
 {
     Close();
     m_error = 0;
@@ -219,6 +220,7 @@ bool CFileFind::FindFile(const QString& pattern)
     const QString last = pattern.mid(cut + 1);
     auto impl = std::make_unique<Impl>();
     impl->folder = folder;
+    impl->links = links;
 
     if (last == QLatin1String("*") || last == QLatin1String("*.*")) {
         QByteArray native;
@@ -226,10 +228,11 @@ bool CFileFind::FindFile(const QString& pattern)
             m_error = EINVAL;
             return false;
         }
-        // A folder that is a link is not listed; a drive's root is whatever
-        // folder the drive stands for.
+        // A folder that is a link is listed only where links are followed; a
+        // drive's root is whatever folder the drive stands for.
         const bool root = folder.size() == 2;
-        const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (root ? 0 : O_NOFOLLOW));
+        const bool follow = root || links == FolderLinks::followed;
+        const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
         impl->dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
         if (!impl->dir) {
             m_error = errno;
@@ -305,6 +308,14 @@ QString CFileFind::GetFilePath() const
 bool CFileFind::IsLink() const
 {
     return d && d->current.valid && d->current.link;
+}
+
+bool CFileFind::IsFolderLink() const
+{
+    if (!IsLink() || d->links != FolderLinks::followed || !d->dir || !d->current.native)
+        return false;
+    struct stat st;
+    return ::fstatat(::dirfd(d->dir), d->current.native, &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool CFileFind::IsLast() const

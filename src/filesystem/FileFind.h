@@ -4,9 +4,16 @@
 
 struct CFileStatus;
 
+// Whether a search lists a folder that is itself a link, and tells the links
+// to folders among its entries. A card's links are never followed: they may
+// lead anywhere. The user's own folders on the destination side often are
+// links (~/Pictures on a second disk), and there they are followed.
+enum class FolderLinks { notFollowed, followed };
+
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 // The directory search. FindFile takes "folder\*" or "folder\*.*" (every entry
 // of the folder, "." and ".." first unless the folder is a drive root) or the
@@ -20,7 +27,7 @@ public:
     CFileFind(const CFileFind&) = delete;
     CFileFind& operator=(const CFileFind&) = delete;
 
-    bool FindFile(const QString& pattern);
+    bool FindFile(const QString& pattern, FolderLinks links = FolderLinks::notFollowed);
     bool FindNextFile();
     void Close();
 
@@ -29,6 +36,9 @@ public:
     // A link, to a folder, a file or nothing: it is never followed, so it is
     // neither folder nor file here.
     bool IsLink() const;
+    // A link that leads to a folder, found by following it; only in a search
+    // that follows folder links, false in any other.
+    bool IsFolderLink() const;
     // The current entry is the last one the search yields.
     bool IsLast() const;
     QString GetFileName() const;
@@ -103,13 +113,19 @@ bool Walk(CFileFind& finder, Fn& fn)
 // one included. fn may return false to end the walk there. False when the
 // search found nothing.
 template <typename Fn>
-bool ForEachEntry(const QString& pattern, Fn&& fn)
+bool ForEachEntry(const QString& pattern, FolderLinks links, Fn&& fn)
 {
     CFileFind finder;
-    if (!finder.FindFile(pattern))
+    if (!finder.FindFile(pattern, links))
         return false;
     FileFindDetail::Walk(finder, fn);
     return true;
+}
+
+template <typename Fn>
+bool ForEachEntry(const QString& pattern, Fn&& fn)
+{
+    return ForEachEntry(pattern, FolderLinks::notFollowed, std::forward<Fn>(fn));
 }
 
 // As ForEachEntry, for a walk that must not miss an entry: a folder that

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 #if TOLLIVANDER_HAVE_BLKID
@@ -57,4 +59,20 @@ VolumeFacts ProbeVolume(const QByteArray& device, quint64 number)
     if (facts.fsType.isEmpty())
         facts = FromDevice(device);
     return facts;
+}
+
+// The number the kernel (from 6.8) gives a mount never to give again, when
+// the mount point still shows that mount; 0 otherwise. The cached attributes
+// do: a file system whose program hangs is not asked.
+quint64 UniqueMountId(const QByteArray& mountPoint, int mountId)
+{
+    constexpr unsigned kUniqueMountId = 0x4000;  // STATX_MNT_ID_UNIQUE
+    constexpr int flags = AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT | AT_SYMLINK_NOFOLLOW;
+    struct statx sx;
+    if (::statx(AT_FDCWD, mountPoint.constData(), flags, STATX_MNT_ID, &sx) != 0 || !(sx.stx_mask & STATX_MNT_ID)
+        || sx.stx_mnt_id != quint64(mountId))
+        return 0;
+    if (::statx(AT_FDCWD, mountPoint.constData(), flags, kUniqueMountId, &sx) != 0 || !(sx.stx_mask & kUniqueMountId))
+        return 0;
+    return sx.stx_mnt_id;
 }

@@ -16,3 +16,7 @@ struct VolumeFacts {
 // `device` is the block device's path, `number` its device number. Quiet:
 // what cannot be read stays empty.
 VolumeFacts ProbeVolume(const QByteArray& device, quint64 number);
+
+// The number the kernel (from 6.8) gives a mount never to give again, where
+// `mountPoint` still shows the mount `mountId` of the table; 0 otherwise.
+quint64 UniqueMountId(const QByteArray& mountPoint, int mountId);

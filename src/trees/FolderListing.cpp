@@ -44,6 +44,11 @@ private:
 
 }  // namespace
 
+bool IsListedFolder(const CTreeCtrl* tree, const CFileStatus& status)
+{
+    return status.IsFolder() || (tree->GetFolderLinks() == FolderLinks::followed && status.IsFolderLink());
+}
+
 void RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck)
 {
     if (!tree || !tree->IsItem(item))
@@ -52,15 +57,15 @@ void RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck)
 
     CFileStatus status;
     if (CFile::GetStatus(path, status)) {
-        if (!status.IsFolder())
-            return;  // a file item, or a link, stays exactly as it was
+        if (!IsListedFolder(tree, status))
+            return;  // a file item, or a link not followed, stays exactly as it was
     } else if (tree->GetParentItem(item)) {
         return;  // gone or out of reach: nothing is known to act on
     }
     // A drive item is listed as the folder it is, even when its root cannot
-    // be looked up.
-
-    tree->SetItemImage(item, IMAGE_FOLDER_OPEN, IMAGE_FOLDER_OPEN);
+    // be looked up. A followed link keeps its link look, open or not.
+    if (!status.IsFolderLink())
+        tree->SetItemImage(item, IMAGE_FOLDER_OPEN, IMAGE_FOLDER_OPEN);
 
     // Check marks survive by exact name; with autoCheck they play no part.
     RememberedNames remembered;
@@ -74,12 +79,15 @@ void RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck)
     // The entries join the tree in one step, each already checked or not,
     // as inserting and checking them one by one would leave them.
     QList<TreeNewItem> entries;
-    ForEachEntry(path + QStringLiteral("\\*"), [&](const CFileFind& found) {
+    ForEachEntry(path + QStringLiteral("\\*"), tree->GetFolderLinks(), [&](const CFileFind& found) {
         if (found.IsDots() || found.IsUnfinishedCopy())
             return;
         TreeNewItem entry;
         entry.text = found.GetFileName();
-        entry.image = found.IsLink() ? IMAGE_LINK : found.IsDirectory() ? IMAGE_FOLDER_CLOSED : IMAGE_FILE;
+        entry.image = found.IsFolderLink() ? IMAGE_FOLDER_LINK
+                    : found.IsLink()       ? IMAGE_LINK
+                    : found.IsDirectory()  ? IMAGE_FOLDER_CLOSED
+                                           : IMAGE_FILE;
         // A link is never copied: nothing checks it for the user.
         entry.checked = autoCheck ? !found.IsLink() : remembered.Contains(entry.text);
         entries.append(std::move(entry));

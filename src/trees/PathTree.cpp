@@ -127,14 +127,17 @@ HTREEITEM BuildPathTree(CTreeCtrl* tree, QString path)
                     match = item;
             }
         } else {
-            ForEachEntry(accumulated + QStringLiteral("\\*"), [&](const CFileFind& found) {
-                if (!found.IsDirectory() || found.IsDots())
+            ForEachEntry(accumulated + QStringLiteral("\\*"), tree->GetFolderLinks(), [&](const CFileFind& found) {
+                const bool folderLink = found.IsFolderLink();
+                if ((!found.IsDirectory() && !folderLink) || found.IsDots())
                     return;
                 const QString name = found.GetFileName();
-                if (!match && name == component)
-                    match = tree->InsertItem(component, IMAGE_FOLDER_OPEN, IMAGE_FOLDER_OPEN, parent);
-                else
-                    tree->InsertItem(name, IMAGE_FOLDER_CLOSED, IMAGE_FOLDER_CLOSED, parent);
+                const bool matches = !match && name == component;
+                // A followed link keeps its link look, open or not.
+                const int image = folderLink ? IMAGE_FOLDER_LINK : matches ? IMAGE_FOLDER_OPEN : IMAGE_FOLDER_CLOSED;
+                const HTREEITEM item = tree->InsertItem(name, image, image, parent);
+                if (matches)
+                    match = item;
             });
             if (match)
                 accumulated += QLatin1Char('\\') + component;
@@ -147,7 +150,9 @@ HTREEITEM BuildPathTree(CTreeCtrl* tree, QString path)
         deepest = match;
     }
 
-    if (deepest)
+    int image = IMAGE_FOLDER_CLOSED;
+    int selectedImage = IMAGE_FOLDER_CLOSED;
+    if (deepest && tree->GetItemImage(deepest, image, selectedImage) && image != IMAGE_FOLDER_LINK)
         tree->SetItemImage(deepest, IMAGE_FOLDER_CLOSED, IMAGE_FOLDER_CLOSED);
     return deepest;
 }

@@ -4,6 +4,7 @@
 // trees are built on, over a QTreeWidget. The rest of the program names items
 // by handles and never touches Qt's items itself.
 
+#include "filesystem/FileFind.h"
 #include "trees/LabelWidths.h"
 #include "trees/TreeHandle.h"
 #include "trees/TreeItemTable.h"
@@ -25,7 +26,8 @@ enum TreeImage : int {
     IMAGE_FOLDER_CLOSED = 0,
     IMAGE_FOLDER_OPEN = 1,
     IMAGE_FILE = 2,
-    IMAGE_LINK = 3,  // a link, to a folder or a file: never followed
+    IMAGE_LINK = 3,  // a link that is not followed: on the card, or to no folder
+    IMAGE_FOLDER_LINK = 4,  // a link followed to its folder: the destination's
 };
 
 enum : unsigned {
@@ -100,7 +102,8 @@ struct NMTVDISPINFO {
 class CImageList {
 public:
     // Cuts a horizontal strip into images cx pixels wide; maskColor is
-    // transparent.
+    // transparent. A folder link's image is made of the closed folder with
+    // the link's arrow in its corner, as file managers mark a link.
     bool Create(const QString& bitmap, int cx, const QColor& maskColor);
     void DeleteImageList() { m_icons.clear(); }
     QIcon Icon(int index) const { return m_icons.value(index); }
@@ -178,6 +181,11 @@ public:
     bool EditLabel(HTREEITEM item);
 
     void SetImageList(CImageList* imageList);
+    // Whether the tree lists the folders its links lead to, as a file
+    // manager does with the user's own folders: the destination tree does,
+    // the card's never.
+    void SetFolderLinks(FolderLinks links) { m_folderLinks = links; }
+    FolderLinks GetFolderLinks() const { return m_folderLinks; }
     // The tree's name for assistive tools, which also name its one column by
     // it: they list the column's header even while it is hidden.
     void SetAccessibleTitle(const QString& title);
@@ -254,6 +262,7 @@ private:
     int m_controlId;
     TreeItemTable<TreeItem> m_items;
     CImageList* m_imageList = nullptr;
+    FolderLinks m_folderLinks = FolderLinks::notFollowed;
     TreeItemDelegate* m_delegate;
     bool m_userExpansion = false;   // expansions now come from the user's input
     bool m_clickHitsNoItem = false; // the left button went down away from every item

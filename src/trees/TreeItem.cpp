@@ -4,6 +4,7 @@
 
 #include <QBitmap>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 
 QVariant TreeItem::data(int column, int role) const
@@ -88,5 +89,17 @@ bool CImageList::Create(const QString& bitmap, int cx, const QColor& maskColor)
     strip.setMask(strip.createMaskFromColor(maskColor, Qt::MaskInColor));
     for (int x = 0; x + cx <= strip.width(); x += cx)
         m_icons.append(QIcon(strip.copy(x, 0, cx, strip.height())));
+    if (m_icons.size() == IMAGE_FOLDER_LINK) {
+        QPixmap folderLink = strip.copy(IMAGE_FOLDER_CLOSED * cx, 0, cx, strip.height());
+        const QPixmap link = strip.copy(IMAGE_LINK * cx, 0, cx, strip.height());
+        // The link's arrow box sits in its lower left corner, and goes to the
+        // same place unscaled, so it stays as sharp as on a file's link.
+        const int side = cx * 7 / 16;
+        const QRect emblem(0, folderLink.height() - side, side, side);
+        QPainter painter(&folderLink);
+        painter.drawPixmap(emblem, link, emblem);
+        painter.end();
+        m_icons.append(QIcon(folderLink));
+    }
     return true;
 }

@@ -2,6 +2,9 @@
 
 #include "trees/CheckMarks.h"
 #include "trees/FolderListing.h"
+#include "trees/PathTree.h"
+
+#include "filesystem/FileSystem.h"
 
 void TreeNotifications::OnTreeDblClk(CTreeCtrl* tree)
 {
@@ -13,9 +16,12 @@ void TreeNotifications::OnTreeDblClk(CTreeCtrl* tree)
 void TreeNotifications::OnItemExpanding(CTreeCtrl* tree, unsigned action)
 {
     const HTREEITEM item = tree->GetSelectedItem();
-    if (!item)
+    int image = IMAGE_FOLDER_CLOSED;
+    int selectedImage = IMAGE_FOLDER_CLOSED;
+    // A followed link keeps its link look.
+    if (!item || (tree->GetItemImage(item, image, selectedImage) && image == IMAGE_FOLDER_LINK))
         return;
-    const int image = (action & TVE_COLLAPSE) ? IMAGE_FOLDER_CLOSED : IMAGE_FOLDER_OPEN;
+    image = (action & TVE_COLLAPSE) ? IMAGE_FOLDER_CLOSED : IMAGE_FOLDER_OPEN;
     tree->SetItemImage(item, image, image);
 }
 
@@ -28,6 +34,12 @@ void TreeNotifications::OnReset(CTreeCtrl* sourceTree, CTreeCtrl* destTree)
 bool TreeNotifications::OnDestCheckChanging(CTreeCtrl* destTree, HTREEITEM item, bool checked,
                                             Qt::KeyboardModifiers modifiers)
 {
+    // A link that leads to no folder holds no copies: the destination stays
+    // what it was.
+    CFileStatus status;
+    if (CFile::GetStatus(GetItemPath(destTree, item), status)
+        && (status.m_attribute & FILE_ATTRIBUTE_REPARSE_POINT) && !IsListedFolder(destTree, status))
+        return true;
     // With Ctrl the item joins the checked destinations or leaves them, the
     // last one too: the user asked for exactly that.
     if (modifiers & Qt::ControlModifier) {

@@ -10,9 +10,12 @@ and links. Runs in the foreground until it is unmounted.
 Usage: logging_fs.py FOLDER MOUNTPOINT LOG [--no-links] [--keep-direct] [--read-rate=BYTES] [--direct-io]
                    [--write-delay=SECONDS]
   --no-links         refuse hard links (EPERM), as exFAT and FAT do
-  --keep-direct      open the backing file with the caller's O_DIRECT, as a
-                     plain pass-through does: its reads into unaligned
-                     buffers then fail with EINVAL
+  --keep-direct      refuse every read and write on a file the caller opened
+                     with O_DIRECT (EINVAL), as a plain pass-through does that
+                     opens the backing file with it and reads into unaligned
+                     buffers; whether the backing folder takes direct reads
+                     (ext4 refuses them there, a tmpfs does not) does not
+                     matter then
   --read-rate=BYTES  give at most this many bytes a second, all reads
                      together: a slow card
   --direct-io        no page cache: every read a program makes is a read
@@ -48,6 +51,7 @@ class LoggingPassthrough(Operations):
         self.links = links
         self.read_rate = read_rate
         self.keep_direct = keep_direct
+        self.direct = set()  # the handles opened with O_DIRECT
         # Reads side by side take their turns at the rate.
         self.reading = threading.Lock()
         self.log_fd = os.open(log_path, os.O_WRONLY | os.O_CREAT | os.O_APPEND | os.O_TRUNC, 0o644)
@@ -161,12 +165,20 @@ class LoggingPassthrough(Operations):
         return fd
 
     def open(self, path, flags):
-        dropped = os.O_CREAT | os.O_EXCL | os.O_TRUNC | (0 if self.keep_direct else os.O_DIRECT)
-        fd = os.open(self._full(path), flags & ~dropped)
+        # The backing file never gets O_DIRECT: some folders take it and some
+        # do not, and the refusal is told here the same on each.
+        fd = os.open(self._full(path), flags & ~(os.O_CREAT | os.O_EXCL | os.O_TRUNC | os.O_DIRECT))
+        if self.keep_direct and flags & os.O_DIRECT:
+            self.direct.add(fd)
         self._log("open", os.fstat(fd).st_ino, path)
         return fd
 
+    def _refuse_direct(self, fh):
+        if fh in self.direct:
+            raise FuseOSError(errno.EINVAL)
+
     def read(self, path, size, offset, fh):
+        self._refuse_direct(fh)
         data = os.pread(fh, size, offset)
         if self.read_rate > 0:
             with self.reading:
@@ -175,6 +187,7 @@ class LoggingPassthrough(Operations):
         return data
 
     def write(self, path, data, offset, fh):
+        self._refuse_direct(fh)
         began = time.monotonic_ns()
         written = os.pwrite(fh, data, offset)
         if self.write_delay > 0:
@@ -197,6 +210,7 @@ class LoggingPassthrough(Operations):
         return 0
 
     def release(self, path, fh):
+        self.direct.discard(fh)
         os.close(fh)
         return 0
 
