@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
 #include "filesystem/DriveTable.h"
+#include "trees/FolderListing.h"
+#include "trees/PathTree.h"
 #include "framework/WorkerThread.h"
 
 #include <QDir>
@@ -525,3 +527,31 @@ QRect HitRect(CTreeCtrl* tree, HTREEITEM item, unsigned flag)
 }
 
 }  // namespace TreeProbe
+
+HTREEITEM ListAndCheck(CTreeCtrl* tree, const QString& path)
+{
+    const QStringList parts = path.split(QLatin1Char('\\'));
+    if (!FindItemByPath(tree, parts.first()))
+        BuildPathTree(tree, parts.first());
+    for (qsizetype n = 2; n <= parts.size(); ++n) {
+        if (!FindItemByPath(tree, parts.mid(0, n).join(QLatin1Char('\\'))))
+            RefreshFolder(tree, FindItemByPath(tree, parts.mid(0, n - 1).join(QLatin1Char('\\'))), false);
+    }
+    const HTREEITEM item = FindItemByPath(tree, path);
+    if (item)
+        tree->SetCheck(item, true);
+    return item;
+}
+
+QByteArray MountSourceAt(const QString& mountPoint)
+{
+    QFile file(QStringLiteral("/proc/self/mountinfo"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray source;
+    for (const MountEntry& m : DriveTable::ParseMountInfo(file.readAll())) {
+        if (m.mountPoint == QFile::encodeName(mountPoint))
+            source = m.device;
+    }
+    return source;
+}

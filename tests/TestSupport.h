@@ -208,3 +208,9 @@ QStringList CheckedPaths(CTreeCtrl* tree);
 QRect HitRect(CTreeCtrl* tree, HTREEITEM item, unsigned flag);
 
 }  // namespace TreeProbe
+
+// Lists the folders down to the path as a user would, and checks it; null
+// when the path is not there.
+HTREEITEM ListAndCheck(CTreeCtrl* tree, const QString& path);
+// What is mounted at a folder (its source in the mount table), or nothing.
+QByteArray MountSourceAt(const QString& mountPoint);

@@ -29,19 +29,6 @@ const QString actionKey = QStringLiteral("tollivander-action");
 const QStringList ejectCalls{QStringLiteral("GetManagedObjects"), QStringLiteral("Unmount"),
                              QStringLiteral("PowerOff")};
 
-QByteArray SourceAt(const QString& mountPoint)
-{
-    QFile file(QStringLiteral("/proc/self/mountinfo"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QByteArray source;
-    for (const MountEntry& m : DriveTable::ParseMountInfo(file.readAll())) {
-        if (m.mountPoint == QFile::encodeName(mountPoint))
-            source = m.device;
-    }
-    return source;
-}
-
 QStringList Methods(const QList<UDisksCall>& calls)
 {
     QStringList methods;
@@ -145,7 +132,7 @@ bool tst_CardEject::StartUDisks(const QString& unmountError)
     if (!UDisksStandIn::Instance().isValid())
         return false;
     const QJsonObject card{{QStringLiteral("block"), QStringLiteral("sdc1")},
-                           {QStringLiteral("device"), QString::fromLocal8Bit(SourceAt(m_card->mountPoint()))},
+                           {QStringLiteral("device"), QString::fromLocal8Bit(MountSourceAt(m_card->mountPoint()))},
                            {QStringLiteral("mount_point"), m_card->mountPoint()},
                            {QStringLiteral("drive"), QStringLiteral("Card_Reader")},
                            {QStringLiteral("can_power_off"), true},
@@ -226,10 +213,10 @@ void tst_CardEject::fromTheVerdict()
         // The card goes as any volume that is unmounted; the button with it.
         QTRY_VERIFY(!InTrees(m_drive));
         QVERIFY(!button->isVisible());
-        QVERIFY(SourceAt(m_card->mountPoint()).isEmpty());
+        QVERIFY(MountSourceAt(m_card->mountPoint()).isEmpty());
     } else {
         // Still mounted, still there, and it can be tried again.
-        QVERIFY(!SourceAt(m_card->mountPoint()).isEmpty());
+        QVERIFY(!MountSourceAt(m_card->mountPoint()).isEmpty());
         QVERIFY(InTrees(m_drive));
         QVERIFY(button->isVisible() && button->isEnabled());
     }
@@ -297,7 +284,7 @@ void tst_CardEject::cardGoneFirst()
     server.InvokeAction(server.LastId(), actionKey);
     QTRY_COMPARE(verdict->Note(), QStringLiteral("The card is no longer mounted: it was already ejected or removed."));
     QVERIFY(EjectCalls().isEmpty());
-    QVERIFY(!SourceAt(m_card->mountPoint()).isEmpty());
+    QVERIFY(!MountSourceAt(m_card->mountPoint()).isEmpty());
     QVERIFY(!button->isVisible());
 }
 

@@ -51,22 +51,6 @@ public:
     }
     ~Window() { CFile::SetFaultHook({}); }
 
-    // Lists the folders down to the path as a user would, and checks it.
-    HTREEITEM Check(CTreeCtrl* tree, const QString& path)
-    {
-        const QStringList parts = path.split(QLatin1Char('\\'));
-        if (!FindItemByPath(tree, parts.first()))
-            BuildPathTree(tree, parts.first());
-        for (qsizetype n = 2; n <= parts.size(); ++n) {
-            if (!FindItemByPath(tree, parts.mid(0, n).join(QLatin1Char('\\'))))
-                RefreshFolder(tree, FindItemByPath(tree, parts.mid(0, n - 1).join(QLatin1Char('\\'))), false);
-        }
-        const HTREEITEM item = FindItemByPath(tree, path);
-        if (item)
-            tree->SetCheck(item, true);
-        return item;
-    }
-
     void Copy() { dialog.SendCommand(IDC_COPY); }
 
     ConfigFixture config;
@@ -209,9 +193,9 @@ void tst_CopyReport::roomAskedForFirst()
     DriveTable::SetDrives(drives);
     for (int i = 0; i < destinations; ++i)
         QVERIFY(QDir(volume.path()).mkdir(QStringLiteral("Shoot%1").arg(i + 1)));
-    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(ListAndCheck(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
     for (int i = 0; i < destinations; ++i)
-        QVERIFY(w.Check(w.destTree, QStringLiteral("f:\\Shoot%1").arg(i + 1)));
+        QVERIFY(ListAndCheck(w.destTree, QStringLiteral("f:\\Shoot%1").arg(i + 1)));
     // What was asked, and what the destination held when the question came.
     QStringList texts;
     QStringList whenAsked;
@@ -261,9 +245,9 @@ void tst_CopyReport::lineSpeaksForTheCommand()
     QVERIFY(w.fx.makeFile('e', QStringLiteral("A/a.jpg"), Pattern(3000, 1)));
     QVERIFY(w.fx.makeFile('e', QStringLiteral("B/b.jpg"), Pattern(5000, 2)));
     QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
-    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\A")));
-    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\B")));
-    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+    QVERIFY(ListAndCheck(w.sourceTree, QStringLiteral("e:\\A")));
+    QVERIFY(ListAndCheck(w.sourceTree, QStringLiteral("e:\\B")));
+    QVERIFY(ListAndCheck(w.destTree, QStringLiteral("d:\\X")));
     QStringList lines;
     SetFaultHookOnUiThread([&](CFile::Step step, const QString& path) {
         if (step != CFile::Step::commit)
@@ -344,8 +328,8 @@ void tst_CopyReport::notification()
         w.boxes.answer(IDNO);
     }
     QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
-    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
-    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+    QVERIFY(ListAndCheck(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(ListAndCheck(w.destTree, QStringLiteral("d:\\X")));
     SetFaultHookOnUiThread([&](CFile::Step step, const QString& path) {
         if (!path.endsWith(QLatin1String("IMG_0002.JPG")))
             return 0;
@@ -392,8 +376,8 @@ void tst_CopyReport::notificationWhenDeclined()
     QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_0001.JPG"), Pattern(100000, 1)));
     DriveTable::SetDrives({{'e', QFile::encodeName(w.fx.native('e')), DRIVE_REMOVABLE},
                            {'f', QFile::encodeName(volume.path()), DRIVE_REMOVABLE}});
-    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
-    QVERIFY(w.Check(w.destTree, QStringLiteral("f:")));
+    QVERIFY(ListAndCheck(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(ListAndCheck(w.destTree, QStringLiteral("f:")));
     w.boxes.answer(IDNO);
 
     w.Copy();
@@ -422,8 +406,8 @@ void tst_CopyReport::recordCheckedByXxhsum()
     for (int i = 1; i <= 3; ++i)
         QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_000%1.JPG").arg(i), Pattern(5000 * i, i)));
     QVERIFY(w.fx.makeDir('d', QStringLiteral("Shoot")));
-    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
-    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\Shoot")));
+    QVERIFY(ListAndCheck(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(ListAndCheck(w.destTree, QStringLiteral("d:\\Shoot")));
 
     w.Copy();
 
@@ -471,8 +455,8 @@ void tst_CopyReport::stopInTheMiddleOfAFolder()
         QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')),
                               Pattern(200000 + i, i)));
     QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
-    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
-    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+    QVERIFY(ListAndCheck(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(ListAndCheck(w.destTree, QStringLiteral("d:\\X")));
     bool clicked = false;
     SetFaultHookOnUiThread([&](CFile::Step step, const QString& path) {
         if (step != CFile::Step::read || clicked || !path.endsWith(QLatin1String("IMG_0003.JPG")))
@@ -587,8 +571,8 @@ void tst_CopyReport::filesOutsideAskedFirst()
     QVERIFY(w.fx.makeDir('e', QStringLiteral("System Volume Information")));
     QVERIFY(w.fx.makeFile('e', QStringLiteral("System Volume Information/IndexerVolumeGuid"), "system"));
     QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
-    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
-    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+    QVERIFY(ListAndCheck(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(ListAndCheck(w.destTree, QStringLiteral("d:\\X")));
     QList<MessageBoxRequest> asked;
     QStringList whenAsked;
     SetMessageBoxHook([&](const MessageBoxRequest& box) {
@@ -626,8 +610,8 @@ void tst_CopyReport::diskFullCountsTheCopiesOnTheDisk()
                               Pattern(150000, i)));
     DriveTable::SetDrives({{'e', QFile::encodeName(w.fx.native('e')), DRIVE_REMOVABLE},
                            {'f', QFile::encodeName(volume.path()), DRIVE_REMOVABLE}});
-    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
-    QVERIFY(w.Check(w.destTree, QStringLiteral("f:")));
+    QVERIFY(ListAndCheck(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(ListAndCheck(w.destTree, QStringLiteral("f:")));
     w.boxes.answer(IDYES);  // copy anyway
 
     w.Copy();
@@ -693,8 +677,8 @@ void tst_CopyReport::recordCannotBeKept()
     qputenv("XDG_STATE_HOME", QFile::encodeName(stateHome));
     QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_0001.JPG"), Pattern(3000, 1)));
     QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
-    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
-    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+    QVERIFY(ListAndCheck(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(ListAndCheck(w.destTree, QStringLiteral("d:\\X")));
 
     w.Copy();
 
@@ -726,8 +710,8 @@ void tst_CopyReport::newlineNameNotInRecord()
     QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_0001.JPG"), Pattern(3000, 1)));
     QVERIFY(WriteRaw(QFile::encodeName(w.fx.native('e', QStringLiteral("DCIM/100CANON"))) + '/' + name, Pattern(4000, 2)));
     QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
-    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
-    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+    QVERIFY(ListAndCheck(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(ListAndCheck(w.destTree, QStringLiteral("d:\\X")));
 
     w.Copy();
 
@@ -777,8 +761,8 @@ void tst_CopyReport::journalCannotBeKept()
     QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_0001.JPG"), Pattern(3000, 1)));
     DriveTable::SetDrives({{'e', QFile::encodeName(w.fx.native('e')), DRIVE_REMOVABLE},
                            {'f', QFile::encodeName(fuse.mountPoint()), DRIVE_REMOVABLE}});
-    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
-    QVERIFY(w.Check(w.destTree, QStringLiteral("f:")));
+    QVERIFY(ListAndCheck(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(ListAndCheck(w.destTree, QStringLiteral("f:")));
     w.boxes.answer(answer);
 
     w.Copy();
@@ -826,7 +810,7 @@ void tst_CopyReport::linksOnTheCardAreNeverFollowed()
 
     // The card as the start shows it: every folder checked, the folder link
     // shown as a link and left unchecked, and not walked when refreshed.
-    const HTREEITEM dcim = w.Check(w.sourceTree, QStringLiteral("e:\\DCIM"));
+    const HTREEITEM dcim = ListAndCheck(w.sourceTree, QStringLiteral("e:\\DCIM"));
     QVERIFY(dcim);
     w.sourceTree->SetCheck(dcim, false);
     RefreshFolder(w.sourceTree, dcim, true);
@@ -841,7 +825,7 @@ void tst_CopyReport::linksOnTheCardAreNeverFollowed()
     QCOMPARE(TreeProbe::CheckedPaths(w.sourceTree), QStringList({QStringLiteral("e:\\DCIM\\100TEST")}));
     // Checked by hand, the folder link still is not walked.
     w.sourceTree->SetCheck(linkItem, true);
-    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+    QVERIFY(ListAndCheck(w.destTree, QStringLiteral("d:\\X")));
 
     // Nothing outside the card is read: every file the copy opens is one of
     // the card's two pictures, or their copies.
@@ -933,9 +917,9 @@ void tst_CopyReport::verdictCountsDisks()
     };
     QVERIFY(QDir().mkpath(native(QStringLiteral("d:\\Shoot"))));
     QVERIFY(QDir().mkpath(native(backup)));
-    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
-    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\Shoot")));
-    QVERIFY(w.Check(w.destTree, backup));
+    QVERIFY(ListAndCheck(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(ListAndCheck(w.destTree, QStringLiteral("d:\\Shoot")));
+    QVERIFY(ListAndCheck(w.destTree, backup));
     QStringList texts;
     SetMessageBoxHook([&](const MessageBoxRequest& box) {
         texts << box.text;

@@ -59,22 +59,6 @@ void VerifyNoOverlap(const CMainDialog& dlg)
     }
 }
 
-// Lists the folders down to the path as a user would, and checks it.
-HTREEITEM Check(CTreeCtrl* tree, const QString& path)
-{
-    const QStringList parts = path.split(QLatin1Char('\\'));
-    if (!FindItemByPath(tree, parts.first()))
-        BuildPathTree(tree, parts.first());
-    for (qsizetype n = 2; n <= parts.size(); ++n) {
-        if (!FindItemByPath(tree, parts.mid(0, n).join(QLatin1Char('\\'))))
-            RefreshFolder(tree, FindItemByPath(tree, parts.mid(0, n - 1).join(QLatin1Char('\\'))), false);
-    }
-    const HTREEITEM item = FindItemByPath(tree, path);
-    if (item)
-        tree->SetCheck(item, true);
-    return item;
-}
-
 QString AccessibleText(QWidget* widget, QAccessible::Text which)
 {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
@@ -623,8 +607,8 @@ void tst_MainDialog::verdictWithoutNotificationService()
     CTreeCtrl* destTree = m_dlg->GetTree(IDC_DEST_TREE);
     ClearChecks(sourceTree);
     ClearChecks(destTree);
-    QVERIFY(Check(sourceTree, QStringLiteral("d:\\DCIM\\100CANON")));
-    QVERIFY(Check(destTree, QStringLiteral("c:\\Pictures")));
+    QVERIFY(ListAndCheck(sourceTree, QStringLiteral("d:\\DCIM\\100CANON")));
+    QVERIFY(ListAndCheck(destTree, QStringLiteral("c:\\Pictures")));
     VerdictPanel* verdict = m_dlg->GetVerdict();
     QVERIFY(verdict);
     QVERIFY(!verdict->isVisible());

@@ -5,7 +5,6 @@
 
 #include "TestSupport.h"
 #include "UDisksStandIn.h"
-#include "filesystem/DriveTable.h"
 #include "framework/VolumeEject.h"
 
 #include <QFile>
@@ -20,20 +19,6 @@ namespace {
 const QString blockPath = QStringLiteral("/org/freedesktop/UDisks2/block_devices/loop7");
 const QString drivePath = QStringLiteral("/org/freedesktop/UDisks2/drives/Card_Reader");
 const QString managerPath = QStringLiteral("/org/freedesktop/UDisks2");
-
-// What is mounted at a folder, from the mount table.
-QByteArray SourceAt(const QString& mountPoint)
-{
-    QFile file(QStringLiteral("/proc/self/mountinfo"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QByteArray source;
-    for (const MountEntry& m : DriveTable::ParseMountInfo(file.readAll())) {
-        if (m.mountPoint == QFile::encodeName(mountPoint))
-            source = m.device;
-    }
-    return source;
-}
 
 QJsonObject Volume(const QString& block, const QString& device, const QString& mountPoint, const QString& drive)
 {
@@ -117,7 +102,7 @@ void tst_VolumeEject::ejects()
     CardImage card(CardImage::exfat, dir.path(), 8);
     if (!card.isMounted())
         QSKIP(qPrintable(card.skipReason()));
-    const QByteArray source = SourceAt(card.mountPoint());
+    const QByteArray source = MountSourceAt(card.mountPoint());
     QVERIFY(source.startsWith("/dev/loop"));
 
     QJsonObject volume = Volume(QStringLiteral("loop7"), QString::fromLocal8Bit(source), card.mountPoint(),
@@ -167,7 +152,7 @@ void tst_VolumeEject::ejects()
     }
     // Only a successful unmount takes the card away.
     const bool unmounted = outcome == Outcome::removable || outcome == Outcome::driveInUse;
-    QCOMPARE(SourceAt(card.mountPoint()).isEmpty(), unmounted);
+    QCOMPARE(MountSourceAt(card.mountPoint()).isEmpty(), unmounted);
 }
 
 void tst_VolumeEject::finds_data()
