@@ -96,6 +96,9 @@ QPushButton* VerdictPanel::AddAction(const QString& text)
     auto* button = new QPushButton(text, this);
     button->setAutoDefault(false);
     m_actions->insertWidget(m_actions->count() - 1, button);
+    // A layout shows a new child only on the event loop's next turn: shown
+    // now, the button is there for the size that changed() makes room for.
+    button->show();
     m_buttons.append(button);
     Q_EMIT changed();
     return button;
