@@ -16,32 +16,6 @@
 
 namespace {
 
-// Sets an environment variable, or unsets it for a null value, for as long
-// as it lives.
-class EnvGuard {
-public:
-    EnvGuard(const char* name, const QByteArray& value)
-        : m_name(name), m_saved(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~EnvGuard()
-    {
-        if (m_had)
-            qputenv(m_name, m_saved);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    QByteArray m_saved;
-    bool m_had;
-};
-
 QByteArray Content(int size, int seed)
 {
     QByteArray bytes(size, Qt::Uninitialized);

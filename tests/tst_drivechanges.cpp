@@ -193,15 +193,12 @@ void tst_DriveChanges::realMountAndUnmount()
     // Only volumes in the places a desktop shows count, the home among them.
     QTemporaryDir home;
     QVERIFY2(home.isValid(), qPrintable(home.errorString()));
-    const QByteArray savedHome = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(home.path()));
+    // Undone in the reverse order: the card unmounted, HOME put back, the table.
+    const auto restore = qScopeGuard([] { DriveTable::SetDrives({}); });
+    const EnvGuard homeEnv("HOME", QFile::encodeName(home.path()));
     QVERIFY(QDir(home.path()).mkpath(QStringLiteral("card")));
     const QByteArray card = QFile::encodeName(home.path()) + "/card";
-    const auto restore = qScopeGuard([&] {
-        ::umount2(card.constData(), MNT_DETACH);
-        qputenv("HOME", savedHome);
-        DriveTable::SetDrives({});
-    });
+    const auto unmount = qScopeGuard([&] { ::umount2(card.constData(), MNT_DETACH); });
     DriveTable::Unpin();
     QVERIFY(!LetterOf(card));
     MessageBoxRecorder boxes;
@@ -263,12 +260,8 @@ void tst_DriveChanges::labelledCard()
     ConfigFixture config;
     QTemporaryDir home;
     QVERIFY2(home.isValid(), qPrintable(home.errorString()));
-    const QByteArray savedHome = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(home.path()));
-    const auto restore = qScopeGuard([&] {
-        qputenv("HOME", savedHome);
-        DriveTable::SetDrives({});
-    });
+    const auto restore = qScopeGuard([] { DriveTable::SetDrives({}); });
+    const EnvGuard homeEnv("HOME", QFile::encodeName(home.path()));  // put back before the table is
     CardImage card(CardImage::exfat, home.path(), 64, QStringLiteral("EOS_DIGITAL"));
     if (!card.isMounted())
         QSKIP(qPrintable(card.skipReason()));

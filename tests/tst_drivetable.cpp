@@ -363,12 +363,8 @@ void tst_DriveTable::mountIdGivenAgain()
     ConfigFixture config;
     QTemporaryDir home;
     QVERIFY2(home.isValid(), qPrintable(home.errorString()));
-    const QByteArray savedHome = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(home.path()));
-    const auto restore = qScopeGuard([&] {
-        qputenv("HOME", savedHome);
-        DriveTable::Unpin();
-    });
+    const auto restore = qScopeGuard([] { DriveTable::Unpin(); });
+    const EnvGuard homeEnv("HOME", QFile::encodeName(home.path()));  // put back before the table is
     auto labelOf = [](const QString& mountPoint) {
         DriveTable::Refresh();
         for (const Drive& drive : DriveTable::Drives()) {
