@@ -258,6 +258,7 @@ CardImage::CardImage(Kind kind, const QString& folder, int megabytes, const QStr
 {
     const QString kindName = kind == vfat    ? QStringLiteral("FAT")
                              : kind == exfat ? QStringLiteral("exFAT")
+                             : kind == ext4  ? QStringLiteral("ext4")
                                              : QStringLiteral("NTFS");
     if (::geteuid() != 0) {
         Skip(QStringLiteral("mounting a %1 image needs root").arg(kindName));
@@ -265,10 +266,12 @@ CardImage::CardImage(Kind kind, const QString& folder, int megabytes, const QStr
     }
     const QString mkfs = SystemTool(kind == vfat ? QStringLiteral("mkfs.vfat")
                                     : kind == exfat ? QStringLiteral("mkfs.exfat")
+                                    : kind == ext4  ? QStringLiteral("mkfs.ext4")
                                                     : QStringLiteral("mkntfs"));
     if (mkfs.isEmpty()) {
         Skip(kind == vfat ? QStringLiteral("mkfs.vfat (dosfstools) is not installed")
              : kind == exfat ? QStringLiteral("mkfs.exfat (exfatprogs) is not installed")
+             : kind == ext4  ? QStringLiteral("mkfs.ext4 (e2fsprogs) is not installed")
                              : QStringLiteral("mkntfs (ntfs-3g) is not installed"));
         return;
     }
@@ -280,7 +283,7 @@ CardImage::CardImage(Kind kind, const QString& folder, int megabytes, const QStr
         Skip(QStringLiteral("ntfs-3g is not installed"));
         return;
     }
-    if (kind != vfat && ::access("/dev/fuse", R_OK | W_OK) != 0) {
+    if (kind != vfat && kind != ext4 && ::access("/dev/fuse", R_OK | W_OK) != 0) {
         Skip(QStringLiteral("this system has no /dev/fuse"));
         return;
     }
@@ -295,6 +298,8 @@ CardImage::CardImage(Kind kind, const QString& folder, int megabytes, const QStr
     QStringList args{m_image};
     if (kind == ntfs)
         args = QStringList{QStringLiteral("-F"), QStringLiteral("-Q")} + args;
+    if (kind == ext4)
+        args = QStringList{QStringLiteral("-q"), QStringLiteral("-F")} + args;
     if (!label.isEmpty())
         args = QStringList{kind == vfat ? QStringLiteral("-n") : QStringLiteral("-L"), label} + args;
     if (RunProgram(mkfs, args, &output) != 0) {
@@ -314,9 +319,11 @@ CardImage::~CardImage()
 bool CardImage::Mount()
 {
     QString output;
-    if (m_kind == vfat) {
-        if (RunProgram(QStringLiteral("mount"), {"-t", "vfat", "-o", "loop", m_image, m_mountPoint}, &output) != 0)
-            return Skip(QStringLiteral("this system cannot mount a FAT image: ") + output);
+    if (m_kind == vfat || m_kind == ext4) {
+        // A loop device of its own, let go of at the unmount.
+        const QString type = m_kind == vfat ? QStringLiteral("vfat") : QStringLiteral("ext4");
+        if (RunProgram(QStringLiteral("mount"), {"-t", type, "-o", "loop", m_image, m_mountPoint}, &output) != 0)
+            return Skip(QStringLiteral("this system cannot mount a %1 image: ").arg(type) + output);
     } else if (m_kind == ntfs) {
         if (RunProgram(SystemTool(QStringLiteral("ntfs-3g")), {m_image, m_mountPoint}, &output) != 0)
             return Skip(QStringLiteral("ntfs-3g failed: ") + output);
@@ -338,6 +345,8 @@ bool CardImage::Remount(QString* fsckOutput)
         return false;
     if (!m_loop.isEmpty() && RunProgram(QStringLiteral("losetup"), {QStringLiteral("-d"), m_loop}) == 0)
         m_loop.clear();
+    if (m_kind == ext4)
+        return Mount();
     const QString fsck = SystemTool(m_kind == vfat ? QStringLiteral("fsck.vfat")
                                     : m_kind == exfat ? QStringLiteral("fsck.exfat")
                                                       : QStringLiteral("ntfsfix"));

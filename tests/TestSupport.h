@@ -97,13 +97,15 @@ protected:
 // of them: hard links but no unnamed files, and names only in UTF-16.
 class CardImage : public TestMount {
 public:
-    enum Kind { vfat, exfat, ntfs };
+    enum Kind { vfat, exfat, ntfs, ext4 };
     // The image and its mount point go into `folder`; the volume bears
     // `label` when one is given.
     CardImage(Kind kind, const QString& folder, int megabytes, const QString& label = QString());
     ~CardImage() override;
     // Unmounts, has the image's file system checked and mounts it again,
-    // so that what is read afterwards comes from the image.
+    // so that what is read afterwards comes from the image. An ext4 image
+    // is mounted again unchecked: its journal is the mount's to replay, as
+    // after a power cut.
     bool Remount(QString* fsckOutput = nullptr);
 
 private:

@@ -180,6 +180,7 @@ private Q_SLOTS:
     void directReadsRefused();
     void killedAtAnyMoment_data();
     void killedAtAnyMoment();
+    void powerCutAtAnyMoment();
 };
 
 void tst_CopyEngine::copiesAndChecksEveryFile()
@@ -1017,6 +1018,114 @@ void tst_CopyEngine::killedAtAnyMoment()
         const QStringList journals = QDir(cache + QStringLiteral("/tollivander/temporaries")).entryList(QDir::Files | QDir::Hidden);
         QVERIFY2(journals.size() == 1, qPrintable(journals.join(QLatin1Char(' '))));
     }
+}
+
+// The power of the destination's disk cut at moments spread over a copy of
+// small and large files (an ext4 image stopped without its journal written
+// out, as a power cut leaves it), and the disk mounted again: under each
+// card file's name is its copy or nothing, and copying again completes the
+// folder, with no numbered copy beside any.
+void tst_CopyEngine::powerCutAtAnyMoment()
+{
+    constexpr int kMoments = 36;
+    constexpr qint64 kAfterUs[] = {0, 400, 4000};
+    if (::geteuid() != 0)
+        QSKIP("cutting the power of a disk image needs root");
+    ConfigFixture config;
+    QTemporaryDir work;
+    QVERIFY2(work.isValid(), qPrintable(work.errorString()));
+    CardImage disk(CardImage::ext4, work.path(), 64);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.skipReason()));
+    const QString cardFolder = work.path() + QStringLiteral("/e/DCIM");
+    QVERIFY(QDir().mkpath(cardFolder));
+    QList<QByteArray> content;
+    QStringList names;
+    const int sizes[] = {40000, 70001, 120000, 9000, 300007, 1 << 20, 55555, (5 << 20) + 3, 1300000, 25000};
+    for (int i = 0; i < int(std::size(sizes)); ++i) {
+        names << CardName(i + 1);
+        content << Noise(sizes[i], quint32(9000 + i));
+        QFile file(cardFolder + QLatin1Char('/') + names.last());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content.last()) == sizes[i]);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TOLLIVANDER_DRIVES"),
+               QStringLiteral("d=%1;e=%2").arg(disk.mountPoint(), work.path() + QStringLiteral("/e")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), config.statePath());
+    const QString folder = disk.mountPoint() + QStringLiteral("/Shoot");
+
+    CopyProcess last;
+    auto copy = [&](qint64 step = -1, qint64 afterUs = 0) {
+        last.said.clear();
+        QStringList args{QStringLiteral("e:\\DCIM"), QStringLiteral("d:\\Shoot")};
+        if (step > 0)
+            args << QStringLiteral("--die-at-step") << QString::number(step);
+        if (afterUs > 0 || step > 0)
+            args << QStringLiteral("--die-after-us") << QString::number(afterUs) << QStringLiteral("--cut-power")
+                 << disk.mountPoint();
+        last.process.setProcessEnvironment(env);
+        last.process.start(QStringLiteral(TOLLIVANDER_COPY_FOLDER), args);
+        const QDeadlineTimer deadline(120000);
+        last.said << last.NextLine(deadline);
+        last.Go();
+        for (QString line; !(line = last.NextLine(deadline)).isEmpty();)
+            last.said << line;
+        last.process.waitForFinished();
+        return last.said.filter(QRegularExpression(QStringLiteral("^end "))).join(QStringLiteral("; "))
+            + QString::fromLocal8Bit(last.process.readAllStandardError());
+    };
+    // The folder on the disk before the power goes.
+    auto freshFolder = [&] {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::syncfs(fd);
+        ::close(fd);
+    };
+
+    freshFolder();
+    QCOMPARE(copy(), QStringLiteral("end ok"));
+    const qint64 steps = last.Number(QStringLiteral("steps"));
+    const qint64 tookUs = (last.Number(QStringLiteral("ended")) - last.Number(QStringLiteral("started"))) / 1000;
+    QVERIFY(steps > 0 && tookUs > 0);
+    // At steps of the file layer spread over the copy, at its namings, and
+    // at moments spread over its time, the flushes among them.
+    QList<std::pair<qint64, qint64>> moments;
+    for (int k = 0; k < kMoments / 3; ++k)
+        moments.append({1 + steps * k / (kMoments / 3), kAfterUs[k % std::size(kAfterUs)]});
+    const QStringList commits = last.Values(QStringLiteral("commits")).value(0).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QVERIFY(!commits.isEmpty());
+    for (int k = 0; k < kMoments / 3; ++k)
+        moments.append({commits[k * commits.size() / (kMoments / 3)].toLongLong(), kAfterUs[k % 2]});
+    for (int k = 1; k <= kMoments / 3; ++k)
+        moments.append({-1, tookUs * k / (kMoments / 3 + 1)});
+    int cut = 0;
+    int present = 0;
+    for (const auto& [step, afterUs] : std::as_const(moments)) {
+        freshFolder();
+        const QString what = QStringLiteral("power cut %1 us after step %2 of %3").arg(afterUs).arg(step).arg(steps);
+        const QString ended = copy(step, afterUs);
+        if (!ended.startsWith(QLatin1String("end ok")))
+            ++cut;
+        QVERIFY2(disk.Remount(), qPrintable(what + QStringLiteral(": not mounted again")));
+        for (const QString& name : Names(folder)) {
+            const qsizetype i = names.indexOf(name);
+            if (i < 0) {
+                QVERIFY2(name.startsWith(QLatin1String(".tollivander-")), qPrintable(what + QLatin1Char(' ') + name));
+                continue;
+            }
+            ++present;
+            QVERIFY2(ReadFile(folder + QLatin1Char('/') + name) == content[i],
+                     qPrintable(what + QStringLiteral(": other bytes under ") + name));
+        }
+        QCOMPARE(copy(), QStringLiteral("end ok"));
+        QCOMPARE(Names(folder), names);
+        for (int i = 0; i < names.size(); ++i)
+            QVERIFY2(ReadFile(folder + QLatin1Char('/') + names[i]) == content[i], qPrintable(what + QLatin1Char(' ') + names[i]));
+    }
+    qInfo("%d of %lld copies were cut off; %d copies were found whole after the cuts", cut, qint64(moments.size()),
+          present);
+    QVERIFY(cut > moments.size() / 2);
 }
 
 QTEST_GUILESS_MAIN(tst_CopyEngine)

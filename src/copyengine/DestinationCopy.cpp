@@ -3,6 +3,7 @@
 #include "filesystem/NativeName.h"
 
 #include <cerrno>
+#include <chrono>
 
 namespace {
 
@@ -17,6 +18,9 @@ constexpr qint64 kBatchBytes = qint64(256) << 20;
 // A card slower than the disk leaves the disk idle meanwhile: a batch that
 // takes this long to make goes to the disk whatever it holds.
 constexpr qint64 kBatchMs = 500;
+// Each copy waiting for its name holds its file open: a batch ends at this
+// many, and the copy waits for the flush before it once twice as many wait.
+constexpr size_t kBatchFiles = 256;
 
 }  // namespace
 
@@ -49,6 +53,15 @@ void DestinationCopy::Stopping(const CFileException* error)
         return;  // told once; a copy of it that fails its check is told all the same
     m_stopped = true;
     m_new.Abort();
+    // A disk that gave back other bytes is given no more names; one that
+    // stopped for another cause still names what it was given whole.
+    if (m_checkFailed) {
+        if (m_dataFlush.valid())
+            m_dataFlush.wait();
+        m_dataFlush = {};
+        m_flushing.clear();
+        m_unnamed.clear();
+    }
     m_observer.DestinationStopped(m_folder, error);
 }
 
@@ -84,7 +97,7 @@ DestinationCopy::Plan DestinationCopy::PlanFor(CFile& source, const QString& nam
                 && !existing.IsSameFile(opened) && existing.m_size == opened.m_size)
                 return Plan::compareLater;
         }
-        switch (CompareExisting(m_destPath, source, digest, hash)) {
+        switch (CompareExisting(m_destPath, opened, digest, hash)) {
         case Existing::sameBytes:
             AlreadyThere(m_destPath, *digest);
             return Plan::alreadyThere;
@@ -111,42 +124,116 @@ bool DestinationCopy::OpenNew()
     return false;
 }
 
+// A copy takes its name only once its bytes are on stable storage: a power
+// cut at any moment leaves under a card file's name its bytes or nothing.
+// Its batch is flushed on a thread of its own while the next copies are
+// made, then named, and the names flushed before the copies are read back.
+bool DestinationCopy::NameNew(CFile& source, CFile& copy, const CContentHash::Digest& written)
+{
+    copy.SetModificationTime(source.OpenedStatus().m_mtime);
+    if (const int err = copy.Complete()) {
+        copy.Abort();
+        CFileException::ThrowOsError(err, m_destPath);
+    }
+    if (m_unnamed.empty())
+        m_batchClock.start();
+    m_batchBytes += source.OpenedStatus().m_size;
+    m_unnamed.push_back(
+        {std::make_unique<CFile>(std::move(copy)), m_name, m_number, m_destPath, source.OpenedStatus(), written});
+    if (m_dataFlush.valid() && m_unnamed.size() >= 2 * kBatchFiles)
+        NameFlushed(true);
+    if (BatchDue())
+        FlushUnnamed();
+    NameFlushed(false);
+    return !m_stopped && TakeChecked(false);
+}
+
+bool DestinationCopy::BatchDue() const
+{
+    return !m_unnamed.empty()
+        && (m_batchBytes >= kBatchBytes || m_unnamed.size() >= kBatchFiles || m_batchClock.hasExpired(kBatchMs));
+}
+
+// One flush of the file system for the whole batch, unless the one before is
+// still going.
+void DestinationCopy::FlushUnnamed()
+{
+    if (m_unnamed.empty() || m_dataFlush.valid())
+        return;
+    m_flushing = std::move(m_unnamed);
+    m_unnamed.clear();
+    m_batchBytes = 0;
+    const CFile* any = m_flushing.front().file.get();
+    m_dataFlush = std::async(std::launch::async, [any] { return any->SyncFileSystem(); });
+}
+
+// The batch whose bytes are flushed by now (with `wait`, once they are) is
+// named, in the order it was made, and its names go to the disk before it is
+// read back. A failed flush throws: nothing of the batch is named.
+void DestinationCopy::NameFlushed(bool wait)
+{
+    if (!m_dataFlush.valid()
+        || (!wait && m_dataFlush.wait_for(std::chrono::seconds(0)) != std::future_status::ready))
+        return;
+    const int error = m_dataFlush.get();
+    std::vector<Unnamed> batch = std::move(m_flushing);
+    m_flushing.clear();
+    if (error != 0)
+        CFileException::ThrowOsError(error, m_folder);
+    const qsizetype before = m_writtenPaths.size();
+    for (Unnamed& copy : batch) {
+        if (!NameOne(copy))
+            break;
+    }
+    if (m_writtenPaths.size() > before)
+        m_checks.EndBatch();
+    if (BatchDue())
+        FlushUnnamed();
+}
+
+void DestinationCopy::NameWritten()
+{
+    while (m_dataFlush.valid() || !m_unnamed.empty()) {
+        FlushUnnamed();
+        NameFlushed(true);
+    }
+}
+
 // The name is taken only where no entry has it: one that appeared since
 // (another copy into this folder, a number this copy gave, or a name that
 // differs only in case on a disk that ignores case) is compared as in
-// PlanFor.
-bool DestinationCopy::NameNew(CFile& source, CFile& copy, const CContentHash::Digest& written)
+// PlanFor. False when it stopped the destination; a failed naming throws.
+bool DestinationCopy::NameOne(Unnamed& copy)
 {
-    std::optional<CContentHash::Digest> digest = written;
+    std::optional<CContentHash::Digest> digest = copy.digest;
     const std::function<CContentHash::Digest()> noHash;  // the digest is known
-    copy.SetModificationTime(source.OpenedStatus().m_mtime);
     for (;;) {
-        const int err = copy.Commit(m_destPath);
+        const int err = copy.file->Commit(copy.destPath);
         if (err == 0)
             break;
         if (err != EEXIST) {
-            copy.Abort();
-            CFileException::ThrowOsError(err, m_destPath);
+            copy.file->Abort();
+            CFileException::ThrowOsError(err, copy.destPath);
         }
-        switch (CompareExisting(m_destPath, source, digest, noHash)) {
+        switch (CompareExisting(copy.destPath, copy.opened, digest, noHash)) {
         case Existing::sameBytes:
-            copy.Abort();
-            AlreadyThere(m_destPath, *digest);
+            copy.file->Abort();
+            AlreadyThere(copy.destPath, *digest);
             return true;
         case Existing::theSourceItself:
-            copy.Abort();
-            Stop(CopyError::destination, m_destPath);
+            copy.file->Abort();
+            Stop(CopyError::destination, copy.destPath);
             return false;
         case Existing::otherBytes:
-            m_destPath = PathOf(NativeName::Numbered(m_name, ++m_number));
-            if (m_number > kMaxNumberedName) {
-                Stop(CopyError::destination, m_destPath);
+            copy.destPath = PathOf(NativeName::Numbered(copy.name, ++copy.number));
+            if (copy.number > kMaxNumberedName) {
+                Stop(CopyError::destination, copy.destPath);
                 return false;
             }
         }
     }
-    AddWritten(m_destPath, source.OpenedStatus().m_size, written);
-    return TakeChecked(false);
+    AddWritten(copy.destPath, copy.opened.m_size, copy.digest);
+    return true;
 }
 
 void DestinationCopy::QueueCompare(const QString& sourcePath, const CFileStatus& opened,
@@ -186,20 +273,12 @@ QList<DestinationCopy::Later> DestinationCopy::TakeCompared(bool all)
     return later;
 }
 
-// Into the batch being made; a full batch goes to the disk and is read back
-// while the copy goes on.
+// Named: its batch is read back once its names are flushed.
 void DestinationCopy::AddWritten(const QString& destPath, qint64 size, const CContentHash::Digest& digest)
 {
     m_checks.Add({destPath, size});
     m_writtenPaths.append(destPath);
     m_digests.append(digest);
-    if (m_batchBytes == 0)
-        m_batchClock.start();
-    m_batchBytes += size;
-    if (m_batchBytes >= kBatchBytes || m_batchClock.hasExpired(kBatchMs)) {
-        m_checks.EndBatch();
-        m_batchBytes = 0;
-    }
 }
 
 // In the order the copies were made; a failed flush throws.
@@ -228,12 +307,12 @@ bool DestinationCopy::TakeChecked(bool all)
 
 void DestinationCopy::EndWriting()
 {
-    if (!m_writtenPaths.isEmpty())
-        m_checks.EndBatch();
+    FlushUnnamed();
 }
 
 bool DestinationCopy::WaitFlushed()
 {
+    NameWritten();
     if (!m_writtenPaths.isEmpty() && !m_checks.WaitFlushed())
         CFileException::ThrowOsError(m_checks.FlushError(), m_folder);
     return true;
@@ -247,7 +326,7 @@ bool DestinationCopy::CheckAll(int offset)
 
 // The destination's file is read from the disk, never from memory, since
 // reading it is its check.
-DestinationCopy::Existing DestinationCopy::CompareExisting(const QString& destPath, CFile& source,
+DestinationCopy::Existing DestinationCopy::CompareExisting(const QString& destPath, const CFileStatus& opened,
                                                            std::optional<CContentHash::Digest>& digest,
                                                            const std::function<CContentHash::Digest()>& hash)
 {
@@ -258,9 +337,9 @@ DestinationCopy::Existing DestinationCopy::CompareExisting(const QString& destPa
         return Existing::otherBytes;
     // The card's own file, by another way (a folder copied onto itself, a
     // link): it is no copy, and the card must not be erased for it.
-    if (existing.IsSameFile(source.OpenedStatus()))
+    if (existing.IsSameFile(opened))
         return Existing::theSourceItself;
-    if (existing.m_size != source.OpenedStatus().m_size)
+    if (existing.m_size != opened.m_size)
         return Existing::otherBytes;
     if (!digest)
         digest = hash();

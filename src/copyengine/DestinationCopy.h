@@ -17,7 +17,10 @@
 #include <QString>
 
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class DestinationCopy {
 public:
@@ -46,10 +49,10 @@ public:
     // The new file of a `write` plan, or false once the destination stopped.
     bool OpenNew();
     CFile& NewFile() { return m_new; }
-    // A `write` plan's file (NewFile, or one made ahead) named, once written
-    // whole; a name taken since is
-    // compared as in PlanFor. False when it stopped the destination; a failed
-    // naming throws.
+    // A `write` plan's file (NewFile, or one made ahead), written whole: it
+    // is named once its bytes are on stable storage, with the others of its
+    // batch; a name taken since is compared as in PlanFor. False when it
+    // stopped the destination; a failed write, flush or naming throws.
     bool NameNew(CFile& source, CFile& copy, const CContentHash::Digest& written);
     // A `compareLater` plan queued with the card file's fingerprint.
     void QueueCompare(const QString& sourcePath, const CFileStatus& opened, const CContentHash::Digest& digest);
@@ -68,12 +71,17 @@ public:
     bool TakeChecked(bool all);
 
     // Ends the last batch: its flush starts. Also for a destination that
-    // stopped: the copies it named before count, and the next copy finds
+    // stopped: the copies it wrote before count, and the next copy finds
     // them.
     void EndWriting();
-    // Waits for the flush of everything written; a failed flush throws.
+    // Waits for the flush of the bytes of everything written, and names it;
+    // a failed flush or naming throws.
+    void NameWritten();
+    // Names what is written (NameWritten), then waits for the flush of the
+    // names; a failed flush throws.
     bool WaitFlushed();
-    qsizetype Written() const { return m_writtenPaths.size(); }
+    // The copies written, named or waiting for their name.
+    qsizetype Written() const { return m_writtenPaths.size() + qsizetype(m_unnamed.size() + m_flushing.size()); }
     // Every copy read back and compared; `done` counts from `offset`.
     bool CheckAll(int offset);
 
@@ -83,11 +91,25 @@ public:
     void Stop(const CFileException& error);
 
 private:
+    // A copy written whole, waiting for the flush of its batch to be named.
+    struct Unnamed {
+        std::unique_ptr<CFile> file;
+        QString name;
+        int number;
+        QString destPath;
+        CFileStatus opened;  // of the card file
+        CContentHash::Digest digest;
+    };
+    bool BatchDue() const;
+    void FlushUnnamed();
+    void NameFlushed(bool wait);
+    bool NameOne(Unnamed& copy);
     void Stopping(const CFileException* error);
     void AddWritten(const QString& destPath, qint64 size, const CContentHash::Digest& digest);
     // What a file of the name holds.
     enum class Existing { sameBytes, otherBytes, theSourceItself };
-    Existing CompareExisting(const QString& destPath, CFile& source, std::optional<CContentHash::Digest>& digest,
+    Existing CompareExisting(const QString& destPath, const CFileStatus& opened,
+                             std::optional<CContentHash::Digest>& digest,
                              const std::function<CContentHash::Digest()>& hash);
     void AlreadyThere(const QString& destPath, const CContentHash::Digest& digest);
 
@@ -112,6 +134,12 @@ private:
     qint64 m_batchBytes = 0;
     int m_doneOffset = 0;  // of this destination's checks among all
     QElapsedTimer m_batchClock;
+    // The copies written since the last batch went to the disk, and those of
+    // the batch whose bytes are being flushed (by the thread of m_dataFlush,
+    // which ends before they do), to be named once it returns 0.
+    std::vector<Unnamed> m_unnamed;
+    std::vector<Unnamed> m_flushing;
+    std::future<int> m_dataFlush;
     // Files there of a card file's name and size, read back to be compared
     // while the copy goes on.
     struct Waiting {

@@ -356,6 +356,8 @@ void FolderCopy::FlushAndCheck()
     m_observer.SetPhase(CopyPhase::flushing, 0);
     for (DestinationCopy* dest : std::as_const(written))
         dest->EndWriting();
+    for (DestinationCopy* dest : std::as_const(written))
+        step(*dest, [dest] { dest->NameWritten(); });
     int total = 0;
     for (DestinationCopy* dest : std::as_const(written)) {
         step(*dest, [dest] { dest->WaitFlushed(); });

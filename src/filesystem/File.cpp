@@ -38,6 +38,8 @@ CFile::~CFile()
     Abort();
 }
 
+CFile::CFile(CFile&& other) noexcept : d(std::move(other.d)), m_path(std::move(other.m_path)) {}
+
 bool CFile::IsOpenFor(Use use) const
 {
     if (!d || d->fd < 0 || d->writing != (use != Use::reading))

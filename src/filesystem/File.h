@@ -88,6 +88,8 @@ public:
     ~CFile();  // closes quietly; a created file that was not named is discarded
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
+    // A new file written whole goes on to wait for its name elsewhere.
+    CFile(CFile&& other) noexcept;
 
     // modeRead | shareDenyWrite: an existing regular file, for reading; the
     // program cannot open it for writing meanwhile.
@@ -130,9 +132,18 @@ public:
     // Names a new file (and throws when that fails, the file then discarded)
     // or closes a file being read.
     void Close();
-    // Names a new file `path`, in the folder it was opened in: 0, or the
-    // errno of the failure. On EEXIST the name is taken and the file stays
-    // unnamed, for another name or Abort.
+    // A new file written whole, before it is named: its last bytes written
+    // out, its time given, and where the file system's own flush does not
+    // reach it (FUSE) flushed by itself. 0, or the errno of the failure.
+    int Complete();
+    // Flushes the whole file system a new file is on, so that its bytes (and
+    // those of every file written there before) are on stable storage before
+    // it takes a name; where Complete flushed the file itself, nothing is
+    // left to do. 0, or the errno of the failure.
+    int SyncFileSystem() const;
+    // Names a new file `path`, in the folder it was opened in (completing it
+    // first): 0, or the errno of the failure. On EEXIST the name is taken
+    // and the file stays unnamed, for another name or Abort.
     int Commit(const QString& path);
     void Abort() noexcept;
     // A new file takes this modification time, in nanoseconds since the

@@ -82,6 +82,7 @@ struct CFile::Impl {
     off_t written = 0;    // bytes written to the file so far
     off_t sentOn = 0;     // of these, bytes handed on to the disk
     qint64 mtime = -1;    // nanoseconds since the epoch, given when named
+    bool complete = false;  // written whole: it takes no more bytes
 
     int OpenForReading(int openedFd);
     int OpenForWriting(const Location& loc, const QString& itemPath, CFolderCache* folders);

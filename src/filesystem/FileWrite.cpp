@@ -204,21 +204,12 @@ void CFile::SetModificationTime(qint64 nsecs)
         d->mtime = nsecs;
 }
 
-int CFile::Commit(const QString& path)
+int CFile::Complete()
 {
     if (!IsOpenFor(Use::writing))
         return EBADF;
-    if (const int err = InjectedFault(Step::commit, path))
-        return err;
-    if (path != m_path) {
-        Location loc;
-        if (!Locate(path, &loc))
-            return errno;
-        if (!loc.HasLeaf() || loc.ParentView() != QByteArrayView(d->dir->path))
-            return EINVAL;
-        d->leaf = QByteArray(loc.Leaf());
-        m_path = path;
-    }
+    if (d->complete)
+        return 0;
     if (const int err = d->WriteGathered(true))
         return err;
     // A flush of the file system does not reach a file system run by a
@@ -234,6 +225,37 @@ int CFile::Commit(const QString& path)
         const timespec times[2] = {time, time};
         ::futimens(d->fd, times);
     }
+    d->complete = true;
+    d->gathered = nullptr;
+    return 0;
+}
+
+int CFile::SyncFileSystem() const
+{
+    if (!d || d->fd < 0 || !d->writing)
+        return EBADF;
+    if (d->dir->userSpace)
+        return 0;
+    return ::syncfs(d->fd) == 0 ? 0 : errno;
+}
+
+int CFile::Commit(const QString& path)
+{
+    if (!IsOpenFor(Use::writing))
+        return EBADF;
+    if (const int err = InjectedFault(Step::commit, path))
+        return err;
+    if (path != m_path) {
+        Location loc;
+        if (!Locate(path, &loc))
+            return errno;
+        if (!loc.HasLeaf() || loc.ParentView() != QByteArrayView(d->dir->path))
+            return EINVAL;
+        d->leaf = QByteArray(loc.Leaf());
+        m_path = path;
+    }
+    if (const int err = Complete())
+        return err;
     if (const int err = d->Name(d->leaf.constData()))
         return err;
     const int closing = d->fd;

@@ -3,12 +3,17 @@
 // or that kill a copy. The drives are those that TOLLIVANDER_DRIVES pins.
 //
 // Usage: copy_folder SOURCE DEST [--lockstep] [--die-at-step N] [--die-after-us U]
+//                    [--cut-power FOLDER]
 //        (item paths, e.g. e:\A d:\Shoot)
 //
 // With --die-at-step the process kills itself (SIGKILL) at the Nth step of
 // the file layer (a read, a write, a naming or a read-back), U microseconds
 // after it (0 when not given), wherever the copy is then, as a crash or a
 // kill would; with --die-after-us alone, U microseconds after it was let go.
+// With --cut-power it cuts the power of the ext4 file system that holds
+// FOLDER (a native path) at that moment instead: the file system stops at
+// once, nothing more reaches its disk and its journal is not written out,
+// as a power cut or a pulled cable leaves it; the copy goes on, and fails.
 //
 // It says "ready" and waits for a line on its standard input before it
 // starts. With --lockstep it says "commit PATH" before it first tries to name
@@ -17,6 +22,7 @@
 // one a line:
 //   started NS, named NS   the monotonic clock when the copy began and when
 //                          its last file was named (the flush begins)
+//   ended NS               and when it ended
 //   attempts N             how often a name was tried: once a file, and once
 //                          more for each name found taken at the naming
 //   steps N                the steps of the file layer the copy took
@@ -30,12 +36,23 @@
 #include "copyengine/FolderCopy.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
+#include <linux/types.h>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
+
+// From the kernel's fs/ext4/ext4.h, which no header of the system carries.
+#ifndef EXT4_IOC_SHUTDOWN
+#define EXT4_IOC_SHUTDOWN _IOR('X', 125, __u32)
+#endif
+#define EXT4_GOING_FLAGS_NOLOGFLUSH 0x2
 
 namespace {
 
@@ -52,13 +69,35 @@ void Say(const QString& line)
     std::fflush(stdout);
 }
 
-// Kills the process `us` microseconds from now.
+// The folder whose file system loses its power instead of the process
+// being killed; empty to kill.
+QByteArray g_powerCut;
+
+void Die()
+{
+    if (g_powerCut.isEmpty()) {
+        ::kill(::getpid(), SIGKILL);
+        return;
+    }
+    static std::atomic<bool> cut{false};
+    if (cut.exchange(true))
+        return;
+    const int fd = ::open(g_powerCut.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    __u32 flags = EXT4_GOING_FLAGS_NOLOGFLUSH;
+    if (fd < 0 || ::ioctl(fd, EXT4_IOC_SHUTDOWN, &flags) != 0) {
+        std::perror("cut-power");
+        std::exit(4);
+    }
+    ::close(fd);
+}
+
+// Kills the process (or cuts the power) `us` microseconds from now.
 void DieAfter(qint64 us)
 {
     std::thread([us] {
         const timespec pause{time_t(us / 1000000), long(us % 1000000) * 1000};
         ::nanosleep(&pause, nullptr);
-        ::kill(::getpid(), SIGKILL);
+        Die();
     }).detach();
 }
 
@@ -108,12 +147,16 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fputs("usage: copy_folder SOURCE DEST [--lockstep] [--die-at-step N] [--die-after-us U]\n", stderr);
+        std::fputs("usage: copy_folder SOURCE DEST [--lockstep] [--die-at-step N] [--die-after-us U] "
+                   "[--cut-power FOLDER]\n",
+                   stderr);
         return 2;
     }
     const bool lockstep = args.contains(QStringLiteral("--lockstep"));
     const qint64 dieAtStep = Option(args, QStringLiteral("--die-at-step"));
     const qint64 dieAfterUs = Option(args, QStringLiteral("--die-after-us"));
+    if (const qsizetype at = args.indexOf(QStringLiteral("--cut-power")); at > 0 && at + 1 < args.size())
+        g_powerCut = QFile::encodeName(args.at(at + 1));
 
     Reporter reporter;
     int attempts = 0;
@@ -122,8 +165,8 @@ int main(int argc, char** argv)
     CFile::SetFaultHook([&](CFile::Step step, const QString& path) {
         // At once: right at the step, whatever the copy's other thread does.
         if (++steps == dieAtStep && dieAfterUs <= 0)
-            ::kill(::getpid(), SIGKILL);
-        if (steps == dieAtStep)
+            Die();
+        else if (steps == dieAtStep)
             DieAfter(dieAfterUs);
         if (step == CFile::Step::created)
             created << QString::number(steps);
@@ -153,6 +196,7 @@ int main(int argc, char** argv)
     } catch (const CFileException& error) {
         end = error.GetErrorMessage();
     }
+    Say(QStringLiteral("ended %1").arg(Now()));
     Say(QStringLiteral("attempts %1").arg(attempts));
     Say(QStringLiteral("steps %1").arg(steps));
     Say(QStringLiteral("commits ") + commits.join(QLatin1Char(',')));
