@@ -9,6 +9,7 @@
 #include "copy/VerdictPanel.h"
 #include "filesystem/DriveTable.h"
 #include "filesystem/NativeName.h"
+#include "filesystem/NoLinks.h"
 #include "framework/Resource.h"
 #include "trees/CheckMarks.h"
 #include "trees/FolderListing.h"
@@ -153,6 +154,8 @@ private Q_SLOTS:
     void journalCannotBeKept();
     void linksOnTheCardAreNeverFollowed();
     void destinationOnTheCard_data();
+    void cardFolderSwappedForALink_data();
+    void cardFolderSwappedForALink();
     void destinationOnTheCard();
 };
 
@@ -957,6 +960,53 @@ void tst_CopyReport::destinationOnTheCard()
     if (besideADisk)
         QVERIFY2(lines.contains(QStringLiteral("2 files (9.0 kB) copied to d:\\S and checked: every file is on 1 disk.")),
                  qPrintable(verdict->Text()));
+}
+
+void tst_CopyReport::cardFolderSwappedForALink_data()
+{
+    QTest::addColumn<bool>("walk");  // one component at a time, as without openat2
+    QTest::newRow("openat2") << false;
+    QTest::newRow("without openat2") << true;
+}
+
+// The card's DCIM swapped for a link to a folder off the card after the card
+// was listed and checked: nothing from off the card is copied, and the card
+// is not said to be erasable.
+void tst_CopyReport::cardFolderSwappedForALink()
+{
+    QFETCH(bool, walk);
+    Fs::SetWalkWithoutOpenat2(walk);
+    const auto restore = qScopeGuard([] { Fs::SetWalkWithoutOpenat2(false); });
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100TEST/IMG_0001.JPG"), Pattern(3000, 1)));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(ListAndCheck(w.sourceTree, QStringLiteral("e:\\DCIM\\100TEST")));
+    QVERIFY(ListAndCheck(w.destTree, QStringLiteral("d:\\X")));
+    QVERIFY(QDir().mkpath(outside.filePath(QStringLiteral("DCIM/100TEST"))));
+    {
+        QFile off(outside.filePath(QStringLiteral("DCIM/100TEST/IMG_0001.JPG")));
+        QVERIFY(off.open(QIODevice::WriteOnly));
+        off.write("not the card's");
+    }
+    QVERIFY(QDir().rename(w.fx.native('e', QStringLiteral("DCIM")), outside.filePath(QStringLiteral("card DCIM"))));
+    QVERIFY(QFile::link(outside.filePath(QStringLiteral("DCIM")), w.fx.native('e', QStringLiteral("DCIM"))));
+    QStringList read;
+    SetFaultHookOnUiThread([&](CFile::Step step, const QString& path) {
+        if (step == CFile::Step::read)
+            read << path;
+        return 0;
+    });
+
+    w.Copy();
+
+    QCOMPARE(read, QStringList());
+    QCOMPARE(Names(w.fx.native('d', QStringLiteral("X"))), QStringList());
+    QCOMPARE(w.boxes.requests().size(), 1);
+    QCOMPARE(w.boxes.requests().first().type, unsigned(MB_OK | MB_ICONSTOP));
+    QVERIFY(!w.dialog.GetVerdict()->CanErase());
+    QCOMPARE(w.dialog.GetVerdict()->Answer(), QStringLiteral("Do not erase the card."));
 }
 
 QTEST_MAIN(tst_CopyReport)
