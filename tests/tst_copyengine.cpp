@@ -162,6 +162,8 @@ class tst_CopyEngine : public QObject {
 private Q_SLOTS:
     void cleanup() { CFile::SetFaultHook({}); }
     void copiesAndChecksEveryFile();
+    void entriesPassedByAmongSmallFiles_data();
+    void entriesPassedByAmongSmallFiles();
     void unreadableEntryEndsTheFolder();
     void badCopyEndsTheCommand();
     void fileErrorLeavesNoPartialCopy();
@@ -198,6 +200,38 @@ void tst_CopyEngine::copiesAndChecksEveryFile()
                                           "done 0", "done 1", "done 2"}));
     for (const QString name : {"IMG_0002.JPG", "img_0001.jpg", "MVI_0003.MOV"})
         QCOMPARE(fx.read('d', QStringLiteral("X/") + name), name.toUtf8());
+}
+
+void tst_CopyEngine::entriesPassedByAmongSmallFiles_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a link") << false;
+    QTest::newRow("a sub-folder") << true;
+}
+
+// Small files are made ahead on another thread, by their place in the
+// listing: an entry passed by between them moves no file into another's
+// place, and each copy holds its own file's bytes.
+void tst_CopyEngine::entriesPassedByAmongSmallFiles()
+{
+    QFETCH(bool, folder);
+    DriveFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    const int count = 12;
+    for (int i = 1; i <= count; ++i)
+        QVERIFY(fx.makeFile('e', QStringLiteral("S/") + CardName(i), Noise(1000 + i, quint32(i))));
+    const QString between = fx.native('e', QStringLiteral("S/IMG_0003.LNK"));
+    QVERIFY(folder ? QDir().mkdir(between) : QFile::link(fx.native('e', QStringLiteral("S/") + CardName(1)), between));
+    QVERIFY(fx.makeDir('d', QStringLiteral("X")));
+
+    RecordingObserver observer;
+    FolderCopy copy(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"), observer, true);
+    QVERIFY(copy.Run());
+
+    QCOMPARE(observer.sourcesCopied.size(), count);
+    for (int i = 1; i <= count; ++i)
+        QVERIFY2(ReadFile(fx.native('d', QStringLiteral("X/") + CardName(i))) == Noise(1000 + i, quint32(i)),
+                 qPrintable(CardName(i)));
 }
 
 void tst_CopyEngine::unreadableEntryEndsTheFolder()
