@@ -254,11 +254,14 @@ void tst_CopyReport::lineSpeaksForTheCommand()
     QVERIFY(ListAndCheck(w.sourceTree, QStringLiteral("e:\\B")));
     QVERIFY(ListAndCheck(w.destTree, QStringLiteral("d:\\X")));
     QStringList lines;
+    QHash<QString, int> reads;
     SetFaultHookOnUiThread([&](CFile::Step step, const QString& path) {
-        if (step != CFile::Step::commit)
+        // The read that finds the end of the card file: it is read whole by
+        // now (its copy is named only later, with its batch), and the line
+        // catches up within a few frames. Pieces of 4096 bytes: one of
+        // a.jpg, two of b.jpg, then the end.
+        if (step != CFile::Step::read || ++reads[path] != (path.endsWith(QLatin1String("a.jpg")) ? 2 : 3))
             return 0;
-        // The file is read whole by now: the line catches up within a few
-        // frames.
         // The file on its line, the figures on the next.
         const QString expected = path.endsWith(QLatin1String("a.jpg"))
             ? QStringLiteral("a.jpg: 3.0 kB of 8.0 kB")
