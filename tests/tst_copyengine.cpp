@@ -576,7 +576,7 @@ void tst_CopyEngine::failedCheckStopsAlone()
     QVERIFY2(work.isValid(), qPrintable(work.errorString()));
     QVERIFY(QDir().mkpath(work.path() + QStringLiteral("/card")) && QDir().mkpath(work.path() + QStringLiteral("/bad")));
     LoggingFuse card(work.path() + QStringLiteral("/card"), LoggingFuse::withLinks, LoggingFuse::dropDirect, false, 0,
-                     {QStringLiteral("--read-rate=10000000")});
+                     {QStringLiteral("--read-rate=4000000")});
     if (!card.isMounted())
         QSKIP(qPrintable(card.skipReason()));
     std::unique_ptr<LoggingFuse> bad;

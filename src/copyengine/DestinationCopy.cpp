@@ -65,7 +65,8 @@ void DestinationCopy::Stopping(const CFileException* error)
     if (m_stopped)
         return;  // told once; a copy of it that fails its check is told all the same
     m_stopped = true;
-    m_new.Abort();
+    if (!m_writing)
+        m_new.Abort();
     // A disk that gave back other bytes is given no more names; one that
     // stopped for another cause still names what it was given whole.
     if (m_checkFailed) {
@@ -215,6 +216,15 @@ void DestinationCopy::NameFlushed(bool wait)
         m_checks.EndBatch();
     if (BatchDue())
         FlushUnnamed();
+}
+
+void DestinationCopy::NameMeanwhile()
+{
+    if (m_stopped)
+        return;
+    m_writing = true;
+    NameFlushed(false);
+    m_writing = false;
 }
 
 void DestinationCopy::NameWritten()

@@ -85,6 +85,10 @@ public:
     void EndWriting();
     // Waits for the flush of the bytes of everything written, and names it.
     void NameWritten();
+    // Names the batch whose bytes are flushed by now, while a file is being
+    // written: a large file does not keep the batch before it from being
+    // read back meanwhile. The file being written is left to its writer.
+    void NameMeanwhile();
     // Names what is written (NameWritten), then waits for the flush of the
     // names.
     void WaitFlushed();
@@ -116,6 +120,7 @@ private:
     void FlushUnnamed();
     void NameFlushed(bool wait);
     bool NameOne(Unnamed& copy);
+    bool m_writing = false;  // a file is being written: it stays open, whatever stops
     void Stopping(const CFileException* error);
     void AddWritten(const QString& destPath, qint64 size, const CContentHash::Digest& digest);
     // What a file of the name holds.

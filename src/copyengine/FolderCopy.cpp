@@ -8,6 +8,10 @@ namespace {
 // Files made ahead at most, and so held open at once.
 constexpr qsizetype kAhead = 32;
 
+// While a large file is read, the copies before it whose flush has ended are
+// named this often, and so read back meanwhile.
+constexpr qint64 kNameMeanwhileBytes = qint64(8) << 20;
+
 }  // namespace
 
 FolderCopy::FolderCopy(QString sourceFolder, const QStringList& destFolders, CopyObserver& observer, bool filesOnly)
@@ -340,9 +344,15 @@ bool FolderCopy::ReadAndWrite(FilePlan& file)
             dest.StopForFailure();
             return true;
         };
+        qint64 sinceNamed = 0;
         const auto counted = [&](unsigned n) {
             if (file.turn == Turn::inOrder)
                 m_observer.BytesDone(n);
+            if ((sinceNamed += n) < kNameMeanwhileBytes)
+                return;
+            sinceNamed = 0;
+            for (const auto& dest : m_dests)
+                dest->NameMeanwhile();
         };
         file.digest = ReadHashWrite(source, copies, m_hash, m_buffer, sizeof m_buffer, counted, failed);
         for (const FilePlan::Writer& writer : std::as_const(file.writers))

@@ -31,8 +31,10 @@ bool ToNativePath(const QString& itemPath, QByteArray* native);
 // names. Empty when it does not exist or no drive holds it.
 QString ToItemPath(const QByteArray& native);
 
-// Puts everything written below the folder's file system on stable storage.
-void SyncFolder(const QString& itemPath);
+// Puts the folder's entries on stable storage: the names given to files
+// whose bytes were flushed before (CFile::SyncFileSystem). Far cheaper than
+// a flush of the whole file system, which other programs' writes share.
+void SyncNames(const QString& itemPath);
 
 // Removes the temporaries that copies cut off (killed, the power gone) left
 // behind, wherever they are: those this program made and never named, and

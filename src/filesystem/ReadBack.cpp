@@ -247,7 +247,7 @@ struct Queue::Shared {
             lock.unlock();
             int error = 0;
             try {
-                Fs::SyncFolder(folder);
+                Fs::SyncNames(folder);
             } catch (const CFileException& e) {
                 error = e.m_lOsError ? e.m_lOsError : EIO;
             }

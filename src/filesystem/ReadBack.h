@@ -31,8 +31,9 @@ constexpr int kDefaultDepth = 16;
 using Done = std::function<bool(qsizetype index, const ReadBackResult& result)>;
 
 // Copies checked while the copy goes on. Files are added as they are named,
-// in batches; a batch is flushed to its disk (Fs::SyncFolder of the folder)
-// on a thread of its own and then read back, while the caller copies the
+// in batches, their bytes flushed before they were named; a batch's names
+// are flushed to its disk (Fs::SyncNames of the folder) on a thread of its
+// own and then it is read back, while the caller copies the
 // next. Results come back on the calling thread, in the order the files were
 // added.
 class Queue {

@@ -48,7 +48,7 @@ unsigned GetDriveTypeW(const QString& root)
 
 namespace Fs {
 
-void SyncFolder(const QString& itemPath)
+void SyncNames(const QString& itemPath)
 {
     QByteArray native;
     if (!ToNativePath(itemPath, &native))
@@ -56,13 +56,10 @@ void SyncFolder(const QString& itemPath)
     Fd fd(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0)
         return;
-    // A flush of the file system does not reach one run by a program (FUSE),
-    // whose files were flushed one by one as they were named: the folder
-    // that names them goes after them.
-    struct statfs fs;
-    if (::fstatfs(fd.get(), &fs) == 0 && fs.f_type == FUSE_SUPER_MAGIC && ::fsync(fd.get()) != 0 && errno != EINVAL)
-        CFileException::ThrowOsError(errno, itemPath);
-    if (::syncfs(fd.get()) != 0)
+    if (::fsync(fd.get()) == 0)
+        return;
+    // A folder that takes no fsync of its own: the whole file system.
+    if (errno != EINVAL || ::syncfs(fd.get()) != 0)
         CFileException::ThrowOsError(errno, itemPath);
 }
 
