@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <atomic>
@@ -48,6 +49,7 @@ public:
     }
     void SourceCopied(const QString& path, const CFileStatus&) override { sourcesCopied << path; }
     void CopyChecked(const QString& path, const CContentHash::Digest&) override { checked << path; }
+    void CopiedAgain(const QString& path) override { calls << QStringLiteral("copied again ") + path; }
 
     QStringList sourcesCopied;
     QStringList checked;
@@ -183,6 +185,8 @@ private Q_SLOTS:
     void killedAtAnyMoment_data();
     void killedAtAnyMoment();
     void powerCutAtAnyMoment();
+    void brokenCopyOfOursReplaced_data();
+    void brokenCopyOfOursReplaced();
 };
 
 void tst_CopyEngine::copiesAndChecksEveryFile()
@@ -1160,6 +1164,72 @@ void tst_CopyEngine::powerCutAtAnyMoment()
     qInfo("%d of %lld copies were cut off; %d copies were found whole after the cuts", cut, qint64(moments.size()),
           present);
     QVERIFY(cut > moments.size() / 2);
+}
+
+void tst_CopyEngine::brokenCopyOfOursReplaced_data()
+{
+    QTest::addColumn<QString>("journal");  // what the journal of a copy cut off says of the file there
+    QTest::addColumn<int>("size");         // of the file there, the card file's 5000
+    QTest::addColumn<bool>("ours");
+    QTest::newRow("named, never checked") << "named" << 5000 << true;
+    QTest::newRow("named, never checked, cut short") << "named" << 3000 << true;
+    QTest::newRow("named, then checked") << "checked" << 5000 << false;
+    QTest::newRow("named, but another file now") << "other inode" << 5000 << false;
+    QTest::newRow("never named by a copy") << "" << 5000 << false;
+}
+
+// A file under a card file's name that holds other bytes is the user's, and
+// keeps its name while the copy takes the next number; unless the journal of
+// a copy that was cut off (its program gone, its journal unlocked) says that
+// copy named it and never checked it, and it is still the file it named:
+// then it is that copy's broken file, replaced by the copy, and told so.
+void tst_CopyEngine::brokenCopyOfOursReplaced()
+{
+    QFETCH(QString, journal);
+    QFETCH(int, size);
+    QFETCH(bool, ours);
+    ConfigFixture config;
+    DriveFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    for (int i = 11; i <= 13; ++i)
+        QVERIFY(fx.makeFile('e', QStringLiteral("S/") + CardName(i), Noise(5000, quint32(i))));
+    // As a power cut leaves it: the name taken, its bytes never written.
+    QVERIFY(fx.makeFile('d', QStringLiteral("X/") + CardName(12), QByteArray(size, '\0')));
+    const QByteArray there = QFile::encodeName(fx.native('d', QStringLiteral("X/") + CardName(12)));
+    struct stat st;
+    QVERIFY(::stat(there.constData(), &st) == 0);
+    const QString journals = config.statePath() + QStringLiteral("/tollivander/temporaries");
+    QVERIFY(QDir().mkpath(journals));
+    QVERIFY(QFile::setPermissions(journals, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QByteArray lines;
+    if (!journal.isEmpty()) {
+        const quint64 inode = quint64(st.st_ino) + (journal == QLatin1String("other inode") ? 1 : 0);
+        lines = "named " + QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(inode) + ' '
+            + there.toPercentEncoding("/") + '\n';
+        if (journal == QLatin1String("checked"))
+            lines += "checked " + there.toPercentEncoding("/") + '\n';
+    }
+    {
+        QFile file(journals + QStringLiteral("/1-cutoffAA.journal"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(lines) == lines.size());
+    }
+
+    RecordingObserver observer;
+    FolderCopy copy(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"), observer);
+    QVERIFY(copy.Run());
+
+    QCOMPARE(observer.calls.filter(QStringLiteral("error")), QStringList());
+    QStringList names{CardName(11), CardName(12), CardName(13)};
+    const QString numbered = QStringLiteral("IMG_0012 (2).JPG");
+    if (!ours)
+        names.insert(1, numbered);
+    QCOMPARE(fx.list('d', QStringLiteral("X")), names);
+    QCOMPARE(fx.read('d', QStringLiteral("X/") + (ours ? CardName(12) : numbered)), Noise(5000, 12));
+    if (!ours)
+        QCOMPARE(fx.read('d', QStringLiteral("X/") + CardName(12)), QByteArray(size, '\0'));
+    QCOMPARE(observer.calls.filter(QStringLiteral("copied again")),
+             ours ? QStringList{QStringLiteral("copied again d:\\X\\") + CardName(12)} : QStringList());
+    QCOMPARE(observer.checked.size(), 3);
 }
 
 QTEST_GUILESS_MAIN(tst_CopyEngine)

@@ -153,6 +153,7 @@ private Q_SLOTS:
     void journalCannotBeKept_data();
     void journalCannotBeKept();
     void linksOnTheCardAreNeverFollowed();
+    void brokenCopyToldInTheVerdict();
     void destinationOnTheCard_data();
     void cardFolderSwappedForALink_data();
     void cardFolderSwappedForALink();
@@ -863,6 +864,45 @@ void tst_CopyReport::linksOnTheCardAreNeverFollowed()
              qPrintable(n.body));
     QVERIFY2(body.first().startsWith(QLatin1String("2 files (8.0 kB) copied to d:\\X")), qPrintable(n.body));
     QVERIFY2(!n.body.contains(QLatin1String("Not copied:")), qPrintable(n.body));
+}
+
+// A copy cut off by a power cut left one of its files named and never
+// checked, with other bytes: the next Copy replaces it, puts no numbered copy
+// beside it, and the verdict says so.
+void tst_CopyReport::brokenCopyToldInTheVerdict()
+{
+    NotificationServer& server = NotificationServer::Instance();
+    if (!server.isValid())
+        QSKIP(qPrintable(server.skipReason()));
+    server.clear();
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100TEST/IMG_0011.JPG"), Pattern(3000, 1)));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100TEST/IMG_0012.JPG"), Pattern(5000, 2)));
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("X/IMG_0012.JPG"), QByteArray(5000, '\0')));
+    const QByteArray there = QFile::encodeName(w.fx.native('d', QStringLiteral("X/IMG_0012.JPG")));
+    struct stat st;
+    QVERIFY(::stat(there.constData(), &st) == 0);
+    const QString journals = w.config.statePath() + QStringLiteral("/tollivander/temporaries");
+    QVERIFY(QDir().mkpath(journals));
+    QVERIFY(QFile::setPermissions(journals, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(WriteRaw(QFile::encodeName(journals + QStringLiteral("/1-cutoffAA.journal")),
+                     "named " + QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino))
+                         + ' ' + there.toPercentEncoding("/") + '\n'));
+    QVERIFY(ListAndCheck(w.sourceTree, QStringLiteral("e:\\DCIM\\100TEST")));
+    QVERIFY(ListAndCheck(w.destTree, QStringLiteral("d:\\X")));
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QCOMPARE(w.fx.list('d', QStringLiteral("X")), QStringList({QStringLiteral("IMG_0011.JPG"), QStringLiteral("IMG_0012.JPG")}));
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/IMG_0012.JPG")), Pattern(5000, 2));
+    QCOMPARE(RecordedNames(w.config.statePath()), QStringList({QStringLiteral("IMG_0011.JPG"), QStringLiteral("IMG_0012.JPG")}));
+    QTRY_COMPARE(server.received().size(), 1);
+    const ReceivedNotification n = server.received().first();
+    QCOMPARE(n.summary, QStringLiteral("Copy complete"));
+    QVERIFY2(n.body.split(QLatin1Char('\n')).contains(
+                 QStringLiteral("IMG_0012.JPG had been left incomplete by a copy that was cut off; it was copied again")),
+             qPrintable(n.body));
 }
 
 void tst_CopyReport::destinationOnTheCard_data()

@@ -215,6 +215,11 @@
         <translation>%1 und %L2 weitere</translation>
     </message>
     <message>
+        <source>%1 had been left incomplete by a copy that was cut off; it was copied again</source>
+        <extracomment>A file of the program's own, named but never checked by a copy that a power cut or a crash ended.</extracomment>
+        <translation>%1 war von einem abgebrochenen Kopiervorgang unvollständig zurückgelassen worden; die Datei wurde erneut kopiert</translation>
+    </message>
+    <message>
         <source>1 link on the card was not copied: %1</source>
         <extracomment>A link on the card points elsewhere (a file or a folder); it is never followed.</extracomment>
         <translation>1 Verknüpfung auf der Speicherkarte wurde nicht kopiert: %1</translation>

@@ -133,6 +133,17 @@ QString LinksText(const QStringList& links)
                                    .arg(list);
 }
 
+QStringList CopiedAgainLines(const QStringList& paths)
+{
+    QStringList lines;
+    for (const QString& path : paths)
+        //: A file of the program's own, named but never checked by a copy that a power cut or a crash ended.
+        lines << QCoreApplication::translate("CommandReport",
+                                             "%1 had been left incomplete by a copy that was cut off; it was copied again")
+                     .arg(NativeName::Display(path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1)));
+    return lines;
+}
+
 QStringList RecordLines(const CommandReport& report)
 {
     QStringList lines;
@@ -236,6 +247,7 @@ QStringList DetailLines(const CommandReport& report)
     lines << report.leftOut;
     if (!report.links.isEmpty())
         lines << LinksText(report.links);
+    lines << CopiedAgainLines(report.copiedAgain);
     lines << RecordLines(report);
     return lines;
 }

@@ -48,6 +48,9 @@ struct CommandReport {
     QStringList leftOut;
     QString notCopied;
     qint64 notCopiedFiles = 0;
+    // Files under a card file's name that a copy cut off had left incomplete
+    // (item paths): replaced by the copy.
+    QStringList copiedAgain;
     // The links met in the checked sources (item paths), never followed and
     // not copied; no failure, but the user is told of each.
     QStringList links;
@@ -98,6 +101,9 @@ QString BodyText(const CommandReport& report);
 QStringList RecordLines(const CommandReport& report);
 // "1 link on the card was not copied: e:\DCIM\100TEST\evil.JPG", or empty.
 QString LinksText(const QStringList& links);
+// "IMG_0012.JPG had been left incomplete by a copy that was cut off; it was
+// copied again", a line for each.
+QStringList CopiedAgainLines(const QStringList& paths);
 void NotifyCommandEnd(const CommandReport& report);
 // The same with an action the user may choose on it, where the desktop shows
 // actions; `chosen` runs then, unless `context` is gone.

@@ -107,6 +107,7 @@ public:
         m_command.record.Add(path, digest);
     }
     void FoundThere(const QString&) override { ++m_command.report.foundThere; }
+    void CopiedAgain(const QString& path) override { m_command.report.copiedAgain.append(path); }
     bool StopRequested() override { return m_window.StopRequested(); }
 
 private:

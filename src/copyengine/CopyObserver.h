@@ -53,6 +53,10 @@ public:
     // A file of the card was found already in the destination with its
     // bytes: nothing was written for it.
     virtual void FoundThere(const QString& path) { Q_UNUSED(path) }
+    // The file under the card file's name there was this program's own
+    // copy, left incomplete by a copy that was cut off (never checked, other
+    // bytes): it is replaced by the copy.
+    virtual void CopiedAgain(const QString& path) { Q_UNUSED(path) }
     // Asked before each file: true once the user stopped the copy, which then
     // ends after the file it is writing.
     virtual bool StopRequested() { return false; }

@@ -136,11 +136,22 @@ DestinationCopy::Plan DestinationCopy::PlanFor(const CFile& source, const QStrin
             Stop(CopyError::destination, m_destPath);
             return Plan::stopped;
         case Existing::otherBytes:
+            if (ReplaceBroken(m_destPath, Leaf()))
+                return Plan::write;
             if (!NextNumber())
                 return Plan::stopped;
         }
     }
     return Plan::write;
+}
+
+bool DestinationCopy::ReplaceBroken(const QString& destPath, const QString& leaf)
+{
+    if (!CFile::RemoveBrokenCopy(destPath))
+        return false;
+    m_names.remove(leaf);
+    m_observer.CopiedAgain(destPath);
+    return true;
 }
 
 bool DestinationCopy::OpenNew()
@@ -190,6 +201,13 @@ void DestinationCopy::FlushUnnamed()
     m_flushing = std::move(m_unnamed);
     m_unnamed.clear();
     m_batchBytes = 0;
+    // Noted before the names are taken, and flushed with the batch where the
+    // journal is on the same disk.
+    QList<std::pair<const CFile*, QString>> naming;
+    naming.reserve(qsizetype(m_flushing.size()));
+    for (const Unnamed& copy : m_flushing)
+        naming.append({copy.file.get(), copy.destPath});
+    CFile::NoteNaming(naming);
     const CFile* any = m_flushing.front().file.get();
     m_dataFlush = std::async(std::launch::async, [any] { return any->SyncFileSystem(); });
 }
@@ -268,6 +286,7 @@ bool DestinationCopy::NameOne(Unnamed& copy)
             Stop(CopyError::destination, copy.destPath);
             return false;
         }
+        CFile::NoteNaming({{copy.file.get(), copy.destPath}});
     }
     AddWritten(copy.destPath, copy.opened.m_size, copy.digest);
     return true;
@@ -297,11 +316,13 @@ QList<DestinationCopy::Later> DestinationCopy::TakeCompared(bool all)
                 return false;
             }
             if (result.digest == w.digest) {
-                m_observer.FoundThere(w.destPath);
-                m_observer.CopyChecked(w.destPath, w.digest);
-            }
-            else
+                AlreadyThere(w.destPath, w.digest);
+            } else {
                 later.append(w.later);
+                const int n = w.later.number;
+                const QString leaf = n == 1 ? w.later.name : NativeName::Numbered(w.later.name, n);
+                later.last().replaced = ReplaceBroken(w.destPath, leaf);
+            }
             return true;
         },
         all);
@@ -323,6 +344,7 @@ void DestinationCopy::TakeChecked(bool all)
 {
     if (m_checkFailed)
         return;
+    QStringList checked;
     m_checks.Deliver(
         [&](qsizetype i, const ReadBackResult& result) {
             m_observer.SetDone(m_doneOffset + int(i));
@@ -332,9 +354,13 @@ void DestinationCopy::TakeChecked(bool all)
                 return false;
             }
             m_observer.CopyChecked(m_writtenPaths[i], result.digest);
+            checked.append(m_writtenPaths[i]);
             return true;
         },
         all);
+    // Whole, they are no copies to mend after a crash.
+    if (!checked.isEmpty())
+        CFile::NoteChecked(checked);
     if (m_checkFailed)
         return;
     if (const int error = m_checks.FlushError())
@@ -392,6 +418,7 @@ std::optional<DestinationCopy::Existing> DestinationCopy::CompareExisting(
 // check.
 void DestinationCopy::AlreadyThere(const QString& destPath, const CContentHash::Digest& digest)
 {
+    CFile::FoundWhole(destPath);
     m_observer.FoundThere(destPath);
     m_observer.CopyChecked(destPath, digest);
 }

@@ -73,6 +73,7 @@ public:
         QString name;
         int number;
         CFileStatus opened;
+        bool replaced = false;  // the file there was a broken copy of ours, gone: the copy takes its name
     };
     QList<Later> TakeCompared(bool all);
     // The copies read back by now; one that failed its check stops the
@@ -133,6 +134,9 @@ private:
     QString Leaf() const;
     // The copy takes the next number, false when it stopped the destination.
     bool NextNumber();
+    // The file there holds other bytes: the program's own broken copy is
+    // removed, and the copy takes its name.
+    bool ReplaceBroken(const QString& destPath, const QString& leaf);
     void AlreadyThere(const QString& destPath, const CContentHash::Digest& digest);
 
     const QString m_folder;

@@ -239,7 +239,7 @@ std::optional<FilePlan> FolderCopy::NextAgain()
         if (opened.m_size != w.opened.m_size || opened.m_mtime != w.opened.m_mtime)
             return FailSource(w.sourcePath);
         file.name = w.name;
-        file.number = w.number + 1;
+        file.number = w.replaced ? w.number : w.number + 1;
         file.turn = Turn::again;
         file.dests = {dest};
         return file;

@@ -3,7 +3,9 @@
 #include "filesystem/FileException.h"
 #include "filesystem/FileFind.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -167,6 +169,19 @@ public:
     // Never replaces an existing entry; a change of letter case alone renames
     // also where the file system ignores case.
     static void Rename(const QString& oldPath, const QString& newPath);
+
+    // The journal of the copies named and not yet checked: new files about
+    // to take these names, and copies read back and found whole, each list
+    // noted at once.
+    static void NoteNaming(const QList<std::pair<const CFile*, QString>>& copies);
+    static void NoteChecked(const QStringList& paths);
+    // The file there is a copy that a copy cut off (its power gone) named and
+    // never checked, and still that file: the program's own broken copy,
+    // removed so that the new copy takes its name. False, and nothing is
+    // touched, for any other file, which is the user's.
+    static bool RemoveBrokenCopy(const QString& path);
+    // A copy found there whole is no longer one to mend.
+    static void FoundWhole(const QString& path);
 
     // Fault injection for tests: asked before every read, write, commit and
     // read of a read-back, on the thread that works the file, never on two

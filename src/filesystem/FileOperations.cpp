@@ -26,6 +26,40 @@ namespace {
 
 }  // namespace
 
+bool CFile::RemoveBrokenCopy(const QString& path)
+{
+    Location loc;
+    if (!Locate(path, &loc) || !loc.HasLeaf())
+        return false;
+    Fd dir(OpenFolder(loc.Parent()));
+    struct stat st;
+    if (dir.get() < 0 || ::fstatat(dir.get(), loc.Leaf(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+        || !TemporaryFiles::IsUncheckedCopy(loc.native, quint64(st.st_dev), quint64(st.st_ino))
+        || ::unlinkat(dir.get(), loc.Leaf(), 0) != 0)
+        return false;
+    TemporaryFiles::ForgetUnchecked(loc.native);
+    return true;
+}
+
+void CFile::FoundWhole(const QString& path)
+{
+    QByteArray native;
+    if (Fs::ToNativePath(path, &native))
+        TemporaryFiles::ForgetUnchecked(native);
+}
+
+void CFile::NoteChecked(const QStringList& paths)
+{
+    QList<QByteArray> natives;
+    natives.reserve(paths.size());
+    for (const QString& path : paths) {
+        QByteArray native;
+        if (Fs::ToNativePath(path, &native))
+            natives.append(native);
+    }
+    TemporaryFiles::NoteChecked(natives);
+}
+
 bool CFile::GetStatus(const QString& path, CFileStatus& status)
 {
     status = CFileStatus();  // a failed lookup leaves no stale attribute behind

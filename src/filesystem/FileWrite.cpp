@@ -1,5 +1,6 @@
 #include "filesystem/FileImpl.h"
 
+#include "filesystem/FileSystem.h"
 #include "filesystem/TemporaryFiles.h"
 
 #include <cerrno>
@@ -228,6 +229,19 @@ int CFile::Complete()
     d->complete = true;
     d->gathered = nullptr;
     return 0;
+}
+
+void CFile::NoteNaming(const QList<std::pair<const CFile*, QString>>& copies)
+{
+    QList<TemporaryFiles::NamedCopy> named;
+    named.reserve(copies.size());
+    for (const auto& [file, path] : copies) {
+        struct stat st;
+        QByteArray native;
+        if (file->d && file->d->fd >= 0 && ::fstat(file->d->fd, &st) == 0 && Fs::ToNativePath(path, &native))
+            named.append({native, quint64(st.st_dev), quint64(st.st_ino)});
+    }
+    TemporaryFiles::NoteNamed(named);
 }
 
 int CFile::SyncFileSystem() const

@@ -4,6 +4,7 @@
 #include "filesystem/FileSystem.h"
 
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QRandomGenerator>
 
@@ -235,9 +236,21 @@ const char* Prefix(Line kind)
     }
 }
 
+constexpr char kNamed[] = "named ";
+constexpr char kChecked[] = "checked ";
+
+bool Append(const QByteArray& lines);
+
 }  // namespace
 
 bool Note(Line kind, const QByteArray& path)
+{
+    return Append(Prefix(kind) + path.toPercentEncoding("/") + '\n');
+}
+
+namespace {
+
+bool Append(const QByteArray& lines)
 {
     Journal& journal = TheJournal();
     const std::lock_guard<std::mutex> lock(journal.mutex);
@@ -249,16 +262,17 @@ bool Note(Line kind, const QByteArray& path)
     // One line an entry, written at once, so a line cut short by the end of
     // the program is the last and names nothing. A journal that takes no
     // more (its disk full) makes way for one in the next place.
-    const QByteArray line = Prefix(kind) + path.toPercentEncoding("/") + '\n';
     for (;;) {
         if (journal.fd < 0 && !OpenJournal(journal))
             return false;
-        if (::write(journal.fd, line.constData(), size_t(line.size())) == line.size())
+        if (::write(journal.fd, lines.constData(), size_t(lines.size())) == lines.size())
             return true;
         ++journal.place;
         OpenJournal(journal);
     }
 }
+
+}  // namespace
 
 void Record(const QByteArray& folder, const QByteArray& name)
 {
@@ -304,6 +318,62 @@ bool RemoveTemporary(const QByteArray& path, bool reservation)
     return gone;
 }
 
+// The copies that programs which have ended named and never checked, still
+// the files they named: kept here and noted again in this program's journal,
+// since the journal that told them goes.
+struct Unchecked {
+    std::mutex mutex;
+    QHash<QByteArray, NamedCopy> copies;
+};
+
+Unchecked& TheUnchecked()
+{
+    static Unchecked unchecked;
+    return unchecked;
+}
+
+QByteArray NamedLines(const QList<NamedCopy>& copies)
+{
+    QByteArray lines;
+    for (const NamedCopy& copy : copies)
+        lines += kNamed + QByteArray::number(copy.device) + ' ' + QByteArray::number(copy.inode) + ' '
+            + copy.path.toPercentEncoding("/") + '\n';
+    return lines;
+}
+
+// False when what a journal told could not be noted again.
+bool CarryUnchecked(const QByteArray& content)
+{
+    QHash<QByteArray, NamedCopy> named;
+    for (const QByteArray& line : content.split('\n')) {
+        if (line.startsWith(kChecked)) {
+            named.remove(QByteArray::fromPercentEncoding(line.mid(qstrlen(kChecked))));
+            continue;
+        }
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() != 4 || fields[0] + ' ' != kNamed)
+            continue;
+        const QByteArray path = QByteArray::fromPercentEncoding(fields[3]);
+        named.insert(path, {path, fields[1].toULongLong(), fields[2].toULongLong()});
+    }
+    QList<NamedCopy> still;
+    for (const NamedCopy& copy : std::as_const(named)) {
+        struct stat st;
+        if (::lstat(copy.path.constData(), &st) == 0 && S_ISREG(st.st_mode) && quint64(st.st_dev) == copy.device
+            && quint64(st.st_ino) == copy.inode)
+            still.append(copy);
+    }
+    if (still.isEmpty())
+        return true;
+    {
+        Unchecked& unchecked = TheUnchecked();
+        const std::lock_guard<std::mutex> lock(unchecked.mutex);
+        for (const NamedCopy& copy : std::as_const(still))
+            unchecked.copies.insert(copy.path, copy);
+    }
+    return Append(NamedLines(still));
+}
+
 // One journal of a program that has ended: its temporaries and the
 // reservations it did not take removed. True when nothing of it is left.
 bool CleanUp(const QByteArray& content)
@@ -324,10 +394,44 @@ bool CleanUp(const QByteArray& content)
         allGone = RemoveTemporary(path, false) && allGone;
     for (const QByteArray& path : std::as_const(reservations))
         allGone = RemoveTemporary(path, true) && allGone;
-    return allGone;
+    return CarryUnchecked(content) && allGone;
 }
 
 }  // namespace
+
+void NoteNamed(const QList<NamedCopy>& copies)
+{
+    if (!copies.isEmpty())
+        Append(NamedLines(copies));
+}
+
+void NoteChecked(const QList<QByteArray>& paths)
+{
+    QByteArray lines;
+    for (const QByteArray& path : paths)
+        lines += kChecked + path.toPercentEncoding("/") + '\n';
+    if (!lines.isEmpty())
+        Append(lines);
+}
+
+bool IsUncheckedCopy(const QByteArray& path, quint64 device, quint64 inode)
+{
+    Unchecked& unchecked = TheUnchecked();
+    const std::lock_guard<std::mutex> lock(unchecked.mutex);
+    const auto it = unchecked.copies.constFind(path);
+    return it != unchecked.copies.cend() && it->device == device && it->inode == inode;
+}
+
+void ForgetUnchecked(const QByteArray& path)
+{
+    Unchecked& unchecked = TheUnchecked();
+    {
+        const std::lock_guard<std::mutex> lock(unchecked.mutex);
+        if (unchecked.copies.remove(path) == 0)
+            return;
+    }
+    NoteChecked({path});
+}
 
 void RemoveLeftovers()
 {

@@ -10,6 +10,7 @@
 // of the temporaries it makes tells (see Record).
 
 #include <QByteArray>
+#include <QList>
 
 namespace TemporaryFiles {
 
@@ -53,6 +54,26 @@ bool Note(Line kind, const QByteArray& path);
 void Record(const QByteArray& folder, const QByteArray& name);
 // 0 when a journal can be kept, else why not where it belongs (errno).
 int JournalError();
+// A copy about to take its name, as the journal knows it: its native path
+// and the file it is.
+struct NamedCopy {
+    QByteArray path;
+    quint64 device;
+    quint64 inode;
+};
+// Notes copies before they take their names, and copies read back and found
+// whole, each list in one write. A copy named and never checked by a program
+// that has ended (its power cut) may hold other bytes than its card file:
+// the file it was, still under that name, is that program's own to mend.
+void NoteNamed(const QList<NamedCopy>& copies);
+void NoteChecked(const QList<QByteArray>& paths);
+// Whether the file `path` (native) is a copy that a program which has ended
+// named and never checked, and still the file it named; found by
+// RemoveLeftovers.
+bool IsUncheckedCopy(const QByteArray& path, quint64 device, quint64 inode);
+// It was checked, or replaced: no longer to be mended.
+void ForgetUnchecked(const QByteArray& path);
+
 // Removes the temporaries that programs which have ended made and never
 // named, and the reservations they made and never took (still empty): what
 // a copy cut off (killed, the power gone) left behind. Quiet: what cannot be
