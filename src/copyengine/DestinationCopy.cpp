@@ -251,6 +251,9 @@ DestinationCopy::Existing DestinationCopy::CompareExisting(const QString& destPa
                                                            std::optional<CContentHash::Digest>& digest,
                                                            const std::function<CContentHash::Digest()>& hash)
 {
+    // Another program's empty reservation is no file of other bytes: what
+    // it names there is compared.
+    Fs::WaitForReservation(destPath);
     CFileStatus existing;
     // A link there is no copy, wherever it leads.
     if (!CFile::GetStatus(destPath, existing)
