@@ -254,7 +254,7 @@ bool OpenJournal(Journal& journal)
             continue;
         for (int attempt = 0; attempt < 100 && journal.fd < 0; ++attempt) {
             journal.path = dir + '/' + QByteArray::number(::getpid()) + '-' + NewName().mid(13, 8) + ".journal";
-            journal.fd = ::open(journal.path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_APPEND | O_CLOEXEC, 0600);
+            journal.fd = ::open(journal.path.constData(), O_CREAT | O_EXCL | O_RDWR | O_APPEND | O_CLOEXEC, 0600);
             if (journal.fd < 0 && errno != EEXIST)
                 break;
         }
@@ -298,6 +298,9 @@ bool WriteLine(const QByteArray& entryPath, const QByteArray& line)
     // the program is the last and names nothing. A journal that takes no
     // more (its disk full) makes way for one in the next place.
     const QByteArray folder = entryPath.left(entryPath.lastIndexOf('/'));
+    // Where no journal could be kept before, each entry tries again.
+    if (journal.fd < 0)
+        journal.place = 0;
     for (;;) {
         if (journal.fd < 0 && !OpenJournal(journal))
             return false;
@@ -396,15 +399,15 @@ void ForEachJournal(Fn&& fn)
 // pulled) is removed once it can be; the journal stays, as it is in use.
 void CleanUpOwnJournal()
 {
-    QByteArray path;
+    int fd = -1;
     {
+        // Read through its own descriptor: its folder may have been moved.
         Journal& journal = TheJournal();
         const std::lock_guard<std::mutex> lock(journal.mutex);
         if (journal.owner != ::getpid() || journal.fd < 0)
             return;
-        path = journal.path;
+        fd = ::fcntl(journal.fd, F_DUPFD_CLOEXEC, 0);
     }
-    const int fd = OpenJournalToRead(path.constData());
     if (fd < 0)
         return;
     CleanUp(ParseJournal(ReadJournal(fd)), &IsBeingReserved);
