@@ -197,7 +197,7 @@ Outcome CleanUpReservation(const JournalEntries& journal, const JournalEntries::
 {
     if (reservation.taken)
         return Outcome::gone;
-    if (!reservation.made || !journal.InWrittenFolder(reservation.path))
+    if (!journal.InWrittenFolder(reservation.path))
         return Outcome::stays;
     const Fd dir(OpenEntryFolder(reservation.path));
     if (dir.get() < 0)
@@ -209,6 +209,9 @@ Outcome CleanUpReservation(const JournalEntries& journal, const JournalEntries::
     // Bytes there are the copy that took the name.
     if (S_ISREG(st.st_mode) && st.st_size > 0)
         return Outcome::gone;
+    // Cut off before it told what it made: which file it is, is not known.
+    if (!reservation.made)
+        return Outcome::stays;
     // Still the file that was made: the same one, or, on a disk mounted
     // again, which may number its files anew (and whose mount may get the
     // same number as before), one made at that time that no copy running
