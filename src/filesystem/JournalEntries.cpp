@@ -74,9 +74,14 @@ bool ParseLine(const QByteArray& line, JournalEntries& journal)
     if (line.startsWith("folder "))
         return Decoded(line.mid(7), &path) && (journal.folders.insert(path), true);
     if (line.startsWith("reserved ")) {
-        if (!Decoded(line.mid(9), &path))
+        // "reserved SECONDS PATH"; an older journal's has no time.
+        const QByteArray rest = line.mid(9);
+        const qsizetype space = rest.startsWith('/') ? -1 : rest.indexOf(' ');
+        bool timed = space < 0;
+        const qint64 noted = space < 0 ? 0 : rest.left(space).toLongLong(&timed);
+        if (!timed || !Decoded(rest.mid(space + 1), &path))
             return false;
-        journal.reservations.append({path});
+        journal.reservations.append({path, noted});
         return true;
     }
     if (line.startsWith("made ")) {
@@ -141,6 +146,11 @@ JournalEntries ParseJournal(const QByteArray& content)
 QByteArray FolderLine(const QByteArray& folder)
 {
     return "folder " + folder.toPercentEncoding("/") + '\n';
+}
+
+QByteArray ReservedLine(const QByteArray& path, qint64 now)
+{
+    return "reserved " + QByteArray::number(now) + ' ' + path.toPercentEncoding("/") + '\n';
 }
 
 QByteArray MadeLine(const QByteArray& path, quint64 device, quint64 inode, qint64 mtime)
@@ -209,15 +219,20 @@ Outcome CleanUpReservation(const JournalEntries& journal, const JournalEntries::
     // Bytes there are the copy that took the name.
     if (S_ISREG(st.st_mode) && st.st_size > 0)
         return Outcome::gone;
-    // Cut off before it told what it made: which file it is, is not known.
-    if (!reservation.made)
+    // Cut off before it told what it made: an empty file made as it was
+    // noted, which no copy running now reserves, is the one.
+    const qint64 mtime = qint64(st.st_mtim.tv_sec);
+    if (!reservation.made
+        && (reservation.noted == 0 || mtime < reservation.noted - 2 || mtime > reservation.noted + 5
+            || !S_ISREG(st.st_mode) || IsReservedByAnother(reservation.path)))
         return Outcome::stays;
     // Still the file that was made: the same one, or, on a disk mounted
     // again, which may number its files anew (and whose mount may get the
     // same number as before), one made at that time that no copy running
     // now reserves. FAT keeps times to two seconds.
-    const bool same = (quint64(st.st_dev) == reservation.device && quint64(st.st_ino) == reservation.inode)
-        || (std::llabs(qint64(st.st_mtim.tv_sec) - reservation.mtime) <= 2 && !IsReservedByAnother(reservation.path));
+    const bool same = !reservation.made
+        || (quint64(st.st_dev) == reservation.device && quint64(st.st_ino) == reservation.inode)
+        || (std::llabs(mtime - reservation.mtime) <= 2 && !IsReservedByAnother(reservation.path));
     if (!S_ISREG(st.st_mode) || !same)
         return Outcome::stays;
     if (::unlinkat(dir.get(), leaf, 0) == 0)

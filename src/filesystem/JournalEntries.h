@@ -19,6 +19,7 @@ struct JournalEntries {
     QList<QByteArray> temporaries;
     struct Reservation {
         QByteArray path;
+        qint64 noted = 0;   // seconds, when it was noted, before it was made
         bool made = false;  // recorded with the identity it was made with
         quint64 device = 0;
         quint64 inode = 0;
@@ -43,6 +44,7 @@ JournalEntries ParseJournal(const QByteArray& content);
 
 // The lines a journal is written in.
 QByteArray FolderLine(const QByteArray& folder);
+QByteArray ReservedLine(const QByteArray& path, qint64 now);
 QByteArray MadeLine(const QByteArray& path, quint64 device, quint64 inode, qint64 mtime);
 
 // A journal opened for reading: without waiting (a pipe there never hangs),

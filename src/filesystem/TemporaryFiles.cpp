@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -318,6 +319,8 @@ bool WriteLine(const QByteArray& entryPath, const QByteArray& line)
 
 bool Note(Line kind, const QByteArray& path)
 {
+    if (kind == Line::reserved)
+        return WriteLine(path, ReservedLine(path, qint64(::time(nullptr))));
     return WriteLine(path, Prefix(kind) + path.toPercentEncoding("/") + '\n');
 }
 
