@@ -28,7 +28,7 @@
 
 namespace {
 
-const QList<int> kControls{IDC_COPY, IDCANCEL, IDC_DEST_TREE, IDC_SOURCE_TREE, IDC_ABOUT, IDC_RESET};
+const QList<int> kControls{IDC_COPY, IDCANCEL, IDC_DEST_TREE, IDC_DEST_HINT, IDC_SOURCE_TREE, IDC_ABOUT, IDC_RESET};
 
 QHash<int, QRect> ControlRects(const CMainDialog& dlg)
 {
@@ -170,7 +170,10 @@ void tst_MainDialog::layout()
     QCOMPARE(source.top(), dest.top());
     QCOMPARE(source.height(), dest.height());
     QVERIFY(source.width() > dest.width());
-    QVERIFY(source.height() > m_dlg->height() * 9 / 10);
+    QVERIFY(source.height() > m_dlg->height() * 3 / 4);
+    // Under the destination tree, within its width: where a Copy goes.
+    const QRect hint = rect[IDC_DEST_HINT];
+    QVERIFY(hint.top() > dest.bottom() && hint.left() == dest.left() && hint.right() <= dest.right());
     QVERIFY(rect[IDC_COPY].center().y() < source.center().y());
     // Reset, About and Cancel one above the other, flush in one column at the
     // bottom right.
