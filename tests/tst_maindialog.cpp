@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "app/BitmapButton.h"
 #include "app/CMainDialog.h"
+#include "app/DiskFollower.h"
 #include "copy/ProgressWindow.h"
 #include "copy/VerdictPanel.h"
 #include "framework/Resource.h"
@@ -15,6 +16,7 @@
 #include "trees/PathTree.h"
 
 #include <QAccessible>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -96,6 +98,7 @@ private Q_SLOTS:
     void copyButtonFollowsThePalette();
     void verdictWithoutNotificationService_data();
     void verdictWithoutNotificationService();
+    void treesFollowTheDisk();
 
 private:
     QFont m_font;
@@ -664,6 +667,41 @@ void tst_MainDialog::verdictWithoutNotificationService()
     QVERIFY(!verdict->isVisible());
     QCOMPARE(AccessibleText(verdict, QAccessible::Description), QString());
     QCOMPARE(m_dlg->GetDlgItem(IDC_SOURCE_TREE)->geometry(), fullTree);
+}
+
+// A file deleted and a folder made in the file manager while the window is
+// open: both trees show it soon after, the check marks where they were.
+void tst_MainDialog::treesFollowTheDisk()
+{
+    for (const char* file : {"Pictures/old.jpg", "Pictures/keep.jpg", "Pictures/Trip/day1.jpg"})
+        QVERIFY(m_drives->makeFile('d', QString::fromUtf8(file), file));
+    CTreeCtrl* source = m_dlg->GetTree(IDC_SOURCE_TREE);
+    CTreeCtrl* dest = m_dlg->GetTree(IDC_DEST_TREE);
+    const HTREEITEM pictures = ListAndCheck(dest, QStringLiteral("d:\\Pictures"));
+    QVERIFY(pictures);
+    const HTREEITEM trip = ListAndCheck(source, QStringLiteral("d:\\Pictures\\Trip"));
+    QVERIFY(trip);
+    RefreshFolder(source, FindItemByPath(source, QStringLiteral("d:\\Pictures")), false);
+    source->SetCheck(FindItemByPath(source, QStringLiteral("d:\\Pictures\\keep.jpg")));
+    const QStringList sourceChecked = TreeProbe::CheckedPaths(source);
+    const QStringList destChecked = TreeProbe::CheckedPaths(dest);
+    QVERIFY(destChecked.contains(QStringLiteral("d:\\Pictures")));
+    QTRY_VERIFY(m_dlg->GetDiskFollower()->Watched().contains(QStringLiteral("d:\\Pictures")));
+
+    QVERIFY(QFile::remove(m_drives->native('d', QStringLiteral("Pictures/old.jpg"))));
+    QVERIFY(m_drives->makeDir('d', QStringLiteral("Pictures/Wedding")));
+
+    QStringList onDisk;
+    for (const DriveFixture::Entry& entry : m_drives->entries(QStringLiteral("d:\\Pictures")))
+        onDisk << entry.name;
+    QVERIFY(onDisk.contains(QStringLiteral("Wedding")) && !onDisk.contains(QStringLiteral("old.jpg")));
+    for (CTreeCtrl* tree : {source, dest}) {
+        const HTREEITEM folder = FindItemByPath(tree, QStringLiteral("d:\\Pictures"));
+        QTRY_COMPARE(TreeProbe::Texts(tree, TreeProbe::Children(tree, folder)), onDisk);
+    }
+    QCOMPARE(TreeProbe::CheckedPaths(dest), destChecked);
+    QCOMPARE(TreeProbe::CheckedPaths(source), sourceChecked);
+    QCOMPARE(dest->GetSelectedItem(), pictures);
 }
 
 QTEST_MAIN(tst_MainDialog)

@@ -119,7 +119,7 @@ void RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck)
     // The entries join the tree in one step, each already checked or not,
     // as inserting and checking them one by one would leave them.
     QList<TreeNewItem> entries;
-    ShowReadError(tree, item, ListEntries(tree, path, &entries));
+    const int error = ListEntries(tree, path, &entries);
     for (TreeNewItem& entry : entries) {
         // A link is never copied: nothing checks it for the user.
         entry.checked = autoCheck ? entry.image != IMAGE_LINK : remembered.Contains(entry.text);
@@ -127,6 +127,7 @@ void RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck)
     const HTREEITEM last = tree->InsertItems(item, entries);
     // What changed the folder on disk changed its volume's free room.
     UpdateDriveTip(tree, item);
+    ShowReadError(tree, item, error);
 
     if (autoCheck) {
         // Every child visible: the item expanded and the last child scrolled
@@ -150,9 +151,10 @@ void UpdateFolder(CTreeCtrl* tree, HTREEITEM item)
         return;  // its own folder's update takes it away
     QList<TreeNewItem> entries;
     const int error = ListEntries(tree, path, &entries);
-    ShowReadError(tree, item, error);
-    if (error != 0 && error != ENOENT)
+    if (error != 0 && error != ENOENT) {
+        ShowReadError(tree, item, error);
         return;  // what it held is not known now: its items stay until it can be read
+    }
 
     QHash<QString, HTREEITEM> shown;
     for (HTREEITEM child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child))
@@ -190,6 +192,7 @@ void UpdateFolder(CTreeCtrl* tree, HTREEITEM item)
     if (selectionGone)
         tree->SelectItem(item);
     UpdateDriveTip(tree, item);
+    ShowReadError(tree, item, error);
     tree->verticalScrollBar()->setValue(scrolled);
 }
 
