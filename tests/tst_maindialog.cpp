@@ -679,6 +679,7 @@ void tst_MainDialog::treesFollowTheDisk()
     CTreeCtrl* dest = m_dlg->GetTree(IDC_DEST_TREE);
     const HTREEITEM pictures = ListAndCheck(dest, QStringLiteral("d:\\Pictures"));
     QVERIFY(pictures);
+    RefreshFolder(dest, pictures, false);
     const HTREEITEM trip = ListAndCheck(source, QStringLiteral("d:\\Pictures\\Trip"));
     QVERIFY(trip);
     RefreshFolder(source, FindItemByPath(source, QStringLiteral("d:\\Pictures")), false);
