@@ -152,8 +152,10 @@ void CMainDialog::DestinationsChanged()
 void CMainDialog::UpdateDestinationHint()
 {
     const QString hint = CopyCommand::DestinationHint(GetTree(IDC_DEST_TREE));
-    if (m_destHint)
+    if (m_destHint) {
         m_destHint->setText(hint);
+        m_destHint->setToolTip(hint);  // whole, where a small window cuts the line short
+    }
     m_copyButton->setToolTip(hint);
 }
 

@@ -60,7 +60,7 @@ const DialogTemplate& LoadDialogTemplate(int id)
         {{7, 164}, {222, 372}},
         {{81, 274}},
         230,
-        166,
+        150,
     };
     static const DialogTemplate kAbout{
         IDD_ABOUTBOX,
