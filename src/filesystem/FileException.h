@@ -42,6 +42,11 @@ public:
     // An OS error in a few words, "input/output error", for what names the
     // folder itself.
     static QString ReasonText(int osError);
+    // The exception for an errno, as a value.
+    static CFileException FromOsError(int osError, const QString& fileName)
+    {
+        return CFileException(OsErrorToCause(osError), osError, fileName);
+    }
     [[noreturn]] static void ThrowOsError(int osError, const QString& fileName);
 
     int m_cause = none;
