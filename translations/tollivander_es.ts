@@ -83,6 +83,25 @@
     </message>
 </context>
 <context>
+    <name>CardItself</name>
+    <message>
+        <source>%1 is on the card itself: copies there are lost when the card is erased. Copy there anyway?</source>
+        <translation>%1 está en la propia tarjeta: las copias que haya allí se perderán al borrar la tarjeta. ¿Copiar allí de todos modos?</translation>
+    </message>
+    <message>
+        <source>Not copied: %1 is on the card itself.</source>
+        <translation>No copiado: %1 está en la propia tarjeta.</translation>
+    </message>
+    <message>
+        <source>%1 is on the card itself: its copies are lost when the card is erased.</source>
+        <translation>%1 está en la propia tarjeta: sus copias se perderán al borrar la tarjeta.</translation>
+    </message>
+    <message>
+        <source>%1 are on the card itself: their copies are lost when the card is erased.</source>
+        <translation>%1 están en la propia tarjeta: sus copias se perderán al borrar la tarjeta.</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>Usage: %1 [options] [card...]</source>

@@ -83,6 +83,25 @@
     </message>
 </context>
 <context>
+    <name>CardItself</name>
+    <message>
+        <source>%1 is on the card itself: copies there are lost when the card is erased. Copy there anyway?</source>
+        <translation>%1 est sur la carte elle-même : les copies qui s’y trouvent seront perdues quand la carte sera effacée. Y copier quand même ?</translation>
+    </message>
+    <message>
+        <source>Not copied: %1 is on the card itself.</source>
+        <translation>Non copié : %1 est sur la carte elle-même.</translation>
+    </message>
+    <message>
+        <source>%1 is on the card itself: its copies are lost when the card is erased.</source>
+        <translation>%1 est sur la carte elle-même : ses copies seront perdues quand la carte sera effacée.</translation>
+    </message>
+    <message>
+        <source>%1 are on the card itself: their copies are lost when the card is erased.</source>
+        <translation>%1 sont sur la carte elle-même : leurs copies seront perdues quand la carte sera effacée.</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>Usage: %1 [options] [card...]</source>
