@@ -99,12 +99,12 @@ public:
     {
         m_command.report.copied.append({path, status.m_size, status.m_mtime});
     }
-    void CopyChecked(const QString& path, const CContentHash::Digest& digest) override
+    void CopyChecked(const CheckedCopy& copy) override
     {
         ++m_command.report.checked;
-        if (Destination* dest = m_command.report.DestinationAt(path.left(path.lastIndexOf(QLatin1Char('\\')))))
+        if (Destination* dest = m_command.report.DestinationAt(copy.path.left(copy.path.lastIndexOf(QLatin1Char('\\')))))
             ++dest->checked;
-        m_command.record.Add(path, digest);
+        m_command.record.Add(copy.path, copy.digest);
     }
     void FoundThere(const QString&) override { ++m_command.report.foundThere; }
     bool StopRequested() override { return m_window.StopRequested(); }
@@ -327,9 +327,8 @@ void Answer(Command& command)
     CommandReport& report = command.report;
     command.record.Finish();
     report.recordPath = command.record.Path();
-    if (const int err = command.record.Error())
-        report.recordError =
-            CFileException(CFileException::OsErrorToCause(err), err, command.record.ErrorFolder()).GetErrorMessage();
+    if (const std::optional<CFileException> failure = command.record.Failure())
+        report.recordError = failure->GetErrorMessage();
     report.notInRecord = command.record.NotInRecord();
     try {
         QList<FolderOutside> outside;
