@@ -47,10 +47,15 @@ public:
         calls << QStringLiteral("stopped %1 %2").arg(folder, error ? error->GetErrorMessage() : QString());
     }
     void SourceCopied(const QString& path, const CFileStatus&) override { sourcesCopied << path; }
-    void CopyChecked(const QString& path, const CContentHash::Digest&) override { checked << path; }
+    void CopyChecked(const CheckedCopy& copy) override
+    {
+        checked << copy.path;
+        checkedFrom[copy.path] = copy.source;
+    }
 
     QStringList sourcesCopied;
     QStringList checked;
+    QMap<QString, QString> checkedFrom;  // the card file of each checked copy
 };
 
 QByteArray Noise(int size, quint32 seed)
@@ -162,6 +167,8 @@ class tst_CopyEngine : public QObject {
 private Q_SLOTS:
     void cleanup() { CFile::SetFaultHook({}); }
     void copiesAndChecksEveryFile();
+    void entriesPassedByAmongSmallFiles_data();
+    void entriesPassedByAmongSmallFiles();
     void unreadableEntryEndsTheFolder();
     void badCopyEndsTheCommand();
     void fileErrorLeavesNoPartialCopy();
@@ -197,8 +204,42 @@ void tst_CopyEngine::copiesAndChecksEveryFile()
 
     QCOMPARE(observer.calls, (QStringList{"range 3", "pos 0", "pos 1", "pos 2", "pos 3", "flushing", "checking 3",
                                           "done 0", "done 1", "done 2"}));
-    for (const QString name : {"IMG_0002.JPG", "img_0001.jpg", "MVI_0003.MOV"})
+    for (const QString name : {"IMG_0002.JPG", "img_0001.jpg", "MVI_0003.MOV"}) {
         QCOMPARE(fx.read('d', QStringLiteral("X/") + name), name.toUtf8());
+        QCOMPARE(observer.checkedFrom.value(QStringLiteral("d:\\X\\") + name), QStringLiteral("e:\\S\\") + name);
+    }
+}
+
+void tst_CopyEngine::entriesPassedByAmongSmallFiles_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a link") << false;
+    QTest::newRow("a sub-folder") << true;
+}
+
+// Small files are made ahead on another thread, by their place in the
+// listing: an entry passed by between them moves no file into another's
+// place, and each copy holds its own file's bytes.
+void tst_CopyEngine::entriesPassedByAmongSmallFiles()
+{
+    QFETCH(bool, folder);
+    DriveFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    const int count = 12;
+    for (int i = 1; i <= count; ++i)
+        QVERIFY(fx.makeFile('e', QStringLiteral("S/") + CardName(i), Noise(1000 + i, quint32(i))));
+    const QString between = fx.native('e', QStringLiteral("S/IMG_0003.LNK"));
+    QVERIFY(folder ? QDir().mkdir(between) : QFile::link(fx.native('e', QStringLiteral("S/") + CardName(1)), between));
+    QVERIFY(fx.makeDir('d', QStringLiteral("X")));
+
+    RecordingObserver observer;
+    FolderCopy copy(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"), observer, true);
+    QVERIFY(copy.Run());
+
+    QCOMPARE(observer.sourcesCopied.size(), count);
+    for (int i = 1; i <= count; ++i)
+        QVERIFY2(ReadFile(fx.native('d', QStringLiteral("X/") + CardName(i))) == Noise(1000 + i, quint32(i)),
+                 qPrintable(CardName(i)));
 }
 
 void tst_CopyEngine::unreadableEntryEndsTheFolder()
@@ -871,7 +912,7 @@ void tst_CopyEngine::directReadsRefused()
 
     struct Counting : RecordingObserver {
         int checked = 0;
-        void CopyChecked(const QString&, const CContentHash::Digest&) override { ++checked; }
+        void CopyChecked(const CheckedCopy&) override { ++checked; }
     };
     for (int round = 1; round <= 2; ++round) {
         const qsizetype callsBefore = fuse.Calls().size();
