@@ -893,8 +893,8 @@ void tst_Copy::progressWindowHoldsTheWindow()
         const auto* label = seen->findChild<QLabel*>();
         expect(label && label->text() == QLatin1String("Copying files ..."), "its text");
         // Input meant for the main window does not reach it, and nothing
-        // closes either window (Esc and the close box stop the copy once its
-        // file is whole: copyStopped).
+        // closes either window (Esc and the close box stop the copy:
+        // stopInTheMiddleOfAFolder).
         QTest::mouseClick(w.dialog.windowHandle(), Qt::LeftButton, {},
                           reset->mapTo(&w.dialog, reset->rect().center()));
         w.dialog.close();

@@ -442,7 +442,7 @@ void tst_CopyReport::stopInTheMiddleOfAFolder_data()
 }
 
 // The Stop button, Esc or the close box while a folder is copied: the copy
-// ends after the file it is writing, every copy named by then is whole,
+// ends where it is, the file it was writing thrown away, every copy named by then is whole,
 // checked and recorded, and the command says it was stopped. Copying again
 // goes on where it stopped and writes nothing twice; once more, it finds
 // every file there.

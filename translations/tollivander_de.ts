@@ -601,8 +601,8 @@
         <translation>Fortschritt des Kopierens</translation>
     </message>
     <message>
-        <source>Stopping once the file being copied is whole ...</source>
-        <translation>Wird angehalten, sobald die Datei fertig kopiert ist ...</translation>
+        <source>Stopping the copy ...</source>
+        <translation>Das Kopieren wird angehalten ...</translation>
     </message>
 </context>
 <context>
@@ -676,7 +676,7 @@
     </message>
     <message>
         <source>&amp;Stop</source>
-        <extracomment>Stops the copy once the file being written is whole.</extracomment>
+        <extracomment>Stops the copy; the file being written is thrown away.</extracomment>
         <translation>&amp;Anhalten</translation>
     </message>
 </context>

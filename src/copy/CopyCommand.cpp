@@ -133,7 +133,9 @@ bool RunFolderCopy(ProgressWindow& progress, const QString& sourceFolder, QStrin
         for (const QString& folder : copy.StoppedDestinations())
             dests.removeAll(folder);
     });
-    WorkerThread::Run([&] { goOn = copy.Run(); }, [&] { progress.Frame(); });
+    // The progress window is modal: the user's Stop, Esc and close box reach
+    // it while the copy runs, and nothing else does.
+    WorkerThread::Run([&] { goOn = copy.Run(); }, [&] { progress.Frame(); }, WorkerThread::Input::taken);
     if (copy.Stopped()) {
         command.report.Fail(QCoreApplication::translate("CopyCommand", "You stopped the copy."));
         return false;

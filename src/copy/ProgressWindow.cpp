@@ -175,7 +175,7 @@ void ProgressWindow::RequestStop()
     if (m_stop.exchange(true))
         return;
     m_stopButton->setEnabled(false);
-    m_title->setText(QCoreApplication::translate("ProgressWindow", "Stopping once the file being copied is whole ..."));
+    m_title->setText(QCoreApplication::translate("ProgressWindow", "Stopping the copy ..."));
 }
 
 void ProgressWindow::ShowFile(const QString& name)

@@ -7,8 +7,8 @@
 // Every figure in it can be read whatever the language, font and scale: the
 // file on one line, shortened in its middle when long, and the figures on the
 // next, for which the window grows as wide as the screen allows. Its Stop
-// button, Esc and the close box ask the copy to stop after the file it is
-// writing.
+// button, Esc and the close box stop the copy where it is: the file being
+// written is thrown away.
 //
 // The copy runs on a thread of its own and tells this window how far it has
 // come through atomics; the user-interface thread shows it at frame rate

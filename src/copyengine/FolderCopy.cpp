@@ -9,6 +9,10 @@ namespace {
 // Files made ahead at most, and so held open at once.
 constexpr qsizetype kAhead = 32;
 
+// The user stopped the copy in the middle of a file: its new copies are
+// thrown away rather than made whole, which may take minutes for a video.
+struct StoppedInFile {};
+
 }  // namespace
 
 FolderCopy::FolderCopy(QString sourceFolder, const QStringList& destFolders, CopyObserver& observer, bool filesOnly)
@@ -259,8 +263,19 @@ FolderCopy::Result FolderCopy::CopyFrom(CFile& source, const QString& name, cons
         const auto read = [&](unsigned n) {
             if (mayWait)
                 m_observer.BytesDone(n);
+            if (m_observer.StopRequested())
+                throw StoppedInFile();
         };
-        digest = ReadHashWrite(source, copies, m_hash, m_buffer, sizeof m_buffer, read, failed);
+        try {
+            digest = ReadHashWrite(source, copies, m_hash, m_buffer, sizeof m_buffer, read, failed);
+        } catch (const StoppedInFile&) {
+            for (DestinationCopy* writer : std::as_const(writers)) {
+                if (!writer->Stopped())
+                    writer->NewFile().Abort();
+            }
+            m_stopped = true;
+            return Result::failed;
+        }
     } else if (mayWait) {
         m_observer.BytesDone(opened.m_size);
     }
