@@ -271,6 +271,14 @@
         <source>Not copied to %1: %2</source>
         <translation>Nicht nach %1 kopiert: %2</translation>
     </message>
+    <message>
+        <source>The card can be erased</source>
+        <translation>Die Speicherkarte kann gelöscht werden</translation>
+    </message>
+    <message>
+        <source>Do not erase the card</source>
+        <translation>Löschen Sie die Speicherkarte nicht</translation>
+    </message>
 </context>
 <context>
     <name>CopyCommand</name>
