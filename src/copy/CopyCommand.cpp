@@ -191,6 +191,7 @@ bool CopyPairs(const QList<CheckedFolder>& sources, const QList<CheckedFolder>& 
         }
     };
     ProgressWindow progress(owner, &command.progress);
+    progress.FollowBytes();
     QStringList live;
     for (const CheckedFolder& dest : dests)
         live.append(dest.path);
