@@ -1,5 +1,6 @@
 #include "copy/CommandReport.h"
 
+#include "copy/CardItself.h"
 #include "copy/ProgressLine.h"
 #include "filesystem/NativeName.h"
 #include "framework/DesktopNotification.h"
@@ -57,7 +58,7 @@ QStringList CommandReport::WholeDestinations() const
 {
     QStringList whole;
     for (const QString& path : destinationPaths) {
-        if (!failedDestinations.contains(path) && checkedIn.value(path) == files)
+        if (!failedDestinations.contains(path) && !onCard.contains(path) && checkedIn.value(path) == files)
             whole.append(path);
     }
     return whole;
@@ -118,7 +119,7 @@ QString NotificationTitle(const CommandReport& report)
 
 bool CanErase(const CommandReport& report)
 {
-    return report.complete && report.leftOut.isEmpty() && report.notCopied.isEmpty();
+    return report.complete && report.leftOut.isEmpty() && report.notCopied.isEmpty() && report.onCard.isEmpty();
 }
 
 QString AnswerText(const CommandReport& report)
@@ -153,7 +154,8 @@ QStringList DetailLines(const CommandReport& report)
                       : QCoreApplication::translate("CommandReport", "All %L1 files (%2) were already in %3 and match the card.")
                             .arg(report.files)
                             .arg(ProgressLine::DataSize(report.bytes), where));
-    } else if ((report.complete && several) || report.OnlyDestinationsFailed()) {
+    } else if ((report.complete && several && !report.WholeDestinations().isEmpty())
+               || report.OnlyDestinationsFailed()) {
         QStringList whole;
         for (const QString& path : report.WholeDestinations())
             whole.append(NativeName::Display(path));
@@ -189,6 +191,8 @@ QStringList DetailLines(const CommandReport& report)
                              .arg(NativeName::Display(report.failedDestinations.at(i)), report.failedWhy.at(i));
         }
     }
+    if (!report.onCard.isEmpty())
+        lines << OnTheCardText(report.onCard);
     lines << report.leftOut;
     if (!report.links.isEmpty())
         lines << LinksText(report.links);

@@ -59,6 +59,9 @@ struct CommandReport {
     // The links met in the checked sources (item paths), never followed and
     // not copied; no failure, but the user is told of each.
     QStringList links;
+    // The destinations on the card itself (item paths), which the user chose
+    // to copy to all the same: they hold no copy that outlives the card.
+    QStringList onCard;
 
     void Fail(const QString& why)
     {

@@ -1,6 +1,7 @@
 #include "copy/CopyCommand.h"
 
 #include "copy/CardEject.h"
+#include "copy/CardItself.h"
 #include "copy/CommandProgress.h"
 #include "copy/CommandReport.h"
 #include "copy/FailureText.h"
@@ -155,10 +156,7 @@ QList<FolderOutside> Outside(const QStringList& sources, const QStringList& dest
     }
     QList<FolderOutside> outside;
     for (auto& [drive, checked] : byDrive) {
-        for (const QString& dest : dests) {
-            if (dest.at(0) == drive)
-                checked.append(dest);
-        }
+        checked += dests;
         outside += FindFilesOutside(QString(drive) + QLatin1Char(':'), checked);
     }
     std::stable_sort(outside.begin(), outside.end(),
@@ -287,6 +285,8 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
     });
 
     try {
+        if (!AskAboutTheCard(owner, sourcePaths, destPaths, report))
+            return;
         // Before the first file is written: whether the files of the card
         // outside the checked folders are to be copied too, what the command
         // is to copy, and whether each destination has room for it.
