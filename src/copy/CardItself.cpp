@@ -33,7 +33,10 @@ bool AskAboutTheCard(QWidget* owner, const QStringList& sources, const QStringLi
             return false;
         }
     }
-    report.onCard = onCard;
+    for (const QString& dest : std::as_const(onCard)) {
+        if (Destination* there = report.DestinationAt(dest))
+            there->onCard = true;
+    }
     return true;
 }
 
