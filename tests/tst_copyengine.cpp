@@ -178,6 +178,8 @@ private Q_SLOTS:
     void fuseDestinationIsFlushed();
     void oneReadIntoTwoFileSystems();
     void fullDestinationStopsAlone();
+    void stopInsideALargeFile_data();
+    void stopInsideALargeFile();
     void failedCheckStopsAlone_data();
     void failedCheckStopsAlone();
     void twoDisksWrittenAtOnce_data();
@@ -531,6 +533,48 @@ void tst_CopyEngine::oneReadIntoTwoFileSystems()
 
 // A destination that fills up half-way is named and stops; the other gets
 // every file, flushed and checked, and what the full one holds is checked.
+void tst_CopyEngine::stopInsideALargeFile_data()
+{
+    QTest::addColumn<QStringList>("dests");
+    QTest::newRow("one disk") << QStringList{"d:\\X"};
+    QTest::newRow("two destinations") << QStringList{"d:\\X", "c:\\Y"};
+}
+
+// The user stops while a large file is read: the copy ends within that
+// file, which is left in no destination, and the files before it are there,
+// whole and checked.
+void tst_CopyEngine::stopInsideALargeFile()
+{
+    QFETCH(QStringList, dests);
+    DriveFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    QVERIFY(fx.makeFile('e', QStringLiteral("S/IMG_0001.JPG"), Noise(5000, 1)));
+    QVERIFY(fx.makeFile('e', QStringLiteral("S/MVI_0002.MP4"), Noise(24 << 20, 2)));
+    QVERIFY(fx.makeFile('e', QStringLiteral("S/MVI_0003.MP4"), Noise(5000, 3)));
+    QVERIFY(fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(fx.makeDir('c', QStringLiteral("Y")));
+
+    struct StoppingObserver : RecordingObserver {
+        qint64 bytes = 0;
+        void BytesDone(qint64 n) override { bytes += n; }
+        // Once a few pieces of the video are read.
+        bool StopRequested() override { return bytes > (4 << 20); }
+    } observer;
+    FolderCopy copy(QStringLiteral("e:\\S"), dests, observer);
+    copy.Run();
+
+    QVERIFY(copy.Stopped());
+    QVERIFY2(observer.bytes < (20 << 20), qPrintable(QString::number(observer.bytes)));
+    QCOMPARE(observer.sourcesCopied, QStringList{"e:\\S\\IMG_0001.JPG"});
+    for (const QString& dest : dests) {
+        const char drive = char(dest.at(0).unicode());
+        const QString folder = dest.mid(3);
+        QCOMPARE(Names(fx.native(drive, folder)), QStringList{"IMG_0001.JPG"});
+        QCOMPARE(fx.read(drive, folder + QStringLiteral("/IMG_0001.JPG")), Noise(5000, 1));
+    }
+    QVERIFY(observer.calls.contains(QStringLiteral("checking %1").arg(dests.size())));
+}
+
 void tst_CopyEngine::fullDestinationStopsAlone()
 {
     DriveFixture fx;

@@ -294,27 +294,27 @@ void tst_CopyReport::notification_data()
     QTest::addColumn<int>("urgency");
     QTest::addColumn<QStringList>("lines");  // the body's lines that are known in advance
 
-    QTest::newRow("clean copy") << "" << "Copy complete" << 1 << QStringList{"The card can be erased."};
+    QTest::newRow("clean copy") << "" << "The card can be erased" << 1 << QStringList{"The card can be erased."};
     // The card failing ends the command before the first copy was checked.
-    QTest::newRow("the card fails") << "readError" << "Copy not complete" << 2
+    QTest::newRow("the card fails") << "readError" << "Do not erase the card" << 2
                                      << QStringList{"1 of 2 files copied and checked.",
                                                     "The card could not be read at "
                                                     "e:\\DCIM\\100CANON\\IMG_0002.JPG: it may be damaged, or "
                                                     "not firmly in its reader.",
                                                     "Do not erase the card."};
-    QTest::newRow("a copy fails its check") << "badCopy" << "Copy not complete" << 2
+    QTest::newRow("a copy fails its check") << "badCopy" << "Do not erase the card" << 2
                                             << QStringList{"1 of 2 files copied and checked.",
                                                            "Error in copying the file to d:\\X\\IMG_0002.JPG",
                                                            "Do not erase the card."};
     // Asked whether to copy them as well, the user said No.
     QTest::newRow("videos outside DCIM")
-        << "videos" << "Copy complete" << 2
+        << "videos" << "Do not erase the card" << 2
         << QStringList{"Not copied: 2 files (3.0 MB) in e:\\PRIVATE\\M4ROOT\\CLIP",
                        "Do not erase the card: 2 files (3.0 MB) in e:\\PRIVATE\\M4ROOT\\CLIP were not copied."};
 }
 
 // When the command ends, whichever way, one notification says whether the
-// card can be erased.
+// card can be erased, in its title too.
 void tst_CopyReport::notification()
 {
     QFETCH(QString, card);
@@ -357,7 +357,7 @@ void tst_CopyReport::notification()
     const QStringList body = n.body.split(QLatin1Char('\n'));
     for (const QString& line : lines)
         QVERIFY2(body.contains(line), qPrintable(n.body));
-    if (summary == QLatin1String("Copy complete")) {
+    if (card.isEmpty()) {
         QVERIFY2(QRegularExpression(QStringLiteral("^2 files \\(2\\.0 kB\\) copied to d:\\\\X and checked in \\d+ "
                                                    "seconds?\\.$"))
                      .match(body.first())
@@ -392,7 +392,7 @@ void tst_CopyReport::notificationWhenDeclined()
     QCOMPARE(w.boxes.texts().size(), 1);
     QTRY_COMPARE(server.received().size(), 1);
     const ReceivedNotification n = server.received().first();
-    QCOMPARE(n.summary, QStringLiteral("Copy not complete"));
+    QCOMPARE(n.summary, QStringLiteral("Do not erase the card"));
     QCOMPARE(n.urgency, 2);
     const QStringList body = n.body.split(QLatin1Char('\n'));
     QCOMPARE(body.first(), QStringLiteral("0 of 1 files copied and checked."));
@@ -449,7 +449,7 @@ void tst_CopyReport::stopInTheMiddleOfAFolder_data()
 }
 
 // The Stop button, Esc or the close box while a folder is copied: the copy
-// ends after the file it is writing, every copy named by then is whole,
+// ends where it is, the file it was writing thrown away, every copy named by then is whole,
 // checked and recorded, and the command says it was stopped. Copying again
 // goes on where it stopped and writes nothing twice; once more, it finds
 // every file there.
@@ -854,7 +854,7 @@ void tst_CopyReport::linksOnTheCardAreNeverFollowed()
 
     QTRY_COMPARE(server.received().size(), 1);
     const ReceivedNotification n = server.received().first();
-    QCOMPARE(n.summary, QStringLiteral("Copy complete"));
+    QCOMPARE(n.summary, QStringLiteral("The card can be erased"));
     const QStringList body = n.body.split(QLatin1Char('\n'));
     QVERIFY2(body.contains(QStringLiteral("4 links on the card were not copied: e:\\DCIM\\100TEST\\dangling.JPG, "
                                           "e:\\DCIM\\100TEST\\evil.JPG, e:\\DCIM\\100TEST\\up.JPG, "
