@@ -130,7 +130,7 @@ DestinationCopy::Plan DestinationCopy::PlanFor(const CFile& source, const QStrin
             return State() == Outcome::goesOn ? Plan::needsDigest : Plan::stopped;
         switch (*there) {
         case Existing::sameBytes:
-            AlreadyThere(m_destPath, *digest);
+            AlreadyThere({m_destPath, source.GetFilePath(), opened, *digest});
             return Plan::alreadyThere;
         case Existing::theSourceItself:
             Stop(CopyError::destination, m_destPath);
@@ -176,8 +176,8 @@ void DestinationCopy::NameNew(const CFile& source, CFile& copy, const CContentHa
     if (m_unnamed.empty())
         m_batchClock.start();
     m_batchBytes += source.OpenedStatus().m_size;
-    m_unnamed.push_back(
-        {std::make_unique<CFile>(std::move(copy)), m_name, m_number, m_destPath, source.OpenedStatus(), written});
+    m_unnamed.push_back({std::make_unique<CFile>(std::move(copy)), m_name, m_number,
+                         {m_destPath, source.GetFilePath(), source.OpenedStatus(), written}});
     if (m_dataFlush.valid() && m_unnamed.size() >= 2 * kBatchFiles)
         NameFlushed(true);
     if (BatchDue())
@@ -206,7 +206,7 @@ void DestinationCopy::FlushUnnamed()
     QList<std::pair<const CFile*, QString>> naming;
     naming.reserve(qsizetype(m_flushing.size()));
     for (const Unnamed& copy : m_flushing)
-        naming.append({copy.file.get(), copy.destPath});
+        naming.append({copy.file.get(), copy.copy.path});
     CFile::NoteNaming(naming);
     const CFile* any = m_flushing.front().file.get();
     m_dataFlush = std::async(std::launch::async, [any] { return any->SyncFileSystem(); });
@@ -225,12 +225,12 @@ void DestinationCopy::NameFlushed(bool wait)
     m_flushing.clear();
     if (error != 0)
         return Fail(CFileException::FromOsError(error, m_folder));
-    const qsizetype before = m_writtenPaths.size();
+    const qsizetype before = m_written.size();
     for (Unnamed& copy : batch) {
         if (!NameOne(copy))
             break;
     }
-    if (m_writtenPaths.size() > before)
+    if (m_written.size() > before)
         m_checks.EndBatch();
     if (BatchDue())
         FlushUnnamed();
@@ -259,36 +259,37 @@ void DestinationCopy::NameWritten()
 // PlanFor. False when the destination failed or stopped.
 bool DestinationCopy::NameOne(Unnamed& copy)
 {
+    CheckedCopy& checked = copy.copy;
     for (;;) {
-        const int err = copy.file->Commit(copy.destPath);
+        const int err = copy.file->Commit(checked.path);
         if (err == 0)
             break;
         if (err != EEXIST) {
             copy.file->Abort();
-            Fail(CFileException::FromOsError(err, copy.destPath));
+            Fail(CFileException::FromOsError(err, checked.path));
             return false;
         }
-        const std::optional<Existing> there = CompareExisting(copy.destPath, copy.opened, copy.digest);
+        const std::optional<Existing> there = CompareExisting(checked.path, checked.sourceStatus, checked.digest);
         if (there != Existing::otherBytes)
             copy.file->Abort();
         if (!there)
             return false;
         if (*there == Existing::sameBytes) {
-            AlreadyThere(copy.destPath, copy.digest);
+            AlreadyThere(checked);
             return true;
         }
         if (*there == Existing::theSourceItself) {
-            Stop(CopyError::destination, copy.destPath);
+            Stop(CopyError::destination, checked.path);
             return false;
         }
-        copy.destPath = PathOf(NativeName::Numbered(copy.name, ++copy.number));
+        checked.path = PathOf(NativeName::Numbered(copy.name, ++copy.number));
         if (copy.number > kMaxNumberedName) {
-            Stop(CopyError::destination, copy.destPath);
+            Stop(CopyError::destination, checked.path);
             return false;
         }
-        CFile::NoteNaming({{copy.file.get(), copy.destPath}});
+        CFile::NoteNaming({{copy.file.get(), checked.path}});
     }
-    AddWritten(copy.destPath, copy.opened.m_size, copy.digest);
+    AddWritten(checked);
     return true;
 }
 
@@ -316,7 +317,7 @@ QList<DestinationCopy::Later> DestinationCopy::TakeCompared(bool all)
                 return false;
             }
             if (result.digest == w.digest) {
-                AlreadyThere(w.destPath, w.digest);
+                AlreadyThere({w.destPath, w.later.sourcePath, w.later.opened, w.digest});
             } else {
                 later.append(w.later);
                 const int n = w.later.number;
@@ -332,11 +333,10 @@ QList<DestinationCopy::Later> DestinationCopy::TakeCompared(bool all)
 }
 
 // Named: its batch is read back once its names are flushed.
-void DestinationCopy::AddWritten(const QString& destPath, qint64 size, const CContentHash::Digest& digest)
+void DestinationCopy::AddWritten(const CheckedCopy& copy)
 {
-    m_checks.Add({destPath, size});
-    m_writtenPaths.append(destPath);
-    m_digests.append(digest);
+    m_checks.Add({copy.path, copy.sourceStatus.m_size});
+    m_written.append(copy);
 }
 
 // In the order the copies were made.
@@ -348,13 +348,13 @@ void DestinationCopy::TakeChecked(bool all)
     m_checks.Deliver(
         [&](qsizetype i, const ReadBackResult& result) {
             m_observer.SetDone(m_doneOffset + int(i));
-            if (result.error != 0 || result.digest != m_digests[i]) {
+            if (result.error != 0 || result.digest != m_written[i].digest) {
                 m_checkFailed = true;
-                Stop(CopyError::destination, m_writtenPaths[i]);
+                Stop(CopyError::destination, m_written[i].path);
                 return false;
             }
-            m_observer.CopyChecked(m_writtenPaths[i], result.digest);
-            checked.append(m_writtenPaths[i]);
+            m_observer.CopyChecked(m_written[i]);
+            checked.append(m_written[i].path);
             return true;
         },
         all);
@@ -375,7 +375,7 @@ void DestinationCopy::EndWriting()
 void DestinationCopy::WaitFlushed()
 {
     NameWritten();
-    if (!m_writtenPaths.isEmpty() && !m_checks.WaitFlushed())
+    if (!m_written.isEmpty() && !m_checks.WaitFlushed())
         Fail(CFileException::FromOsError(m_checks.FlushError(), m_folder));
 }
 
@@ -390,6 +390,9 @@ void DestinationCopy::CheckAll(int offset)
 std::optional<DestinationCopy::Existing> DestinationCopy::CompareExisting(
     const QString& destPath, const CFileStatus& opened, const std::optional<CContentHash::Digest>& digest)
 {
+    // Another program's empty reservation is no file of other bytes: what
+    // it names there is compared.
+    Fs::WaitForReservation(destPath);
     CFileStatus existing;
     // A link there is no copy, wherever it leads.
     if (!CFile::GetStatus(destPath, existing)
@@ -414,11 +417,9 @@ std::optional<DestinationCopy::Existing> DestinationCopy::CompareExisting(
     return there.digest == *digest ? Existing::sameBytes : Existing::otherBytes;
 }
 
-// Nothing is written: the file there is the copy, and reading it was its
-// check.
-void DestinationCopy::AlreadyThere(const QString& destPath, const CContentHash::Digest& digest)
+void DestinationCopy::AlreadyThere(const CheckedCopy& copy)
 {
-    CFile::FoundWhole(destPath);
-    m_observer.FoundThere(destPath);
-    m_observer.CopyChecked(destPath, digest);
+    CFile::FoundWhole(copy.path);
+    m_observer.FoundThere(copy.path);
+    m_observer.CopyChecked(copy);
 }

@@ -94,7 +94,7 @@ public:
     // names.
     void WaitFlushed();
     // The copies written, named or waiting for their name.
-    qsizetype Written() const { return m_writtenPaths.size() + qsizetype(m_unnamed.size() + m_flushing.size()); }
+    qsizetype Written() const { return m_written.size() + qsizetype(m_unnamed.size() + m_flushing.size()); }
     // Every copy read back and compared; `done` counts from `offset`.
     void CheckAll(int offset);
 
@@ -113,9 +113,7 @@ private:
         std::unique_ptr<CFile> file;
         QString name;
         int number;
-        QString destPath;
-        CFileStatus opened;  // of the card file
-        CContentHash::Digest digest;
+        CheckedCopy copy;  // as it is to be checked once named
     };
     bool BatchDue() const;
     void FlushUnnamed();
@@ -123,7 +121,7 @@ private:
     bool NameOne(Unnamed& copy);
     bool m_writing = false;  // a file is being written: it stays open, whatever stops
     void Stopping(const CFileException* error);
-    void AddWritten(const QString& destPath, qint64 size, const CContentHash::Digest& digest);
+    void AddWritten(const CheckedCopy& copy);
     // What a file of the name holds.
     enum class Existing { sameBytes, otherBytes, theSourceItself };
     // What a file of the name holds; none when that needs the card file's
@@ -137,7 +135,9 @@ private:
     // The file there holds other bytes: the program's own broken copy is
     // removed, and the copy takes its name.
     bool ReplaceBroken(const QString& destPath, const QString& leaf);
-    void AlreadyThere(const QString& destPath, const CContentHash::Digest& digest);
+    // Nothing is written: the file there is the copy, and reading it was
+    // its check.
+    void AlreadyThere(const CheckedCopy& copy);
 
     const QString m_folder;
     CopyObserver& m_observer;
@@ -156,8 +156,7 @@ private:
     CFile m_new;
     // What this destination was given, flushed and read back in batches.
     ReadBack::Queue m_checks;
-    QList<CContentHash::Digest> m_digests;
-    QStringList m_writtenPaths;
+    QList<CheckedCopy> m_written;  // to be checked
     qint64 m_batchBytes = 0;
     int m_doneOffset = 0;  // of this destination's checks among all
     QElapsedTimer m_batchClock;

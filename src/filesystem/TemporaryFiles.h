@@ -50,10 +50,13 @@ enum class Line { temporary, reserved, taken };
 // user's own, and is locked for as long as the program runs. False when no
 // journal can be kept.
 bool Note(Line kind, const QByteArray& path);
-// Notes the temporary `name` in the folder (native path), before it is made.
-void Record(const QByteArray& folder, const QByteArray& name);
-// 0 when a journal can be kept, else why not where it belongs (errno).
-int JournalError();
+// Notes the reservation at `path` as made, with the identity it has: only
+// that file is ever taken for the reservation.
+void NoteMade(const QByteArray& path, quint64 device, quint64 inode, qint64 mtime);
+// Lines of the journal about entries of one folder (native paths), written at
+// once; false when no journal can be kept.
+bool NoteLines(const QByteArray& entryPath, const QByteArray& lines);
+
 // A copy about to take its name, as the journal knows it: its native path
 // and the file it is.
 struct NamedCopy {
@@ -62,9 +65,10 @@ struct NamedCopy {
     quint64 inode;
 };
 // Notes copies before they take their names, and copies read back and found
-// whole, each list in one write. A copy named and never checked by a program
-// that has ended (its power cut) may hold other bytes than its card file:
-// the file it was, still under that name, is that program's own to mend.
+// whole, in a write for each folder. A copy named and never checked by a
+// program that has ended (its power cut) may hold other bytes than its card
+// file: the file it was, still under that name, is that program's own to
+// mend.
 void NoteNamed(const QList<NamedCopy>& copies);
 void NoteChecked(const QList<QByteArray>& paths);
 // Whether the file `path` (native) is a copy that a program which has ended
@@ -73,11 +77,23 @@ void NoteChecked(const QList<QByteArray>& paths);
 bool IsUncheckedCopy(const QByteArray& path, quint64 device, quint64 inode);
 // It was checked, or replaced: no longer to be mended.
 void ForgetUnchecked(const QByteArray& path);
-
+// Notes the temporary `name` in the folder (native path), before it is made.
+void Record(const QByteArray& folder, const QByteArray& name);
+// 0 when a journal can be kept, else why not where it belongs (errno).
+int JournalError();
 // Removes the temporaries that programs which have ended made and never
 // named, and the reservations they made and never took (still empty): what
 // a copy cut off (killed, the power gone) left behind. Quiet: what cannot be
 // removed stays.
+// What this program's own copies could not remove (a disk pulled out) is
+// removed too, once its folder can be reached again.
 void RemoveLeftovers();
+
+// Whether the empty file at `path` (native) is a name reserved by a copy
+// that runs now: another program's, as its journal tells, or this one's.
+bool IsReservedByAnother(const QByteArray& path);
+// Waits while the empty file at `path` is such a reservation, until it is
+// taken (the copy named there) or given up; true when it waited.
+bool WaitWhileReserved(const QByteArray& path);
 
 }  // namespace TemporaryFiles
