@@ -228,7 +228,10 @@ QStringList DetailLines(const CommandReport& report)
                             .arg(report.files)
                             .arg(ProgressLine::DataSize(report.bytes), where, Duration(report.clock.elapsed())));
     } else {
-        lines << QCoreApplication::translate("CommandReport", "%L1 of %L2 files copied and checked.").arg(report.checked).arg(report.copies);
+        // A command ended before it counted what it was to copy has no
+        // figures to tell.
+        if (report.copies > 0 || report.checked > 0)
+            lines << QCoreApplication::translate("CommandReport", "%L1 of %L2 files copied and checked.").arg(report.checked).arg(report.copies);
         if (!report.stoppedBy.isEmpty())
             lines << report.stoppedBy;
         for (const Destination& failed : report.FailedDestinations()) {
