@@ -298,6 +298,10 @@
         <source>Do not erase the card</source>
         <translation>Löschen Sie die Speicherkarte nicht</translation>
     </message>
+    <message>
+        <source>%1 is a desktop share: its copies were read back, but the share cannot confirm they are stored.</source>
+        <translation>%1 ist eine Freigabe des Desktops: Ihre Kopien wurden zurückgelesen, aber die Freigabe kann nicht bestätigen, dass sie gespeichert sind.</translation>
+    </message>
 </context>
 <context>
     <name>CopyCommand</name>

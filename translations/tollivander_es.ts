@@ -298,6 +298,10 @@
         <source>Do not erase the card</source>
         <translation>No borre la tarjeta</translation>
     </message>
+    <message>
+        <source>%1 is a desktop share: its copies were read back, but the share cannot confirm they are stored.</source>
+        <translation>%1 es un recurso compartido del escritorio: sus copias se volvieron a leer, pero el recurso no puede confirmar que estén guardadas.</translation>
+    </message>
 </context>
 <context>
     <name>CopyCommand</name>

@@ -298,6 +298,10 @@
         <source>Do not erase the card</source>
         <translation>N’effacez pas la carte</translation>
     </message>
+    <message>
+        <source>%1 is a desktop share: its copies were read back, but the share cannot confirm they are stored.</source>
+        <translation>%1 est un partage du bureau : ses copies ont été relues, mais le partage ne peut pas confirmer qu’elles sont enregistrées.</translation>
+    </message>
 </context>
 <context>
     <name>CopyCommand</name>

@@ -39,6 +39,19 @@ QString Named(const QStringList& paths)
     return QCoreApplication::translate("CommandReport", "%1 and %L2 more").arg(list).arg(paths.size() - kLinksNamed);
 }
 
+// Each desktop share that holds checked copies.
+QStringList ShareLines(const CommandReport& report)
+{
+    QStringList lines;
+    for (const Destination& dest : report.destinations) {
+        if (dest.share && dest.checked > 0)
+            lines << QCoreApplication::translate("CommandReport", "%1 is a desktop share: its copies were read back, "
+                                                                  "but the share cannot confirm they are stored.")
+                         .arg(NativeName::Display(dest.path));
+    }
+    return lines;
+}
+
 }  // namespace
 
 QString JoinedList(const QStringList& items)
@@ -239,6 +252,7 @@ QStringList DetailLines(const CommandReport& report)
     }
     if (const QStringList onCard = report.OnCard(); !onCard.isEmpty())
         lines << OnTheCardText(onCard);
+    lines << ShareLines(report);
     lines << report.leftOut;
     if (!report.links.isEmpty())
         lines << LinksText(report.links);

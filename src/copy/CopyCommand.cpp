@@ -240,8 +240,10 @@ bool Ask(Command& command)
     PreFlight before;
     WorkerThread::Run([&] {
         before = CheckBeforeCopy(command.SourcePaths(), command.DestPaths());
-        for (Destination& dest : report.destinations)
+        for (Destination& dest : report.destinations) {
             dest.disk = Fs::VolumeOf(dest.path).value_or(0);
+            dest.share = Fs::IsDesktopShare(dest.path);
+        }
     });
     report.files = before.files;
     report.bytes = before.bytes;
