@@ -29,6 +29,7 @@ struct Destination {
     // `failedAs` says in which order the destinations failed, from 1.
     int failedAs = 0;
     QString why;
+    QString reason;  // the same in a few words: "the disk was removed"
 
     bool GoesOn() const { return failedAs == 0; }
 };
