@@ -186,6 +186,8 @@ private Q_SLOTS:
     void twoDisksWrittenAtOnce();
     void twoCopiesAtOnce_data();
     void twoCopiesAtOnce();
+    void oneCardTwiceAtOnce_data();
+    void oneCardTwiceAtOnce();
     void directReadsRefused();
     void killedAtAnyMoment_data();
     void killedAtAnyMoment();
@@ -1101,6 +1103,86 @@ void tst_CopyEngine::killedAtAnyMoment()
         QCOMPARE(copy(), QStringLiteral("end ok"));
         const QStringList journals = QDir(cache + QStringLiteral("/tollivander/temporaries")).entryList(QDir::Files | QDir::Hidden);
         QVERIFY2(journals.size() == 1, qPrintable(journals.join(QLatin1Char(' '))));
+    }
+}
+
+void tst_CopyEngine::oneCardTwiceAtOnce_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("lockstep");
+    QTest::newRow("exFAT card") << "exfat" << false;
+    QTest::newRow("exFAT card, every name raced") << "exfat" << true;
+    QTest::newRow("FUSE without hard links, every name raced") << "fuse without links" << true;
+}
+
+// Two programs copying the same card into one folder of a disk with no hard
+// links, where a name is held by an empty file while a copy takes it: the
+// other's reservation is waited for and then compared, never taken for
+// other bytes. Ten runs: every file there once, under its own name.
+void tst_CopyEngine::oneCardTwiceAtOnce()
+{
+    QFETCH(QString, destination);
+    QFETCH(bool, lockstep);
+    constexpr int kRuns = 10;
+    constexpr int kFiles = 8;
+    constexpr int kSize = (1 << 20) + 4321;
+
+    ConfigFixture config;
+    QTemporaryDir work;
+    QVERIFY2(work.isValid(), qPrintable(work.errorString()));
+    std::unique_ptr<TestMount> mount;
+    QString destRoot;
+    if (destination == QLatin1String("exfat")) {
+        auto card = std::make_unique<CardImage>(CardImage::exfat, work.path(), 256);
+        destRoot = card->mountPoint();
+        mount = std::move(card);
+    } else {
+        auto fuse = std::make_unique<LoggingFuse>(work.path(), LoggingFuse::withoutLinks);
+        destRoot = fuse->mountPoint();
+        mount = std::move(fuse);
+    }
+    if (!mount->isMounted())
+        QSKIP(qPrintable(mount->skipReason()));
+    const QString cards = work.path() + QStringLiteral("/e");
+    QStringList names;
+    QList<QByteArray> content;
+    for (int i = 1; i <= kFiles; ++i) {
+        names << CardName(i);
+        content << Noise(kSize, quint32(500 + i));
+        QFile file(QStringLiteral("%1/A/%2").arg(cards, names.last()));
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content.last()) == kSize);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TOLLIVANDER_DRIVES"), QStringLiteral("d=%1;e=%2").arg(destRoot, cards));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), config.statePath());
+
+    for (int run = 1; run <= kRuns; ++run) {
+        const QString shoot = QStringLiteral("Shoot%1").arg(run);
+        const QString folder = destRoot + QLatin1Char('/') + shoot;
+        QVERIFY(QDir().mkpath(folder));
+        std::array<CopyProcess, 2> copies;
+        for (CopyProcess& copy : copies) {
+            QStringList args{QStringLiteral("e:\\A"), QStringLiteral("d:\\") + shoot};
+            if (lockstep)
+                args << QStringLiteral("--lockstep");
+            copy.process.setProcessEnvironment(env);
+            copy.process.start(QStringLiteral(TOLLIVANDER_COPY_FOLDER), args);
+            QVERIFY(copy.process.waitForStarted());
+        }
+
+        RunTogether(copies);
+
+        for (CopyProcess& copy : copies) {
+            const QString what = copy.said.filter(QRegularExpression(QStringLiteral("^(error|end) ")))
+                                     .join(QStringLiteral("; "))
+                + QString::fromLocal8Bit(copy.process.readAllStandardError());
+            QVERIFY2(copy.Values(QStringLiteral("end")) == QStringList{QStringLiteral("ok")}, qPrintable(what));
+            QCOMPARE(copy.Values(QStringLiteral("checked")).size(), kFiles);
+        }
+        QCOMPARE(Names(folder), names);
+        for (int i = 0; i < kFiles; ++i)
+            QVERIFY2(ReadFile(folder + QLatin1Char('/') + names[i]) == content[i], qPrintable(names[i]));
     }
 }
 

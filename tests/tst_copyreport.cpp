@@ -155,6 +155,8 @@ private Q_SLOTS:
     void linksOnTheCardAreNeverFollowed();
     void destinationOnTheCard_data();
     void cardFolderSwappedForALink_data();
+    void plantedJournalsRemoveNothing();
+    void diskPulledMidCopyIsCleanedWhenBack();
     void cardFolderSwappedForALink();
     void destinationOnTheCard();
 };
@@ -1007,6 +1009,127 @@ void tst_CopyReport::cardFolderSwappedForALink()
     QCOMPARE(w.boxes.requests().first().type, unsigned(MB_OK | MB_ICONSTOP));
     QVERIFY(!w.dialog.GetVerdict()->CanErase());
     QCOMPARE(w.dialog.GetVerdict()->Answer(), QStringLiteral("Do not erase the card."));
+}
+
+// Journals put where the program keeps its own, naming the user's files:
+// empty files, a file named like a temporary, in folders no copy wrote to, a
+// reservation of another file than the one named, a pipe among them, garbage
+// and a line cut short. Nothing of the user's is removed, every such journal
+// stays, and the Copy ends as it would without them.
+void tst_CopyReport::plantedJournalsRemoveNothing()
+{
+    Window w;
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QByteArray keys = QFile::encodeName(home.filePath(QStringLiteral("authorized_keys")));
+    const QByteArray flag = QFile::encodeName(home.filePath(QStringLiteral("empty-flag")));
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("Mine/IMG_9999.JPG")));
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("Mine/.tollivander-ZzZzZzZz.tmp"), "mine!"));
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("Mine/.tollivander-YyYyYyYy.tmp"), "mine too"));
+    QVERIFY(WriteRaw(keys, QByteArray()) && WriteRaw(flag, QByteArray()));
+    const QByteArray mine = QFile::encodeName(w.fx.native('d', QStringLiteral("Mine")));
+    const QByteArray picture = mine + "/IMG_9999.JPG";
+    const QString journals = w.config.statePath() + QStringLiteral("/tollivander/temporaries");
+    QVERIFY(QDir().mkpath(journals));
+    QVERIFY(QFile::setPermissions(journals, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    struct stat pictureStatus;
+    QVERIFY(::stat(picture.constData(), &pictureStatus) == 0);
+    const QMap<QString, QByteArray> planted{
+        // As an older journal reads: no folder it names was written to.
+        {"1-aaaaaaaa.journal", "reserved " + keys + "\nreserved " + flag + "\nreserved " + picture + "\n" + mine
+                                   + "/.tollivander-ZzZzZzZz.tmp\n"},
+        // Well formed, but the file there is not the one it made.
+        {"2-bbbbbbbb.journal", "folder " + mine + "\nreserved " + picture + "\nmade "
+                                   + QByteArray::number(quint64(pictureStatus.st_dev)) + ' '
+                                   + QByteArray::number(quint64(pictureStatus.st_ino) + 1) + " 1000 " + picture + "\n"},
+        {"3-cccccccc.journal", "folder " + mine + "\n\xff\xfe garbage \x01\n" + mine + "/.tollivander-ZzZzZzZz.tmp\n"},
+        // The last line cut short names the whole path of a temporary.
+        {"4-dddddddd.journal", "folder " + mine + "\n" + mine + "/.tollivander-YyYyYyYy.tmp"},
+        {"5-eeeeeeee.journal", "folder " + mine + "/../Mine\n" + mine + "/../Mine/.tollivander-ZzZzZzZz.tmp\n"},
+    };
+    for (auto it = planted.cbegin(); it != planted.cend(); ++it)
+        QVERIFY(WriteRaw(QFile::encodeName(journals + QLatin1Char('/') + it.key()), it.value()));
+    QVERIFY(::mkfifo(QFile::encodeName(journals + QStringLiteral("/6-ffffffff.journal")).constData(), 0600) == 0);
+    // A link to a journal that would act: never read.
+    QVERIFY(WriteRaw(QFile::encodeName(home.filePath(QStringLiteral("7.journal"))),
+                     "folder " + mine + "\n" + mine + "/.tollivander-ZzZzZzZz.tmp\n"));
+    QVERIFY(QFile::link(home.filePath(QStringLiteral("7.journal")), journals + QStringLiteral("/7-gggggggg.journal")));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100TEST/IMG_0001.JPG"), Pattern(3000, 1)));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    const QStringList before = DiskSnapshot(w.fx.native('d')) + DiskSnapshot(home.path());
+    QVERIFY(ListAndCheck(w.sourceTree, QStringLiteral("e:\\DCIM\\100TEST")));
+    QVERIFY(ListAndCheck(w.destTree, QStringLiteral("d:\\X")));
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QCOMPARE(w.dialog.GetVerdict()->Answer(), QStringLiteral("The card can be erased."));
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/IMG_0001.JPG")), Pattern(3000, 1));
+    QVERIFY(QFile::remove(w.fx.native('d', QStringLiteral("X/IMG_0001.JPG"))));
+    QCOMPARE(DiskSnapshot(w.fx.native('d')) + DiskSnapshot(home.path()), before);
+    for (auto it = planted.cbegin(); it != planted.cend(); ++it) {
+        QFile journal(journals + QLatin1Char('/') + it.key());
+        QVERIFY2(journal.open(QIODevice::ReadOnly), qPrintable(it.key()));
+        QCOMPARE(journal.readAll(), it.value());
+    }
+    QVERIFY(QFileInfo(journals + QStringLiteral("/6-ffffffff.journal")).exists());
+    QVERIFY(QFileInfo(journals + QStringLiteral("/7-gggggggg.journal")).isSymLink());
+}
+
+// A disk pulled out while a copy names its files on it, one Copy while it is
+// away, and the disk plugged back: the next Copy removes what the cut copy
+// left (its temporaries, and the empty file that reserved a name) and the
+// picture gets its own name; no temporary, no empty file, no second name.
+void tst_CopyReport::diskPulledMidCopyIsCleanedWhenBack()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    LoggingFuse disk(work.path(), LoggingFuse::withoutLinks);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.skipReason()));
+    Window w;
+    QStringList names;
+    for (int i = 1; i <= 8; ++i) {
+        names << QStringLiteral("IMG_000%1.JPG").arg(i);
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100TEST/") + names.last(), Pattern(200000 + i, i)));
+    }
+    QVERIFY(QDir().mkpath(disk.mountPoint() + QStringLiteral("/Shoot")));
+    DriveTable::SetDrives({{'d', QFile::encodeName(disk.mountPoint()), DRIVE_REMOVABLE},
+                           {'e', QFile::encodeName(w.fx.native('e')), DRIVE_REMOVABLE}});
+    UpdateDriveItems(w.sourceTree);
+    UpdateDriveItems(w.destTree);
+    QVERIFY(ListAndCheck(w.sourceTree, QStringLiteral("e:\\DCIM\\100TEST")));
+    QVERIFY(ListAndCheck(w.destTree, QStringLiteral("d:\\Shoot")));
+    int reserved = 0;
+    SetFaultHookOnUiThread([&](CFile::Step step, const QString&) {
+        if (step != CFile::Step::reserved || ++reserved != 3)
+            return 0;
+        disk.Pull();
+        return EIO;
+    });
+    w.Copy();
+    CFile::SetFaultHook({});
+    QCOMPARE(reserved, 3);
+    QVERIFY(!w.dialog.GetVerdict()->CanErase());
+    const QString shoot = disk.backing() + QStringLiteral("/Shoot");
+    const QStringList left = Names(shoot);
+    QVERIFY2(left.filter(QStringLiteral(".tollivander-")).size() > 0, qPrintable(left.join(QLatin1Char(' '))));
+    QVERIFY2(left.contains(QStringLiteral("IMG_0003.JPG")), qPrintable(left.join(QLatin1Char(' '))));
+
+    // Away: the Copy fails, and what the cut copy left is still known.
+    w.boxes.clear();
+    w.Copy();
+    QVERIFY(!w.boxes.texts().isEmpty());
+    QCOMPARE(Names(shoot), left);
+
+    QVERIFY(disk.PlugBack());
+    w.boxes.clear();
+    w.Copy();
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QCOMPARE(w.dialog.GetVerdict()->Answer(), QStringLiteral("The card can be erased."));
+    QCOMPARE(Names(shoot), names);
+    for (int i = 1; i <= 8; ++i)
+        QCOMPARE(w.fx.read('e', QStringLiteral("DCIM/100TEST/") + names[i - 1]).size(), QFileInfo(shoot + QLatin1Char('/') + names[i - 1]).size());
 }
 
 QTEST_MAIN(tst_CopyReport)
