@@ -204,7 +204,7 @@ int CFile::Complete()
         ::futimens(d->fd, times);
     }
     d->complete = true;
-    d->gathered = nullptr;
+    d->gathered.Release();
     return 0;
 }
 
