@@ -319,11 +319,17 @@ CardImage::~CardImage()
 bool CardImage::Mount()
 {
     QString output;
-    if (m_kind == vfat || m_kind == ext4) {
-        // A loop device of its own, let go of at the unmount.
-        const QString type = m_kind == vfat ? QStringLiteral("vfat") : QStringLiteral("ext4");
-        if (RunProgram(QStringLiteral("mount"), {"-t", type, "-o", "loop", m_image, m_mountPoint}, &output) != 0)
-            return Skip(QStringLiteral("this system cannot mount a %1 image: ").arg(type) + output);
+    if (m_kind == vfat) {
+        if (RunProgram(QStringLiteral("mount"), {"-t", "vfat", "-o", "loop", m_image, m_mountPoint}, &output) != 0)
+            return Skip(QStringLiteral("this system cannot mount a FAT image: ") + output);
+    } else if (m_kind == ext4) {
+        // A loop device of its own each time: mount -o loop may take the one
+        // the image had, whose file system, stopped, may not have gone yet.
+        if (RunProgram(QStringLiteral("losetup"), {"-f", "--show", m_image}, &output) != 0)
+            return Skip(QStringLiteral("this system gives no loop device: ") + output);
+        m_loop = output;
+        if (RunProgram(QStringLiteral("mount"), {"-t", "ext4", m_loop, m_mountPoint}, &output) != 0)
+            return Skip(QStringLiteral("this system cannot mount an ext4 image: ") + output);
     } else if (m_kind == ntfs) {
         if (RunProgram(SystemTool(QStringLiteral("ntfs-3g")), {m_image, m_mountPoint}, &output) != 0)
             return Skip(QStringLiteral("ntfs-3g failed: ") + output);

@@ -1206,8 +1206,9 @@ void tst_CopyEngine::powerCutAtAnyMoment()
                 continue;
             }
             ++present;
-            QVERIFY2(ReadFile(folder + QLatin1Char('/') + name) == content[i],
-                     qPrintable(what + QStringLiteral(": other bytes under ") + name));
+            QFile file(folder + QLatin1Char('/') + name);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(what + QLatin1Char(' ') + name + QStringLiteral(": ") + file.errorString()));
+            QVERIFY2(file.readAll() == content[i], qPrintable(what + QStringLiteral(": other bytes under ") + name));
         }
         QCOMPARE(copy(), QStringLiteral("end ok"));
         QCOMPARE(Names(folder), names);

@@ -379,6 +379,14 @@ void DestinationCopy::WaitFlushed()
         Fail(CFileException::FromOsError(m_checks.FlushError(), m_folder));
 }
 
+void DestinationCopy::EndThreads()
+{
+    if (m_dataFlush.valid())
+        m_dataFlush.wait();
+    m_checks.Stop();
+    m_compares.Stop();
+}
+
 void DestinationCopy::CheckAll(int offset)
 {
     m_doneOffset = offset;

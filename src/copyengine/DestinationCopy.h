@@ -97,6 +97,10 @@ public:
     qsizetype Written() const { return m_written.size() + qsizetype(m_unnamed.size() + m_flushing.size()); }
     // Every copy read back and compared; `done` counts from `offset`.
     void CheckAll(int offset);
+    // Its threads ended, on the thread the copy runs on, however the copy
+    // ends: what they call (a test's hook) may wait for the thread that
+    // ends the copy afterwards.
+    void EndThreads();
 
     // A file error of a step, kept as its outcome; one after it stopped is
     // not told.

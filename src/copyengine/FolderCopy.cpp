@@ -2,6 +2,7 @@
 
 #include "copyengine/ReadHashWrite.h"
 
+#include <QScopeGuard>
 
 namespace {
 
@@ -78,6 +79,10 @@ FolderCopy::EntryUse FolderCopy::UseOf(bool dots, bool dir, bool link) const
 
 bool FolderCopy::Run()
 {
+    const auto ended = qScopeGuard([this] {
+        for (const auto& dest : m_dests)
+            dest->EndThreads();
+    });
     m_observer.SetRange(CountEntries());
     Fs::RemoveLeftoverTemporaries();
     for (const auto& dest : m_dests)

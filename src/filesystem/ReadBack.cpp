@@ -383,6 +383,11 @@ bool Queue::Deliver(const Done& done, bool all)
     }
 }
 
+void Queue::Stop()
+{
+    d->Stop();
+}
+
 int Queue::FlushError() const
 {
     const std::lock_guard<std::mutex> lock(d->mutex);

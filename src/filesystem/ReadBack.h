@@ -60,6 +60,9 @@ public:
     bool Deliver(const Done& done, bool all);
     // The errno of a flush that failed, 0 when none did.
     int FlushError() const;
+    // Stops the reading and waits for its threads, as the end of the queue
+    // does, but on the calling thread.
+    void Stop();
 
 private:
     struct Shared;
