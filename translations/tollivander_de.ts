@@ -34,6 +34,10 @@
         <source>An unknown error occurred.</source>
         <translation>Ein unbekannter Fehler ist aufgetreten.</translation>
     </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>CardEject</name>
@@ -473,6 +477,22 @@
     <message>
         <source>%1 (%2)</source>
         <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 is not plugged in.</source>
+        <translation>%1 ist nicht angeschlossen.</translation>
+    </message>
+    <message>
+        <source>%1 are not plugged in.</source>
+        <translation>%1 sind nicht angeschlossen.</translation>
+    </message>
+    <message>
+        <source>%1 is not plugged in: Copy will write to %2 only</source>
+        <translation>%1 ist nicht angeschlossen: Kopieren schreibt nur nach %2</translation>
+    </message>
+    <message>
+        <source>%1 are not plugged in: Copy will write to %2 only</source>
+        <translation>%1 sind nicht angeschlossen: Kopieren schreibt nur nach %2</translation>
     </message>
 </context>
 <context>

@@ -34,6 +34,10 @@
         <source>An unknown error occurred.</source>
         <translation>Se ha producido un error desconocido.</translation>
     </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>CardEject</name>
@@ -473,6 +477,22 @@
     <message>
         <source>%1 (%2)</source>
         <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 is not plugged in.</source>
+        <translation>%1 no está conectado.</translation>
+    </message>
+    <message>
+        <source>%1 are not plugged in.</source>
+        <translation>%1 no están conectados.</translation>
+    </message>
+    <message>
+        <source>%1 is not plugged in: Copy will write to %2 only</source>
+        <translation>%1 no está conectado: Copiar solo escribirá en %2</translation>
+    </message>
+    <message>
+        <source>%1 are not plugged in: Copy will write to %2 only</source>
+        <translation>%1 no están conectados: Copiar solo escribirá en %2</translation>
     </message>
 </context>
 <context>

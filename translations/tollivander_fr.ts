@@ -34,6 +34,10 @@
         <source>An unknown error occurred.</source>
         <translation>Une erreur inconnue s’est produite.</translation>
     </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>CardEject</name>
@@ -473,6 +477,22 @@
     <message>
         <source>%1 (%2)</source>
         <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 is not plugged in.</source>
+        <translation>%1 n’est pas branché.</translation>
+    </message>
+    <message>
+        <source>%1 are not plugged in.</source>
+        <translation>%1 ne sont pas branchés.</translation>
+    </message>
+    <message>
+        <source>%1 is not plugged in: Copy will write to %2 only</source>
+        <translation>%1 n’est pas branché : Copier n’écrira que dans %2</translation>
+    </message>
+    <message>
+        <source>%1 are not plugged in: Copy will write to %2 only</source>
+        <translation>%1 ne sont pas branchés : Copier n’écrira que dans %2</translation>
     </message>
 </context>
 <context>

@@ -420,6 +420,24 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
     Answer(command);
 }
 
+QString CopyCommand::NotPluggedInText(const QStringList& missing, CTreeCtrl* destTree)
+{
+    if (missing.isEmpty())
+        return QString();
+    QStringList dests;
+    for (HTREEITEM item : CollectCheckedItems(destTree))
+        dests.append(NativeName::Display(GetItemPath(destTree, item)));
+    const QString names = JoinedList(missing);
+    if (dests.isEmpty())
+        return missing.size() == 1 ? QCoreApplication::translate("CopyCommand", "%1 is not plugged in.").arg(names)
+                                   : QCoreApplication::translate("CopyCommand", "%1 are not plugged in.").arg(names);
+    //: %1 is a destination of the last copy, with its disk's label; %2 where Copy will write now.
+    return (missing.size() == 1
+                ? QCoreApplication::translate("CopyCommand", "%1 is not plugged in: Copy will write to %2 only")
+                : QCoreApplication::translate("CopyCommand", "%1 are not plugged in: Copy will write to %2 only"))
+        .arg(names, JoinedList(dests));
+}
+
 QString CopyCommand::DestinationHint(CTreeCtrl* destTree)
 {
     QStringList dests;

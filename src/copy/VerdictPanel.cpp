@@ -143,6 +143,33 @@ QString VerdictPanel::Text() const
     return lines.join(QLatin1Char('\n'));
 }
 
+void VerdictPanel::SetNotice(const QString& notice)
+{
+    if (m_hasVerdict)
+        return;
+    if (notice.isEmpty()) {
+        if (isVisible()) {
+            m_answer->clear();
+            setAccessibleName(QString());
+            hide();
+            Q_EMIT changed();
+        }
+        return;
+    }
+    if (notice == m_answer->text() && isVisible())
+        return;
+    const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(size, size));
+    m_answer->setText(notice);
+    m_answer->setAccessibleName(notice);
+    m_details->clear();
+    m_details->hide();
+    setAccessibleName(notice);
+    setAccessibleDescription(notice);
+    show();
+    Q_EMIT changed();
+}
+
 void VerdictPanel::ForCard(const CardVolume& card, const QString& name)
 {
     StopWatching();

@@ -45,6 +45,10 @@ public:
     // there is never taken for it, whatever its label.
     void ForCard(const CardVolume& card, const QString& name);
     bool CardRemoved() const { return m_cardRemoved; }
+    // Before any verdict: what the user should know before Copy (a
+    // destination of the last run not plugged in), in the panel's place;
+    // empty hides it. A verdict replaces it.
+    void SetNotice(const QString& notice);
 
     // A button beside the text, owned by the panel until the next verdict
     // or Clear.
