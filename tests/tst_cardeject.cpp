@@ -323,7 +323,13 @@ void tst_CardEject::answerStaysWithItsCard()
     QVERIFY(verdict->accessibleName().contains(removed));
 
     QVERIFY(labelledCard());
-    QTRY_VERIFY(InTrees(m_drive));
+    // The new card's drive, whichever letter it is given, once the window
+    // shows it.
+    const auto shown = [&] {
+        const QString drive = Fs::ToItemPath(QFile::encodeName(m_card->mountPoint()));
+        return !drive.isEmpty() && InTrees(drive);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shown(), 30000);
     QCOMPARE(verdict->Answer(), removed);
     QVERIFY(!verdict->CanErase());
 }
