@@ -25,9 +25,10 @@ namespace {
 const QString blockPath = QStringLiteral("/org/freedesktop/UDisks2/block_devices/sdc1");
 const QString drivePath = QStringLiteral("/org/freedesktop/UDisks2/drives/Card_Reader");
 const QString actionKey = QStringLiteral("tollivander-action");
-// A card in a reader, ejected: unmounted, then powered off.
+// A card in a reader, ejected: unmounted, then the card ejected; the
+// reader stays on for the next card.
 const QStringList ejectCalls{QStringLiteral("GetManagedObjects"), QStringLiteral("Unmount"),
-                             QStringLiteral("PowerOff")};
+                             QStringLiteral("Eject")};
 
 QStringList Methods(const QList<UDisksCall>& calls)
 {
@@ -68,7 +69,7 @@ private:
     VerdictPanel* CopyTheCard();
     bool InTrees(const QString& drive) const;
     // False, with the stand-in's skipReason(), when it cannot start.
-    bool StartUDisks(const QString& unmountError = QString());
+    bool StartUDisks(const QJsonObject& card = QJsonObject());
 
     std::unique_ptr<QTemporaryDir> m_home;
     QByteArray m_savedHome;
@@ -127,17 +128,18 @@ void tst_CardEject::cleanup()
     DriveTable::Unpin();
 }
 
-bool tst_CardEject::StartUDisks(const QString& unmountError)
+bool tst_CardEject::StartUDisks(const QJsonObject& overrides)
 {
     if (!UDisksStandIn::Instance().isValid())
         return false;
-    const QJsonObject card{{QStringLiteral("block"), QStringLiteral("sdc1")},
-                           {QStringLiteral("device"), QString::fromLocal8Bit(MountSourceAt(m_card->mountPoint()))},
-                           {QStringLiteral("mount_point"), m_card->mountPoint()},
-                           {QStringLiteral("drive"), QStringLiteral("Card_Reader")},
-                           {QStringLiteral("can_power_off"), true},
-                           {QStringLiteral("unmount_error"), unmountError},
-                           {QStringLiteral("umount"), true}};
+    QJsonObject card{{QStringLiteral("block"), QStringLiteral("sdc1")},
+                     {QStringLiteral("device"), QString::fromLocal8Bit(MountSourceAt(m_card->mountPoint()))},
+                     {QStringLiteral("mount_point"), m_card->mountPoint()},
+                     {QStringLiteral("drive"), QStringLiteral("Card_Reader")},
+                     {QStringLiteral("can_power_off"), true},
+                     {QStringLiteral("umount"), true}};
+    for (auto it = overrides.constBegin(); it != overrides.constEnd(); ++it)
+        card[it.key()] = it.value();
     // The system's disk, which holds the destination: never to be touched.
     const QJsonObject system{{QStringLiteral("block"), QStringLiteral("sda2")},
                              {QStringLiteral("device"), QStringLiteral("/dev/sda2")},
@@ -169,25 +171,34 @@ bool tst_CardEject::InTrees(const QString& drive) const
 
 void tst_CardEject::fromTheVerdict_data()
 {
-    QTest::addColumn<QString>("unmountError");
+    QTest::addColumn<QJsonObject>("card");  // the stand-in's card, past a plain card reader's
     QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("unmounted");
     QTest::addColumn<QString>("note");
 
-    QTest::newRow("ejected") << QString() << QStringList{QStringLiteral("GetManagedObjects"), QStringLiteral("Unmount"),
-                                                        QStringLiteral("PowerOff")}
-                             << "You can remove the card now.";
-    QTest::newRow("busy") << QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy")
-                          << QStringList{QStringLiteral("GetManagedObjects"), QStringLiteral("Unmount")}
+    const QStringList unmount{QStringLiteral("GetManagedObjects"), QStringLiteral("Unmount")};
+    QTest::newRow("ejected") << QJsonObject() << ejectCalls << true << "You can remove the card now.";
+    QTest::newRow("the reader refuses to eject")
+        << QJsonObject{{"eject_error", "org.freedesktop.UDisks2.Error.Failed"}} << ejectCalls << true
+        << "The card's file system is unmounted, but the reader did not eject it: you can still remove the card "
+           "safely.";
+    QTest::newRow("busy") << QJsonObject{{"unmount_error", "org.freedesktop.UDisks2.Error.DeviceBusy"}} << unmount
+                          << false
                           << "The card cannot be ejected: a program is still using it. Close that program, then "
                              "eject the card again.";
+    QTest::newRow("not allowed, mounted by the system's table")
+        << QJsonObject{{"unmount_error", "org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain"}, {"fstab", true}}
+        << unmount << false
+        << "The card cannot be ejected: you are not allowed to eject it; it was mounted by the system (fstab).";
 }
 
 void tst_CardEject::fromTheVerdict()
 {
-    QFETCH(QString, unmountError);
+    QFETCH(QJsonObject, card);
     QFETCH(QStringList, calls);
+    QFETCH(bool, unmounted);
     QFETCH(QString, note);
-    if (!StartUDisks(unmountError))
+    if (!StartUDisks(card))
         QSKIP(qPrintable(UDisksStandIn::Instance().skipReason()));
     VerdictPanel* verdict = CopyTheCard();
     QVERIFY(verdict);
@@ -209,7 +220,7 @@ void tst_CardEject::fromTheVerdict()
     // The verdict tells screen readers too.
     QVERIFY2(verdict->accessibleDescription().endsWith(note), qPrintable(verdict->accessibleDescription()));
 
-    if (unmountError.isEmpty()) {
+    if (unmounted) {
         // The card goes as any volume that is unmounted; the button with it.
         QTRY_VERIFY(!InTrees(m_drive));
         QVERIFY(!button->isVisible());
