@@ -194,6 +194,7 @@ QString CardEject::StillMountedText(const QList<QByteArray>& points)
         const QString item = Fs::ToItemPath(point);
         places.append(item.isEmpty() ? QFile::decodeName(point) : item);
     }
+    //: %1 is the list of places where the card is mounted: drives (e:) or folders.
     return tr("The card is still mounted at %1: do not remove it yet. Unmount it there, then eject the card "
               "again.")
         .arg(QLocale().createSeparatedList(places));
