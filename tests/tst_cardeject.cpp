@@ -15,6 +15,9 @@
 #include "trees/PathTree.h"
 
 #include <QFile>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPushButton>
@@ -62,6 +65,8 @@ private Q_SLOTS:
     void cardGoneFirst();
     void notWhenTheCardMustStay();
     void withoutUDisks();
+    void realUDisks_data();
+    void realUDisks();
 
 private:
     // Copies the card into the home's Pictures with the real window; the
@@ -99,6 +104,12 @@ void tst_CardEject::init()
     qunsetenv("TOLLIVANDER_DRIVES");
     m_config = std::make_unique<ConfigFixture>();
     QVERIFY(QDir(m_home->path()).mkpath(QStringLiteral("Pictures")));
+    NotificationServer::Instance().SetCapabilities({QStringLiteral("body")});
+    NotificationServer::Instance().clear();
+    m_boxes = std::make_unique<MessageBoxRecorder>();
+    // Against the real udisksd the card is mounted by it, in the test.
+    if (qEnvironmentVariableIsSet("TOLLIVANDER_TEST_REAL_UDISKS"))
+        return;
     m_card = std::make_unique<CardImage>(CardImage::exfat, m_home->path(), 16);
     if (!m_card->isMounted())
         QSKIP(qPrintable(m_card->skipReason()));
@@ -111,9 +122,6 @@ void tst_CardEject::init()
     DriveTable::Unpin();
     m_drive = Fs::ToItemPath(QFile::encodeName(m_card->mountPoint()));
     QVERIFY2(m_drive.size() == 2 && m_drive != QLatin1String("c:"), qPrintable(m_drive));
-    NotificationServer::Instance().SetCapabilities({QStringLiteral("body")});
-    NotificationServer::Instance().clear();
-    m_boxes = std::make_unique<MessageBoxRecorder>();
 }
 
 void tst_CardEject::cleanup()
@@ -344,6 +352,96 @@ void tst_CardEject::withoutUDisks()
     QVERIFY(verdict->findChildren<QPushButton*>().isEmpty());
     QCOMPARE(verdict->Note(), QString());
     QVERIFY(InTrees(m_drive));
+}
+
+void tst_CardEject::realUDisks_data()
+{
+    QTest::addColumn<QString>("format");  // the mkfs program
+    QTest::addColumn<QByteArray>("fsType");  // as the mount table has it
+    QTest::addColumn<bool>("secondMount");
+
+    QTest::newRow("ext4") << "mkfs.ext4" << QByteArray("ext4") << false;
+    QTest::newRow("exFAT through FUSE") << "mkfs.exfat" << QByteArray("fuseblk") << false;
+    QTest::newRow("ext4 mounted at a second point too") << "mkfs.ext4" << QByteArray("ext4") << true;
+}
+
+// The real udisksd, in a mount namespace with a system bus of its own
+// (tests/real_udisks.sh): a card image on a loop device mounted with
+// udisksctl as the desktop mounts a card, copied and ejected on the window.
+void tst_CardEject::realUDisks()
+{
+    const QString work = qEnvironmentVariable("TOLLIVANDER_TEST_REAL_UDISKS");
+    if (work.isEmpty())
+        QSKIP("run by tests/real_udisks.sh, with the real udisksd (tst_cardeject_real_udisks)");
+    QFETCH(QString, format);
+    QFETCH(QByteArray, fsType);
+    QFETCH(bool, secondMount);
+
+    QTemporaryDir dir(work + QStringLiteral("/card-XXXXXX"));
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString image = work + QStringLiteral("/") + QFileInfo(dir.path()).fileName() + QStringLiteral(".img");
+    {
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(32) << 20));
+    }
+    QString output;
+    const QStringList label = format == QLatin1String("mkfs.ext4") ? QStringList{"-q", "-L", "CARD"}
+                                                                    : QStringList{"-L", "CARD"};
+    QVERIFY2(RunProgram(format, label + QStringList{image}, &output) == 0, qPrintable(output));
+    QVERIFY2(RunProgram(QStringLiteral("losetup"), {"-f", "--show", image}, &output) == 0, qPrintable(output));
+    const QString loop = output.trimmed();
+    const QString second = dir.path() + QStringLiteral("/second");
+    auto detach = qScopeGuard([&] {
+        m_dlg.reset();
+        if (!MountSourceAt(second).isEmpty())
+            RunProgram(QStringLiteral("umount"), {second});
+        RunProgram(QStringLiteral("udisksctl"), {"unmount", "--no-user-interaction", "-b", loop});
+        RunProgram(QStringLiteral("losetup"), {"-d", loop});
+    });
+    // Mounted as the desktop mounts a card, once udisksd has seen it.
+    RunProgram(QStringLiteral("udevadm"), {"settle", "--timeout=30"});
+    const QDeadlineTimer seen(30000);
+    while (RunProgram(QStringLiteral("udisksctl"), {"mount", "--no-user-interaction", "-b", loop}, &output) != 0) {
+        QVERIFY2(!seen.hasExpired(), qPrintable(output));
+        QTest::qWait(100);
+    }
+    const QString mountPoint = output.section(QStringLiteral(" at "), 1).trimmed().remove(QRegularExpression("\\.$"));
+    QVERIFY2(MountSourceAt(mountPoint) == QFile::encodeName(loop), qPrintable(output));
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    for (const MountEntry& m : DriveTable::ParseMountInfo(table.readAll())) {
+        if (m.mountPoint == QFile::encodeName(mountPoint))
+            QCOMPARE(m.fsType, fsType);
+    }
+    QVERIFY(QDir(mountPoint).mkpath(QStringLiteral("DCIM/100CANON")));
+    QFile picture(mountPoint + QStringLiteral("/DCIM/100CANON/IMG_0001.JPG"));
+    QVERIFY(picture.open(QIODevice::WriteOnly) && picture.write(QByteArray(40000, 'x')) == 40000);
+    picture.close();
+    if (secondMount) {
+        QVERIFY(QDir().mkpath(second));
+        QCOMPARE(RunProgram(QStringLiteral("mount"), {"--bind", mountPoint, second}), 0);
+    }
+    DriveTable::Unpin();
+    m_drive = Fs::ToItemPath(QFile::encodeName(mountPoint));
+    QVERIFY2(m_drive.size() == 2 && m_drive != QLatin1String("c:"), qPrintable(m_drive));
+
+    VerdictPanel* verdict = CopyTheCard();
+    QVERIFY(verdict);
+    QCOMPARE(verdict->Answer(), QStringLiteral("The card can be erased."));
+    QTRY_VERIFY_WITH_TIMEOUT(CardEject::On(verdict) && CardEject::On(verdict)->button(), 30000);
+    QTest::mouseClick(CardEject::On(verdict)->button(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!verdict->Note().isEmpty() && verdict->Note() != QStringLiteral("Ejecting the card…"),
+                             120000);
+    qInfo("udisksd: %s", qPrintable(verdict->Note()));
+    // Never "remove now" while a mount of it is left.
+    const bool left = !MountSourceAt(mountPoint).isEmpty() || !MountSourceAt(second).isEmpty();
+    if (left)
+        QVERIFY2(verdict->Note().startsWith(QStringLiteral("The card is still mounted at")),
+                 qPrintable(verdict->Note()));
+    QVERIFY2(!left, "the card is still mounted");
+    QCOMPARE(verdict->Note(), QStringLiteral("You can remove the card now."));
+    QTRY_VERIFY(!InTrees(m_drive));
+    QCOMPARE(m_boxes->requests().size(), 0);
 }
 
 QTEST_MAIN(tst_CardEject)
