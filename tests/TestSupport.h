@@ -127,8 +127,11 @@ public:
     // reaches the program and its log.
     // With `writeDelay` (seconds) each write takes that long more, and its
     // call's last two paths are when it began and ended (monotonic ns).
+    // `options` go to the program as they are (logging_fs.py tells them:
+    // "--read-rate=10000000" a slow card, "--other-bytes" a disk whose every
+    // read gives other bytes).
     explicit LoggingFuse(const QString& folder, Links links = withLinks, Direct direct = dropDirect,
-                         bool uncached = false, double writeDelay = 0);
+                         bool uncached = false, double writeDelay = 0, const QStringList& options = {});
     ~LoggingFuse() override;
 
     struct Call {
@@ -140,10 +143,19 @@ public:
     QList<Call> Calls() const;
     // The inode in the backing folder of a file under the mount point.
     quint64 InodeOf(const QString& relative) const;
+    // The disk pulled out mid-copy: its program killed, every call on the
+    // mount failing, and the mount gone. Plugged back, the same backing
+    // folder is mounted again at the same point.
+    bool Pull();
+    bool PlugBack();
+    QString backing() const { return m_backing; }
 
 private:
+    bool Start();
     QString m_backing;
     QString m_log;
+    QString m_python;
+    QStringList m_args;
     std::unique_ptr<QProcess> m_daemon;
 };
 

@@ -13,6 +13,7 @@
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -193,7 +194,7 @@ public:
     void Copy() { dialog.SendCommand(IDC_COPY); }
 
     ConfigFixture config;
-    DriveFixture fx{'d', 'e'};
+    DriveFixture fx{'d', 'e', 'f'};
     MessageBoxRecorder boxes;
     ProgressWatcher progress;
     CMainDialog dialog;
@@ -222,6 +223,7 @@ private Q_SLOTS:
     void rangeAndPositions();
     void rangeHoldsAnyCount_data();
     void rangeHoldsAnyCount();
+    void barFollowsTheBytes();
     void blocks_data();
     void blocks();
     void existingFileKeepsItsName_data();
@@ -355,6 +357,59 @@ void tst_Copy::rangeHoldsAnyCount()
     QCOMPARE(r.positions.last(), count);
     QCOMPARE(r.positions.indexOf(count), r.positions.size() - 1);
     QCOMPARE(QDir(w.fx.native('d', QStringLiteral("X"))).count(), uint(count + 2));
+}
+
+// In a Copy command the bar follows the bytes of the whole command, as the
+// line under it does: four small pictures are a tenth of a card whose video
+// comes last, and the bar stands at a tenth when the video starts, half way
+// when half of it is read, and full at the end, over both folders. A screen
+// reader reads the same value.
+void tst_Copy::barFollowsTheBytes()
+{
+    Window w;
+    for (int i = 1; i <= 4; ++i)
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_000%1.JPG").arg(i), Pattern(100000 + i)));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/101CANON/MVI_0005.MP4"), Pattern(3600000)));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\101CANON")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+
+    int reads = 0;
+    QList<int> values;
+    QList<int> read;
+    SetFaultHookOnUiThread([&](CFile::Step step, const QString& path) {
+        if (step != CFile::Step::read || !path.endsWith(QLatin1String("MVI_0005.MP4")))
+            return 0;
+        // Before the first piece, and once half the video is read: the bar
+        // as the next frames show it.
+        if (++reads == 1 || reads == 1 + 1800000 / 4096) {
+            QProgressBar* bar = w.progress.current ? w.progress.current->findChild<QProgressBar*>() : nullptr;
+            if (!bar)
+                return 0;
+            QTest::qWait(100);
+            values << bar->value();
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(bar);
+            read << (iface && iface->valueInterface() ? iface->valueInterface()->currentValue().toInt() : -1);
+        }
+        return 0;
+    });
+
+    w.Copy();
+
+    CFile::SetFaultHook({});
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QCOMPARE(w.progress.records.size(), 1);
+    const ProgressRecord& r = w.progress.records.first();
+    QCOMPARE(r.minimum, 0);
+    QCOMPARE(r.maximum, 1000);
+    QCOMPARE(values.size(), 2);
+    QCOMPARE(read, values);
+    QCOMPARE(values.at(0), int(400010 * 1000 / 4000010));
+    QVERIFY2(values.at(1) >= 540 && values.at(1) <= 560, qPrintable(QString::number(values.at(1))));
+    // It never goes back, not at the second folder either, and ends full.
+    QVERIFY(std::is_sorted(r.positions.begin(), r.positions.end()));
+    QCOMPARE(r.positions.last(), 1000);
 }
 
 void tst_Copy::blocks_data()
@@ -494,12 +549,16 @@ void tst_Copy::messages_data()
         << "deleteDest" << "e:\\S" << "d:\\X" << QStringList{kDestError + "d:\\X\\a.jpg"};
     QTest::newRow("destination item is a file")
         << "" << "e:\\S" << "d:\\file.txt" << QStringList{kDestError + "d:\\file.txt\\a.jpg"};
+    // A folder of the card itself is asked about first; answered Yes.
+    auto onCard = [](const QString& dest) {
+        return dest + " is on the card itself: copies there are lost when the card is erased. Copy there anyway?";
+    };
     QTest::newRow("destination is the source folder")
-        << "" << "e:\\S" << "e:\\S" << QStringList{kDestError + "e:\\S\\a.jpg"};
+        << "" << "e:\\S" << "e:\\S" << QStringList{onCard("e:\\S"), kDestError + "e:\\S\\a.jpg"};
     QTest::newRow("destination file is a hard link to the source")
         << "hardLink" << "e:\\S" << "d:\\X" << QStringList{kDestError + "d:\\X\\a.jpg"};
     QTest::newRow("destination folder is a link to the source folder")
-        << "folderLink" << "e:\\S" << "d:\\L" << QStringList{kDestError + "d:\\L\\a.jpg"};
+        << "folderLink" << "e:\\S" << "d:\\L" << QStringList{onCard("d:\\L"), kDestError + "d:\\L\\a.jpg"};
 }
 
 void tst_Copy::messages()
@@ -530,7 +589,9 @@ void tst_Copy::messages()
     QCOMPARE(w.boxes.texts(), messages);
     for (const MessageBoxRequest& box : w.boxes.requests()) {
         QCOMPARE(box.caption, QStringLiteral("Tollivander"));
-        QCOMPARE(box.type, unsigned(MB_OK));
+        QCOMPARE(box.type, unsigned(box.text.endsWith(QLatin1String("Copy there anyway?"))
+                                        ? MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2
+                                        : MB_OK));
     }
     QCOMPARE(w.progress.records.size(), 1);
     QVERIFY(w.progress.records.first().closed);
@@ -565,11 +626,11 @@ void tst_Copy::failureLosesNothing_data()
         << int(CFile::Step::read) << EIO
         << "The card could not be read at d:\\S\\a.jpg: it may be damaged, or not firmly in its reader.";
     QTest::newRow("write error: destination disk full")
-        << int(CFile::Step::write) << ENOSPC << "The disk is full: there was no room left for d:\\X\\a (2).jpg.";
+        << int(CFile::Step::write) << ENOSPC << "The disk is full: there was no room left for f:\\X\\a (2).jpg.";
     QTest::newRow("commit error") << int(CFile::Step::commit) << EIO
-                                  << "The disk could not be written at d:\\X\\a (2).jpg: it may be failing.";
+                                  << "The disk could not be written at f:\\X\\a (2).jpg: it may be failing.";
     QTest::newRow("a name that disk cannot store") << int(CFile::Step::commit) << EINVAL
-                                                   << "The name of d:\\X\\a (2).jpg cannot be stored on that disk.";
+                                                   << "The name of f:\\X\\a (2).jpg cannot be stored on that disk.";
 }
 
 void tst_Copy::failureLosesNothing()
@@ -583,10 +644,10 @@ void tst_Copy::failureLosesNothing()
     // system lists its entries in.
     QVERIFY(w.fx.makeFile('d', QStringLiteral("S/a.jpg"), Pattern(3 * 4096)));
     QVERIFY(w.fx.makeFile('e', QStringLiteral("T/t.jpg"), "second source"));
-    QVERIFY(w.fx.makeFile('d', QStringLiteral("X/a.jpg"), "old content"));
+    QVERIFY(w.fx.makeFile('f', QStringLiteral("X/a.jpg"), "old content"));
     QVERIFY(w.Check(w.sourceTree, QStringLiteral("d:\\S")));
     QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\T")));
-    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("f:\\X")));
     // Fails halfway through the file, after some blocks went through.
     int calls = 0;
     SetFaultHookOnUiThread([&](CFile::Step s, const QString&) {
@@ -598,9 +659,9 @@ void tst_Copy::failureLosesNothing()
     // The error box ends the command: no second pair, no refresh.
     QCOMPARE(w.boxes.texts(), QStringList{error});
     QCOMPARE(w.boxes.requests().first().type, unsigned(MB_OK | MB_ICONSTOP));
-    QCOMPARE(w.fx.list('d', QStringLiteral("X")), QStringList{"a.jpg"});
-    QCOMPARE(w.fx.read('d', QStringLiteral("X/a.jpg")), QByteArray("old content"));
-    QCOMPARE(w.destTree->GetChildItem(w.ItemAt(w.destTree, QStringLiteral("d:\\X"))), HTREEITEM());
+    QCOMPARE(w.fx.list('f', QStringLiteral("X")), QStringList{"a.jpg"});
+    QCOMPARE(w.fx.read('f', QStringLiteral("X/a.jpg")), QByteArray("old content"));
+    QCOMPARE(w.destTree->GetChildItem(w.ItemAt(w.destTree, QStringLiteral("f:\\X"))), HTREEITEM());
     QCOMPARE(w.progress.records.size(), 1);
     QVERIFY(w.progress.records.first().closed);
     QVERIFY(!w.dialog.findChild<QProgressBar*>());
@@ -611,9 +672,9 @@ void tst_Copy::failureLosesNothing()
     w.boxes.clear();
     w.Copy();
     QCOMPARE(w.boxes.texts(), QStringList());
-    QCOMPARE(w.fx.read('d', QStringLiteral("X/a (2).jpg")), Pattern(3 * 4096));
-    QCOMPARE(w.fx.read('d', QStringLiteral("X/a.jpg")), QByteArray("old content"));
-    QCOMPARE(w.fx.list('d', QStringLiteral("X")), QStringList({"a (2).jpg", "a.jpg", "t.jpg"}));
+    QCOMPARE(w.fx.read('f', QStringLiteral("X/a (2).jpg")), Pattern(3 * 4096));
+    QCOMPARE(w.fx.read('f', QStringLiteral("X/a.jpg")), QByteArray("old content"));
+    QCOMPARE(w.fx.list('f', QStringLiteral("X")), QStringList({"a (2).jpg", "a.jpg", "t.jpg"}));
 }
 
 void tst_Copy::hostileNamesStayInside()
@@ -646,7 +707,7 @@ void tst_Copy::hostileNamesStayInside()
         QCOMPARE(ReadNative(destNative + name), "content of " + name);
     QCOMPARE(w.fx.list('d'), QStringList{"X"});
     QCOMPARE(NativeNames(w.fx.native('e')), QList<QByteArray>{"S"});
-    QCOMPARE(NativeNames(QFileInfo(w.fx.native('d')).path()), (QList<QByteArray>{"d", "e"}));
+    QCOMPARE(NativeNames(QFileInfo(w.fx.native('d')).path()), (QList<QByteArray>{"d", "e", "f"}));
     int children = 0;
     for (HTREEITEM child = w.destTree->GetChildItem(dest); child; child = w.destTree->GetNextSiblingItem(child))
         ++children;
@@ -785,12 +846,12 @@ void tst_Copy::sourceMajorOrder_data()
 
     // Drive items come in letter order, so these lists are in tree order.
     QTest::newRow("two sources, one destination")
-        << QStringList{"d:\\A", "e:\\B"} << QStringList{"d:\\X"}
-        << QStringList{"read d:\\A\\a.jpg", "list d:\\X", "list d:\\A",
-                       "read e:\\B\\b.jpg", "list d:\\X", "list e:\\B"};
+        << QStringList{"d:\\A", "e:\\B"} << QStringList{"f:\\X"}
+        << QStringList{"read d:\\A\\a.jpg", "list f:\\X", "list d:\\A",
+                       "read e:\\B\\b.jpg", "list f:\\X", "list e:\\B"};
     QTest::newRow("one source, two destinations")
-        << QStringList{"d:\\A"} << QStringList{"d:\\X", "e:\\Y"}
-        << QStringList{"read d:\\A\\a.jpg", "list d:\\X", "list e:\\Y", "list d:\\A"};
+        << QStringList{"d:\\A"} << QStringList{"e:\\Y", "f:\\X"}
+        << QStringList{"read d:\\A\\a.jpg", "list e:\\Y", "list f:\\X", "list d:\\A"};
 }
 
 void tst_Copy::sourceMajorOrder()
@@ -802,7 +863,7 @@ void tst_Copy::sourceMajorOrder()
     Window w;
     QVERIFY(w.fx.makeFile('d', QStringLiteral("A/a.jpg"), "a"));
     QVERIFY(w.fx.makeFile('e', QStringLiteral("B/b.jpg"), "b"));
-    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(w.fx.makeDir('f', QStringLiteral("X")));
     QVERIFY(w.fx.makeDir('e', QStringLiteral("Y")));
     for (const QString& path : sources)
         QVERIFY(w.Check(w.sourceTree, path));
@@ -893,8 +954,8 @@ void tst_Copy::progressWindowHoldsTheWindow()
         const auto* label = seen->findChild<QLabel*>();
         expect(label && label->text() == QLatin1String("Copying files ..."), "its text");
         // Input meant for the main window does not reach it, and nothing
-        // closes either window (Esc and the close box stop the copy once its
-        // file is whole: copyStopped).
+        // closes either window (Esc and the close box stop the copy:
+        // stopInTheMiddleOfAFolder).
         QTest::mouseClick(w.dialog.windowHandle(), Qt::LeftButton, {},
                           reset->mapTo(&w.dialog, reset->rect().center()));
         w.dialog.close();
@@ -1106,8 +1167,9 @@ void tst_Copy::checkedFilesAsSources()
     QCOMPARE(w.fx.read('d', QStringLiteral("X/b (2).jpg")), QByteArray("b.jpg"));
     for (const char* name : {"a.jpg", "c.jpg"})
         QCOMPARE(w.fx.read('d', QStringLiteral("X/") + QLatin1String(name)), QByteArray(name));
+    // One window, its bar over the bytes of the three files.
     QCOMPARE(w.progress.records.size(), 1);
-    QCOMPARE(w.progress.records.first().maximum, 1);
+    QCOMPARE(w.progress.records.first().maximum, 1000);
 }
 
 // A source that changes while it is read (the camera still writing, a tool
@@ -1223,11 +1285,11 @@ void tst_Copy::sameFileByAnotherName()
     QVERIFY(w.fx.makeFile('d', QStringLiteral("S/IMG_0001.JPG"), "first"));
     QVERIFY(w.fx.makeFile('e', QStringLiteral("T/img_0001.jpg"), "second"));
     QVERIFY(w.Check(w.sourceTree, QStringLiteral("d:\\S")));
-    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(w.fx.makeDir('f', QStringLiteral("X")));
     QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\T")));
-    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
-    const QByteArray committed = QFile::encodeName(w.fx.native('d', QStringLiteral("X/IMG_0001.JPG")));
-    const QByteArray otherName = QFile::encodeName(w.fx.native('d', QStringLiteral("X/img_0001.jpg")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("f:\\X")));
+    const QByteArray committed = QFile::encodeName(w.fx.native('f', QStringLiteral("X/IMG_0001.JPG")));
+    const QByteArray otherName = QFile::encodeName(w.fx.native('f', QStringLiteral("X/img_0001.jpg")));
     // Once the first file is in place and before the second is copied.
     bool linked = false;
     CFileFind::SetFaultHook([&](const QString& folder) {
@@ -1241,9 +1303,9 @@ void tst_Copy::sameFileByAnotherName()
 
     QVERIFY(linked);
     QCOMPARE(w.boxes.texts(), QStringList());
-    QCOMPARE(w.fx.list('d', QStringLiteral("X")), (QStringList{"IMG_0001.JPG", "img_0001 (2).jpg", "img_0001.jpg"}));
-    QCOMPARE(w.fx.read('d', QStringLiteral("X/IMG_0001.JPG")), QByteArray("first"));
-    QCOMPARE(w.fx.read('d', QStringLiteral("X/img_0001 (2).jpg")), QByteArray("second"));
+    QCOMPARE(w.fx.list('f', QStringLiteral("X")), (QStringList{"IMG_0001.JPG", "img_0001 (2).jpg", "img_0001.jpg"}));
+    QCOMPARE(w.fx.read('f', QStringLiteral("X/IMG_0001.JPG")), QByteArray("first"));
+    QCOMPARE(w.fx.read('f', QStringLiteral("X/img_0001 (2).jpg")), QByteArray("second"));
 }
 
 void tst_Copy::caseInsensitiveDestination_data()

@@ -14,6 +14,7 @@
 #include <sys/mount.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -46,8 +47,15 @@ public:
         calls << QStringLiteral("stopped %1 %2").arg(folder, error ? error->GetErrorMessage() : QString());
     }
     void SourceCopied(const QString& path, const CFileStatus&) override { sourcesCopied << path; }
+    void CopyChecked(const CheckedCopy& copy) override
+    {
+        checked << copy.path;
+        checkedFrom[copy.path] = copy.source;
+    }
 
     QStringList sourcesCopied;
+    QStringList checked;
+    QMap<QString, QString> checkedFrom;  // the card file of each checked copy
 };
 
 QByteArray Noise(int size, quint32 seed)
@@ -159,6 +167,8 @@ class tst_CopyEngine : public QObject {
 private Q_SLOTS:
     void cleanup() { CFile::SetFaultHook({}); }
     void copiesAndChecksEveryFile();
+    void entriesPassedByAmongSmallFiles_data();
+    void entriesPassedByAmongSmallFiles();
     void unreadableEntryEndsTheFolder();
     void badCopyEndsTheCommand();
     void fileErrorLeavesNoPartialCopy();
@@ -168,10 +178,16 @@ private Q_SLOTS:
     void fuseDestinationIsFlushed();
     void oneReadIntoTwoFileSystems();
     void fullDestinationStopsAlone();
+    void stopInsideALargeFile_data();
+    void stopInsideALargeFile();
+    void failedCheckStopsAlone_data();
+    void failedCheckStopsAlone();
     void twoDisksWrittenAtOnce_data();
     void twoDisksWrittenAtOnce();
     void twoCopiesAtOnce_data();
     void twoCopiesAtOnce();
+    void oneCardTwiceAtOnce_data();
+    void oneCardTwiceAtOnce();
     void directReadsRefused();
     void killedAtAnyMoment_data();
     void killedAtAnyMoment();
@@ -190,8 +206,42 @@ void tst_CopyEngine::copiesAndChecksEveryFile()
 
     QCOMPARE(observer.calls, (QStringList{"range 3", "pos 0", "pos 1", "pos 2", "pos 3", "flushing", "checking 3",
                                           "done 0", "done 1", "done 2"}));
-    for (const QString name : {"IMG_0002.JPG", "img_0001.jpg", "MVI_0003.MOV"})
+    for (const QString name : {"IMG_0002.JPG", "img_0001.jpg", "MVI_0003.MOV"}) {
         QCOMPARE(fx.read('d', QStringLiteral("X/") + name), name.toUtf8());
+        QCOMPARE(observer.checkedFrom.value(QStringLiteral("d:\\X\\") + name), QStringLiteral("e:\\S\\") + name);
+    }
+}
+
+void tst_CopyEngine::entriesPassedByAmongSmallFiles_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a link") << false;
+    QTest::newRow("a sub-folder") << true;
+}
+
+// Small files are made ahead on another thread, by their place in the
+// listing: an entry passed by between them moves no file into another's
+// place, and each copy holds its own file's bytes.
+void tst_CopyEngine::entriesPassedByAmongSmallFiles()
+{
+    QFETCH(bool, folder);
+    DriveFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    const int count = 12;
+    for (int i = 1; i <= count; ++i)
+        QVERIFY(fx.makeFile('e', QStringLiteral("S/") + CardName(i), Noise(1000 + i, quint32(i))));
+    const QString between = fx.native('e', QStringLiteral("S/IMG_0003.LNK"));
+    QVERIFY(folder ? QDir().mkdir(between) : QFile::link(fx.native('e', QStringLiteral("S/") + CardName(1)), between));
+    QVERIFY(fx.makeDir('d', QStringLiteral("X")));
+
+    RecordingObserver observer;
+    FolderCopy copy(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"), observer, true);
+    QVERIFY(copy.Run());
+
+    QCOMPARE(observer.sourcesCopied.size(), count);
+    for (int i = 1; i <= count; ++i)
+        QVERIFY2(ReadFile(fx.native('d', QStringLiteral("X/") + CardName(i))) == Noise(1000 + i, quint32(i)),
+                 qPrintable(CardName(i)));
 }
 
 void tst_CopyEngine::unreadableEntryEndsTheFolder()
@@ -483,6 +533,48 @@ void tst_CopyEngine::oneReadIntoTwoFileSystems()
 
 // A destination that fills up half-way is named and stops; the other gets
 // every file, flushed and checked, and what the full one holds is checked.
+void tst_CopyEngine::stopInsideALargeFile_data()
+{
+    QTest::addColumn<QStringList>("dests");
+    QTest::newRow("one disk") << QStringList{"d:\\X"};
+    QTest::newRow("two destinations") << QStringList{"d:\\X", "c:\\Y"};
+}
+
+// The user stops while a large file is read: the copy ends within that
+// file, which is left in no destination, and the files before it are there,
+// whole and checked.
+void tst_CopyEngine::stopInsideALargeFile()
+{
+    QFETCH(QStringList, dests);
+    DriveFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    QVERIFY(fx.makeFile('e', QStringLiteral("S/IMG_0001.JPG"), Noise(5000, 1)));
+    QVERIFY(fx.makeFile('e', QStringLiteral("S/MVI_0002.MP4"), Noise(24 << 20, 2)));
+    QVERIFY(fx.makeFile('e', QStringLiteral("S/MVI_0003.MP4"), Noise(5000, 3)));
+    QVERIFY(fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(fx.makeDir('c', QStringLiteral("Y")));
+
+    struct StoppingObserver : RecordingObserver {
+        qint64 bytes = 0;
+        void BytesDone(qint64 n) override { bytes += n; }
+        // Once a few pieces of the video are read.
+        bool StopRequested() override { return bytes > (4 << 20); }
+    } observer;
+    FolderCopy copy(QStringLiteral("e:\\S"), dests, observer);
+    copy.Run();
+
+    QVERIFY(copy.Stopped());
+    QVERIFY2(observer.bytes < (20 << 20), qPrintable(QString::number(observer.bytes)));
+    QCOMPARE(observer.sourcesCopied, QStringList{"e:\\S\\IMG_0001.JPG"});
+    for (const QString& dest : dests) {
+        const char drive = char(dest.at(0).unicode());
+        const QString folder = dest.mid(3);
+        QCOMPARE(Names(fx.native(drive, folder)), QStringList{"IMG_0001.JPG"});
+        QCOMPARE(fx.read(drive, folder + QStringLiteral("/IMG_0001.JPG")), Noise(5000, 1));
+    }
+    QVERIFY(observer.calls.contains(QStringLiteral("checking %1").arg(dests.size())));
+}
+
 void tst_CopyEngine::fullDestinationStopsAlone()
 {
     DriveFixture fx;
@@ -515,6 +607,80 @@ void tst_CopyEngine::fullDestinationStopsAlone()
         QCOMPARE(fx.read('c', QStringLiteral("Y/") + CardName(i)), Noise(i == 15 ? (2 << 20) : 5000, quint32(i)));
     // The nine the full one holds are flushed and checked too: they count.
     QCOMPARE(observer.calls.filter(QStringLiteral("checking")), QStringList{QStringLiteral("checking 29")});
+}
+
+void tst_CopyEngine::failedCheckStopsAlone_data()
+{
+    QTest::addColumn<bool>("renamed");
+    QTest::newRow("read back gives other bytes") << false;
+    QTest::newRow("its folder renamed away") << true;
+}
+
+// From a slow card (so that batches are read back while the copy goes on)
+// into two destinations, one of which fails its checks: a disk whose reads
+// give other bytes, or a folder renamed away half-way. That one stops at
+// once; the other gets every file, flushed and checked, and the copy ends.
+void tst_CopyEngine::failedCheckStopsAlone()
+{
+    QFETCH(bool, renamed);
+    ConfigFixture config;
+    QTemporaryDir work;
+    QVERIFY2(work.isValid(), qPrintable(work.errorString()));
+    QVERIFY(QDir().mkpath(work.path() + QStringLiteral("/card")) && QDir().mkpath(work.path() + QStringLiteral("/bad")));
+    LoggingFuse card(work.path() + QStringLiteral("/card"), LoggingFuse::withLinks, LoggingFuse::dropDirect, false, 0,
+                     {QStringLiteral("--read-rate=10000000")});
+    if (!card.isMounted())
+        QSKIP(qPrintable(card.skipReason()));
+    std::unique_ptr<LoggingFuse> bad;
+    if (!renamed) {
+        bad = std::make_unique<LoggingFuse>(work.path() + QStringLiteral("/bad"), LoggingFuse::withLinks,
+                                            LoggingFuse::dropDirect, false, 0, QStringList{"--other-bytes"});
+        if (!bad->isMounted())
+            QSKIP(qPrintable(bad->skipReason()));
+    }
+    DriveFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    const QString badRoot = renamed ? fx.native('d') : bad->mountPoint();
+    DriveTable::SetDrives({{'c', QFile::encodeName(fx.native('c')), DRIVE_FIXED},
+                           {'d', QFile::encodeName(badRoot), DRIVE_REMOVABLE},
+                           {'e', QFile::encodeName(card.mountPoint()), DRIVE_REMOVABLE}});
+    QMap<QString, QByteArray> files;
+    for (int i = 1; i <= 26; ++i)
+        files.insert(CardName(i), Noise(i % 8 == 0 ? (2 << 20) + i : 20000 + 1000 * i, quint32(i)));
+    QVERIFY(QDir().mkpath(card.mountPoint() + QStringLiteral("/S")));
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        QFile out(card.mountPoint() + QStringLiteral("/S/") + it.key());
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(it.value()) == it.value().size());
+    }
+    QVERIFY(fx.makeDir('c', QStringLiteral("Y")));
+    QVERIFY(QDir().mkpath(badRoot + QStringLiteral("/X")));
+    // On whichever thread writes the file; once.
+    std::atomic<bool> moved{false};
+    CFile::SetFaultHook([&](CFile::Step step, const QString& path) {
+        if (renamed && step == CFile::Step::write && path == QStringLiteral("d:\\X\\") + CardName(10)
+            && !moved.exchange(true))
+            QDir().rename(badRoot + QStringLiteral("/X"), badRoot + QStringLiteral("/X-moved"));
+        return 0;
+    });
+
+    RecordingObserver observer;
+    FolderCopy copy(QStringLiteral("e:\\S"), QStringList{"d:\\X", "c:\\Y"}, observer);
+    QVERIFY(copy.Run());
+    CFile::SetFaultHook({});
+
+    QCOMPARE(copy.StoppedDestinations(), QStringList{"d:\\X"});
+    QCOMPARE(observer.calls.filter(QStringLiteral("stopped")).size(), 1);
+    QCOMPARE(fx.list('c', QStringLiteral("Y")), QStringList(files.keys()));
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        QCOMPARE(fx.read('c', QStringLiteral("Y/") + it.key()), it.value());
+        QVERIFY2(observer.checked.contains(QStringLiteral("c:\\Y\\") + it.key()), qPrintable(it.key()));
+    }
+    // Stopped at its first failed check, which came before the card was
+    // read to its end.
+    QVERIFY(observer.sourcesCopied.size() == files.size());
+    const qsizetype stoppedAt = observer.calls.indexOf(QRegularExpression(QStringLiteral("stopped d:.*")));
+    QVERIFY(stoppedAt >= 0);
+    QVERIFY2(stoppedAt < observer.calls.indexOf(QStringLiteral("flushing")), "stopped only at the end");
 }
 
 void tst_CopyEngine::twoDisksWrittenAtOnce_data()
@@ -790,7 +956,7 @@ void tst_CopyEngine::directReadsRefused()
 
     struct Counting : RecordingObserver {
         int checked = 0;
-        void CopyChecked(const QString&, const CContentHash::Digest&) override { ++checked; }
+        void CopyChecked(const CheckedCopy&) override { ++checked; }
     };
     for (int round = 1; round <= 2; ++round) {
         const qsizetype callsBefore = fuse.Calls().size();
@@ -937,6 +1103,86 @@ void tst_CopyEngine::killedAtAnyMoment()
         QCOMPARE(copy(), QStringLiteral("end ok"));
         const QStringList journals = QDir(cache + QStringLiteral("/tollivander/temporaries")).entryList(QDir::Files | QDir::Hidden);
         QVERIFY2(journals.size() == 1, qPrintable(journals.join(QLatin1Char(' '))));
+    }
+}
+
+void tst_CopyEngine::oneCardTwiceAtOnce_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("lockstep");
+    QTest::newRow("exFAT card") << "exfat" << false;
+    QTest::newRow("exFAT card, every name raced") << "exfat" << true;
+    QTest::newRow("FUSE without hard links, every name raced") << "fuse without links" << true;
+}
+
+// Two programs copying the same card into one folder of a disk with no hard
+// links, where a name is held by an empty file while a copy takes it: the
+// other's reservation is waited for and then compared, never taken for
+// other bytes. Ten runs: every file there once, under its own name.
+void tst_CopyEngine::oneCardTwiceAtOnce()
+{
+    QFETCH(QString, destination);
+    QFETCH(bool, lockstep);
+    constexpr int kRuns = 10;
+    constexpr int kFiles = 8;
+    constexpr int kSize = (1 << 20) + 4321;
+
+    ConfigFixture config;
+    QTemporaryDir work;
+    QVERIFY2(work.isValid(), qPrintable(work.errorString()));
+    std::unique_ptr<TestMount> mount;
+    QString destRoot;
+    if (destination == QLatin1String("exfat")) {
+        auto card = std::make_unique<CardImage>(CardImage::exfat, work.path(), 256);
+        destRoot = card->mountPoint();
+        mount = std::move(card);
+    } else {
+        auto fuse = std::make_unique<LoggingFuse>(work.path(), LoggingFuse::withoutLinks);
+        destRoot = fuse->mountPoint();
+        mount = std::move(fuse);
+    }
+    if (!mount->isMounted())
+        QSKIP(qPrintable(mount->skipReason()));
+    const QString cards = work.path() + QStringLiteral("/e");
+    QStringList names;
+    QList<QByteArray> content;
+    for (int i = 1; i <= kFiles; ++i) {
+        names << CardName(i);
+        content << Noise(kSize, quint32(500 + i));
+        QFile file(QStringLiteral("%1/A/%2").arg(cards, names.last()));
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content.last()) == kSize);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TOLLIVANDER_DRIVES"), QStringLiteral("d=%1;e=%2").arg(destRoot, cards));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), config.statePath());
+
+    for (int run = 1; run <= kRuns; ++run) {
+        const QString shoot = QStringLiteral("Shoot%1").arg(run);
+        const QString folder = destRoot + QLatin1Char('/') + shoot;
+        QVERIFY(QDir().mkpath(folder));
+        std::array<CopyProcess, 2> copies;
+        for (CopyProcess& copy : copies) {
+            QStringList args{QStringLiteral("e:\\A"), QStringLiteral("d:\\") + shoot};
+            if (lockstep)
+                args << QStringLiteral("--lockstep");
+            copy.process.setProcessEnvironment(env);
+            copy.process.start(QStringLiteral(TOLLIVANDER_COPY_FOLDER), args);
+            QVERIFY(copy.process.waitForStarted());
+        }
+
+        RunTogether(copies);
+
+        for (CopyProcess& copy : copies) {
+            const QString what = copy.said.filter(QRegularExpression(QStringLiteral("^(error|end) ")))
+                                     .join(QStringLiteral("; "))
+                + QString::fromLocal8Bit(copy.process.readAllStandardError());
+            QVERIFY2(copy.Values(QStringLiteral("end")) == QStringList{QStringLiteral("ok")}, qPrintable(what));
+            QCOMPARE(copy.Values(QStringLiteral("checked")).size(), kFiles);
+        }
+        QCOMPARE(Names(folder), names);
+        for (int i = 0; i < kFiles; ++i)
+            QVERIFY2(ReadFile(folder + QLatin1Char('/') + names[i]) == content[i], qPrintable(names[i]));
     }
 }
 

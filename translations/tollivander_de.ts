@@ -104,6 +104,25 @@
     </message>
 </context>
 <context>
+    <name>CardItself</name>
+    <message>
+        <source>%1 is on the card itself: copies there are lost when the card is erased. Copy there anyway?</source>
+        <translation>%1 liegt auf der Speicherkarte selbst: Kopien dort gehen verloren, wenn die Speicherkarte gelöscht wird. Trotzdem dorthin kopieren?</translation>
+    </message>
+    <message>
+        <source>Not copied: %1 is on the card itself.</source>
+        <translation>Nicht kopiert: %1 liegt auf der Speicherkarte selbst.</translation>
+    </message>
+    <message>
+        <source>%1 is on the card itself: its copies are lost when the card is erased.</source>
+        <translation>%1 liegt auf der Speicherkarte selbst: die Kopien dort gehen verloren, wenn die Speicherkarte gelöscht wird.</translation>
+    </message>
+    <message>
+        <source>%1 are on the card itself: their copies are lost when the card is erased.</source>
+        <translation>%1 liegen auf der Speicherkarte selbst: die Kopien dort gehen verloren, wenn die Speicherkarte gelöscht wird.</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>Usage: %1 [options] [card...]</source>
@@ -292,6 +311,14 @@
         <source>Not copied to %1: %2</source>
         <translation>Nicht nach %1 kopiert: %2</translation>
     </message>
+    <message>
+        <source>The card can be erased</source>
+        <translation>Die Speicherkarte kann gelöscht werden</translation>
+    </message>
+    <message>
+        <source>Do not erase the card</source>
+        <translation>Löschen Sie die Speicherkarte nicht</translation>
+    </message>
 </context>
 <context>
     <name>CopyCommand</name>
@@ -390,8 +417,19 @@
         <translation>Der Datenträger konnte bei %1 nicht beschrieben werden: Er ist vielleicht defekt.</translation>
     </message>
     <message>
-        <source>Copy into %1</source>
-        <translation>In %1 kopieren</translation>
+        <source>Ctrl+click another folder to add a backup disk</source>
+        <extracomment>Under the destination folders: how a second disk gets the same copies.</extracomment>
+        <translation>Strg+Klick auf einen weiteren Ordner fügt einen Sicherungsdatenträger hinzu</translation>
+    </message>
+    <message>
+        <source>Check the folder to copy into — %1</source>
+        <extracomment>%1 says how to add a backup disk.</extracomment>
+        <translation>Markieren Sie den Ordner, in den kopiert wird — %1</translation>
+    </message>
+    <message>
+        <source>Copy into %1 — %2</source>
+        <extracomment>%1 names the checked destination folders, %2 says how to add a backup disk.</extracomment>
+        <translation>Kopieren nach %1 — %2</translation>
     </message>
 </context>
 <context>
@@ -465,6 +503,29 @@
     <message>
         <source>The name of %1 cannot be stored on that disk.</source>
         <translation>Der Name von %1 kann auf diesem Datenträger nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>input/output error</source>
+        <extracomment>Why a disk or folder cannot be read.</extracomment>
+        <translation>Ein-/Ausgabefehler</translation>
+    </message>
+    <message>
+        <source>its disk no longer answers</source>
+        <extracomment>Why a disk or folder cannot be read: the program that drives the disk has ended.</extracomment>
+        <translation>sein Datenträger antwortet nicht mehr</translation>
+    </message>
+    <message>
+        <source>access denied</source>
+        <translation>Zugriff verweigert</translation>
+    </message>
+    <message>
+        <source>no disk in the drive</source>
+        <translation>kein Datenträger im Laufwerk</translation>
+    </message>
+    <message>
+        <source>error %1</source>
+        <extracomment>%1 is the system&apos;s number for an error.</extracomment>
+        <translation>Fehler %1</translation>
     </message>
 </context>
 <context>
@@ -547,6 +608,11 @@
         <extracomment>%1 is a volume&apos;s label, %2 its size, file system, free room and mount point.</extracomment>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>cannot be read: %1</source>
+        <extracomment>Shown beside a folder or disk whose listing failed; %1 is why, such as &quot;input/output error&quot;.</extracomment>
+        <translation>nicht lesbar: %1</translation>
+    </message>
 </context>
 <context>
     <name>ProgressLine</name>
@@ -622,8 +688,8 @@
         <translation>Fortschritt des Kopierens</translation>
     </message>
     <message>
-        <source>Stopping once the file being copied is whole ...</source>
-        <translation>Wird angehalten, sobald die Datei fertig kopiert ist ...</translation>
+        <source>Stopping the copy ...</source>
+        <translation>Das Kopieren wird angehalten ...</translation>
     </message>
 </context>
 <context>
@@ -697,7 +763,7 @@
     </message>
     <message>
         <source>&amp;Stop</source>
-        <extracomment>Stops the copy once the file being written is whole.</extracomment>
+        <extracomment>Stops the copy; the file being written is thrown away.</extracomment>
         <translation>&amp;Anhalten</translation>
     </message>
 </context>

@@ -11,7 +11,7 @@
 
 namespace {
 
-using Failed = std::function<void(qsizetype, const CFileException&)>;
+using Failed = std::function<bool(qsizetype, const CFileException&)>;
 
 // The copies in turn on this thread, each given the same pieces.
 CContentHash::Digest InTurn(CFile& source, QList<CFile*>& copies, CContentHash& hash, char* buffer, unsigned size,
@@ -20,6 +20,7 @@ CContentHash::Digest InTurn(CFile& source, QList<CFile*>& copies, CContentHash& 
     for (;;) {
         const unsigned n = source.Read(buffer, size);
         hash.Update(buffer, n);
+        bool readOn = true;
         for (qsizetype i = 0; i < copies.size(); ++i) {
             if (!copies[i])
                 continue;
@@ -29,10 +30,10 @@ CContentHash::Digest InTurn(CFile& source, QList<CFile*>& copies, CContentHash& 
                 CFile* copy = copies[i];
                 copies[i] = nullptr;
                 copy->Abort();
-                failed(i, error);
+                readOn = failed(i, error) && readOn;
             }
         }
-        if (n == 0)
+        if (n == 0 || !readOn)
             break;
         if (read)
             read(n);
@@ -46,9 +47,8 @@ constexpr unsigned kSharedPiece = 1u << 20;
 // One writer thread for the copies on each disk. The calling thread reads
 // piece k into slot k % 2 while the writers write piece k - 1 from the other;
 // it reads into a slot again only once every writer is done with it. Each
-// writer gathers its copies in its own buffer (those of one disk share it:
-// they are given the same bytes) and flushes them after the last piece, so
-// that nothing it gathered is left in its buffer when it ends. A copy whose
+// copy gathers in a buffer of its own; its writer flushes it after the last
+// piece, so that nothing gathered is left unwritten when it ends. A copy whose
 // write fails is written no more by its writer and told to the calling
 // thread, which hands it to `failed`.
 class Writers {
@@ -139,8 +139,6 @@ private:
 
     void Write(Disk& disk)
     {
-        for (Copy& copy : disk.copies)
-            Try(copy, [&] { copy.file->GatherOnThisThread(); });
         bool ended = false;
         for (qint64 k = 0; !ended; ++k) {
             unsigned n;
@@ -222,18 +220,22 @@ CContentHash::Digest AtOnce(CFile& source, QList<CFile*>& copies, const std::vec
 {
     Writers writers(disks, copies, source.GetFilePath());
     std::vector<std::pair<qsizetype, CFileException>> failures;
+    // True while the card is to be read on.
     const auto tell = [&] {
+        bool readOn = true;
         for (const auto& [i, error] : failures) {
             CFile* copy = copies[i];
             copies[i] = nullptr;
             copy->Abort();
-            failed(i, error);
+            readOn = failed(i, error) && readOn;
         }
         failures.clear();
+        return readOn;
     };
     for (qint64 k = 0;; ++k) {
         char* const slot = writers.SlotFor(k, &failures);
-        tell();
+        if (!tell())
+            break;
         const unsigned n = source.Read(slot, kSharedPiece);
         hash.Update(slot, n);
         writers.Post(k, n);

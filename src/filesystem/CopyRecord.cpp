@@ -1,6 +1,5 @@
 #include "filesystem/CopyRecord.h"
 
-#include "filesystem/Fd.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/ItemPath.h"
 
@@ -9,30 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-bool WriteAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
-}  // namespace
 
 CCopyRecord::CCopyRecord(const QDateTime& start)
     : m_start(start)
@@ -69,39 +45,19 @@ QByteArray CCopyRecord::Line(const QByteArray& nativePath, const CContentHash::D
     return line.append(Hex(digest)).append("  ").append(nativePath).append('\n');
 }
 
-bool CCopyRecord::Fail(int error)
-{
-    if (m_error == 0)
-        m_error = error;
-    return false;
-}
-
 bool CCopyRecord::Open()
 {
     m_folder = Folder();
     if (m_folder.isEmpty()) {
-        const int err = errno;
+        m_error = errno;
         m_folder = Fs::UserFolderPath(Fs::UserPlace::state);
-        return Fail(err);
+        return false;
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray hidden = m_folder + "/.record-" + QByteArray::number(::getpid()) + '-'
-            + QByteArray::number(attempt) + ".part";
-        const int fd = ::open(hidden.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            m_fd = fd;
-            m_hidden = hidden;
-            return true;
-        }
-        if (errno != EEXIST)
-            return Fail(errno);
-    }
-    return Fail(EEXIST);
+    return m_file.Open(m_folder, ".record-" + QByteArray::number(::getpid()) + '-');
 }
 
-// The record takes the first free name of its command's start time, never in
-// place of another record.
-bool CCopyRecord::Name()
+// Names sort in the order the commands started.
+QByteArray CCopyRecord::NameOf(int n) const
 {
     const QDateTime local = m_start.toLocalTime();
     const QDate date = local.date();
@@ -109,52 +65,10 @@ bool CCopyRecord::Name()
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d_%02d-%02d-%02d", date.year(), date.month(), date.day(),
                   time.hour(), time.minute(), time.second());
-    for (int n = 1;; ++n) {
-        QByteArray path = m_folder + '/' + stamp;
-        if (n > 1)
-            path += '_' + QByteArray::number(n);
-        path += ".xxh128";
-        int named = ::renameat2(AT_FDCWD, m_hidden.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE);
-        if (named != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            named = ::link(m_hidden.constData(), path.constData());
-            if (named == 0)
-                ::unlink(m_hidden.constData());
-        }
-        if (named == 0) {
-            m_path = path;
-            m_hidden.clear();
-            return true;
-        }
-        if (errno != EEXIST || n == 1000)
-            return Fail(errno);
-    }
-}
-
-// The record as the disk gives it back, its cached pages dropped first: the
-// bytes written, no fewer and no others.
-bool CCopyRecord::ReadBack()
-{
-    Fd fd(::open(m_hidden.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0)
-        return Fail(errno);
-    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
-    CContentHash read;
-    qint64 size = 0;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return Fail(errno);
-        if (n == 0)
-            break;
-        read.Update(buffer, size_t(n));
-        size += n;
-    }
-    if (size != m_size || read.Final() != m_written.Final())
-        return Fail(EIO);
-    return true;
+    QByteArray name(stamp);
+    if (n > 1)
+        name += '_' + QByteArray::number(n);
+    return name + ".xxh128";
 }
 
 // A folder's copies come one after another: its path on disk is found once.
@@ -193,9 +107,9 @@ bool CCopyRecord::Add(const QString& itemPath, const CContentHash::Digest& diges
         m_notInRecord.append(itemPath);
         return false;
     }
-    if (m_finished || m_error != 0)
+    if (m_finished || m_error != 0 || m_file.Error() != 0)
         return false;
-    if (m_fd < 0 && !Open())
+    if (!m_file.IsOpen() && !Open())
         return false;
     // Lines go out whole, a few thousand at a time: a copy of many small
     // files checks thousands a second.
@@ -210,47 +124,28 @@ bool CCopyRecord::WritePending()
 {
     if (m_pending.isEmpty())
         return true;
-    if (!WriteAll(m_fd, m_pending))
-        return Fail(errno);
-    m_written.Update(m_pending.constData(), size_t(m_pending.size()));
-    m_size += m_pending.size();
+    const bool written = m_file.Write(m_pending);
     m_pending.clear();
-    return true;
+    return written;
 }
 
 bool CCopyRecord::Finish()
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (m_finished)
-        return m_error == 0;
+        return m_error == 0 && m_file.Error() == 0;
     m_finished = true;
-    if (m_fd >= 0) {
-        if (m_error == 0)
-            WritePending();
-        if (::fsync(m_fd) != 0)
-            Fail(errno);
-        if (::close(m_fd) != 0)
-            Fail(errno);
-        m_fd = -1;
-        if (m_error == 0 && ReadBack() && Name()) {
-            // The record's name, too, on stable storage.
-            Fd folder(::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (folder.get() < 0 || ::fsync(folder.get()) != 0)
-                Fail(errno);
-        }
-        // A record that fell short is no record.
-        if (m_error != 0) {
-            ::unlink((m_path.isEmpty() ? m_hidden : m_path).constData());
-            m_path.clear();
-        }
+    if (m_file.IsOpen()) {
+        WritePending();
+        m_file.Finish([this](int n) { return NameOf(n); });
     }
-    return m_error == 0;
+    return m_error == 0 && m_file.Error() == 0;
 }
 
 QString CCopyRecord::Path() const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    return QFile::decodeName(m_path);
+    return QFile::decodeName(m_file.Path());
 }
 
 int CCopyRecord::Count() const
@@ -262,7 +157,15 @@ int CCopyRecord::Count() const
 int CCopyRecord::Error() const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    return m_error;
+    return m_error != 0 ? m_error : m_file.Error();
+}
+
+std::optional<CFileException> CCopyRecord::Failure() const
+{
+    const int error = Error();
+    if (error == 0)
+        return std::nullopt;
+    return CFileException::FromOsError(error, ErrorFolder());
 }
 
 QString CCopyRecord::ErrorFolder() const

@@ -19,11 +19,14 @@
 // line as improperly formatted and still exits 0, so the copy would never be
 // checked. A copy whose path holds one is left out and told (NotInRecord).
 //
-// The record is written under a hidden name, and named only once it is on
-// stable storage and read back from the disk as written: a record that the
-// user is told of holds every line it claims.
+// The record is a CSafeFile: written under a hidden name, and named only
+// once it is on stable storage and read back from the disk as written, so a
+// record that the user is told of holds every line it claims. This class is
+// the format alone.
 
 #include "filesystem/ContentHash.h"
+#include "filesystem/FileException.h"
+#include "filesystem/SafeFile.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -31,6 +34,7 @@
 #include <QStringList>
 
 #include <mutex>
+#include <optional>
 
 class CCopyRecord {
 public:
@@ -61,6 +65,8 @@ public:
     // (native, for people) that it concerns.
     int Error() const;
     QString ErrorFolder() const;
+    // The same as the user is told it: none when the record was kept.
+    std::optional<CFileException> Failure() const;
     // The copies (item paths) that checked and are not in the record, since
     // xxhsum cannot check their names.
     QStringList NotInRecord() const;
@@ -76,12 +82,10 @@ public:
 
 private:
     bool Open();
-    bool Fail(int error);
     bool NativePathOf(const QString& itemPath, QByteArray* native);
-
     bool WritePending();
-    bool ReadBack();
-    bool Name();
+    // The record's name of the command's start, the n-th of that second.
+    QByteArray NameOf(int n) const;
 
     static constexpr qsizetype kWriteEvery = 64 * 1024;
     mutable std::mutex m_mutex;
@@ -91,13 +95,9 @@ private:
     QByteArray m_pending;  // whole lines not yet written
     QDateTime m_start;
     QByteArray m_folder;
-    QByteArray m_hidden;  // the name it is written under
-    QByteArray m_path;    // its name, once named
-    CContentHash m_written;
-    qint64 m_size = 0;
+    CSafeFile m_file;
     QStringList m_notInRecord;
-    int m_fd = -1;
     int m_count = 0;
-    int m_error = 0;
+    int m_error = 0;  // before the file was made
     bool m_finished = false;
 };

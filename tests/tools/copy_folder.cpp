@@ -95,10 +95,7 @@ public:
             + path);
     }
     void FileStarted(const QString&, qint64) override { fileStarted = true; }
-    void CopyChecked(const QString& path, const CContentHash::Digest&) override
-    {
-        Say(QStringLiteral("checked ") + path);
-    }
+    void CopyChecked(const CheckedCopy& copy) override { Say(QStringLiteral("checked ") + copy.path); }
 };
 
 }  // namespace
