@@ -7,8 +7,7 @@
 # the button, and after the eject.
 # Then, at 150% scale in English and in German, what the verdict says when
 # the reader does not eject the card, when the system's table mounted it and
-# the user may not unmount it, and when it stays mounted at a second point:
-# one screenshot each, after the eject.
+# the user may not unmount it, and when it stays mounted at a second point.
 # Needs root, to mount the card; ends with 77 (skipped) without.
 #
 # Usage: eject_shots.sh path/to/Tollivander screenshot-folder
@@ -105,8 +104,7 @@ shoot() {
 # run_case NAME KEY [CARD [UNTIL]]: the card copied and ejected with the
 # button's key; CARD is more of the stand-in's card (JSON members), UNTIL what
 # shows the eject has ended: the card unmounted (the default), or the stand-in
-# asked to unmount it. Without CARD both screenshots are taken, else only the
-# one after the eject.
+# asked to unmount it.
 run_case() {
     local case=$1 key=$2 card=${3:-} until=${4:-ejected}
     rm -rf "$work/d/Pictures/2026"/*
@@ -133,7 +131,7 @@ run_case() {
     xdotool key space
     wait_for 40 "the copy ($case)" copied
     wait_for 30 "the progress window to close ($case)" no_progress_window
-    [ -n "$card" ] || shoot "eject-$case"
+    shoot "eject-$case"
     timeout 20 xdotool windowfocus --sync "$window" || fail "could not focus the window ($case)"
     xdotool key "$key"
     wait_for 30 "the eject to end ($case)" "$until"
