@@ -60,6 +60,8 @@ private Q_SLOTS:
     void cleanup();
     void ejects_data();
     void ejects();
+    void whoMounted_data();
+    void whoMounted();
     void finds_data();
     void finds();
     void noBus();
@@ -227,6 +229,56 @@ void tst_VolumeEject::ejects()
     QCOMPARE(MountsOf(source).isEmpty(), unmounted);
     if (outcome == Outcome::stillMounted)
         QCOMPARE(answer.result.mountedAt, QList<QByteArray>{QFile::encodeName(image.mountPoint())});
+}
+
+void tst_VolumeEject::whoMounted_data()
+{
+    QTest::addColumn<QString>("mountPoint");
+    QTest::addColumn<bool>("fstab");
+    QTest::addColumn<MountedBy>("mountedBy");
+
+    const QString user = QStringLiteral("tollivander-test");
+    QTest::newRow("the system's table") << QStringLiteral("/mnt/card") << true << MountedBy::system;
+    QTest::newRow("another user's desktop")
+        << QStringLiteral("/media/someone-else-%1/CARD").arg(user) << false << MountedBy::otherUser;
+    QTest::newRow("another user's desktop, below /run/media")
+        << QStringLiteral("/run/media/someone-else-%1/CARD").arg(user) << false << MountedBy::otherUser;
+    QTest::newRow("this user's desktop") << QStringLiteral("/media/%1/CARD").arg(user) << false << MountedBy::unknown;
+    QTest::newRow("elsewhere") << QStringLiteral("/mnt/card") << false << MountedBy::unknown;
+}
+
+// Refused: who mounted it, where UDisks2 and the mount point tell.
+void tst_VolumeEject::whoMounted()
+{
+    UDisksStandIn& udisks = UDisksStandIn::Instance();
+    if (!udisks.isValid())
+        QSKIP(qPrintable(udisks.skipReason()));
+    QFETCH(QString, mountPoint);
+    QFETCH(bool, fstab);
+    QFETCH(MountedBy, mountedBy);
+    const QByteArray savedUser = qgetenv("USER");
+    const bool hadUser = qEnvironmentVariableIsSet("USER");
+    qputenv("USER", "tollivander-test");
+    auto restore = qScopeGuard([&] {
+        if (hadUser)
+            qputenv("USER", savedUser);
+        else
+            qunsetenv("USER");
+    });
+    QJsonObject card = Volume(QStringLiteral("sdc1"), QStringLiteral("/dev/sdc1"), mountPoint,
+                              QStringLiteral("Card_Reader"));
+    card[QStringLiteral("unmount_error")] = QStringLiteral("org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain");
+    card[QStringLiteral("fstab")] = fstab;
+    QVERIFY2(udisks.Start({card}), qPrintable(udisks.skipReason()));
+
+    QObject context;
+    Answer answer;
+    const QByteArray point = mountPoint.toUtf8();
+    VolumeEject::Eject(QDBusConnection::systemBus(), point, [point] { return QList<QByteArray>{point}; }, &context,
+                       [&](const VolumeEject::Result& result) { answer = {true, result}; });
+    QTRY_VERIFY(answer.arrived);
+    QCOMPARE(answer.result.outcome, Outcome::notAllowed);
+    QCOMPARE(answer.result.mountedBy, mountedBy);
 }
 
 void tst_VolumeEject::finds_data()

@@ -117,7 +117,7 @@ MountedBy WhoMounted(const Interfaces& interfaces, const QList<QByteArray>& poin
                 continue;
             const QByteArray rest = point.mid(int(qstrlen(base)));
             const int slash = rest.indexOf('/');
-            if (slash > 0 && rest.left(slash) != user)
+            if (slash > 0 && !user.isEmpty() && rest.left(slash) != user)
                 otherUser = true;
         }
     }
