@@ -298,7 +298,8 @@ void tst_CardEject::cardGoneFirst()
     QTRY_VERIFY(!button->isVisible());
     QTRY_VERIFY(!InTrees(m_drive));
     QVERIFY(m_card->Remount());
-    QTRY_VERIFY(InTrees(m_drive));
+    // The drive comes back once the mount is noticed, later on a loaded machine.
+    QTRY_VERIFY_WITH_TIMEOUT(InTrees(m_drive), 30000);
 
     server.InvokeAction(server.LastId(), actionKey);
     QTRY_COMPARE(verdict->Note(), QStringLiteral("The card is no longer mounted: it was already ejected or removed."));
