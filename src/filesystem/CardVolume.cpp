@@ -150,4 +150,14 @@ bool IsMounted(const CardVolume& card)
         && (card.uniqueMountId == 0 || UniqueMountId(now->mountPoint, now->mountId) == card.uniqueMountId);
 }
 
+QList<QByteArray> MountPointsOf(const CardVolume& card)
+{
+    QList<QByteArray> points;
+    for (const MountEntry& m : ReadMountTable()) {
+        if (m.deviceNumber == card.device)
+            points.append(m.mountPoint);
+    }
+    return points;
+}
+
 }  // namespace CardVolumes
