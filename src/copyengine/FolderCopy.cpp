@@ -138,7 +138,7 @@ FolderCopy::Result FolderCopy::CopyEntry(const CFileFind& found, std::optional<M
         m_queuedTo = qMax(m_queuedTo, m_walked);
         CFileFind::Upcoming next;
         for (; ahead->Queued() < kAhead && found.Ahead(m_queuedTo + 1 - m_walked, &next); ++m_queuedTo) {
-            if (next.isDir || next.isLink || AnyHasName(next.name))
+            if (next.isDir || next.isLink || AnyHasName(next.name) || m_passOver.contains(next.name))
                 continue;
             QStringList paths;
             for (const auto& dest : m_dests)
@@ -147,6 +147,8 @@ FolderCopy::Result FolderCopy::CopyEntry(const CFileFind& found, std::optional<M
             m_madeAhead.push_back(m_queuedTo + 1);
         }
     }
+    if (m_passOver.contains(found.GetFileName()))
+        return Result::copied;
     if (m_madeAhead.empty() || m_madeAhead.front() != m_walked)
         return CopyOneFile(found);
     m_madeAhead.pop_front();

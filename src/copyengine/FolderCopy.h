@@ -31,6 +31,7 @@
 #include "filesystem/FileSystem.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -55,6 +56,10 @@ public:
     // on, throws its CFileException once what was copied before it is
     // flushed.
     bool Run();
+    // The card files of these names are passed over: each has a checked copy
+    // in every destination already, or one elsewhere the user would not
+    // copy again.
+    void PassOver(QSet<QString> names) { m_passOver = std::move(names); }
     // The user stopped it before every file was copied.
     bool Stopped() const { return m_stopped; }
     // The destinations that failed and stopped, in the order they were given.
@@ -84,6 +89,7 @@ private:
 
     const QString m_sourceFolder;
     const bool m_filesOnly;
+    QSet<QString> m_passOver;
     bool m_stopped = false;
     QString m_pattern;
     CopyObserver& m_observer;

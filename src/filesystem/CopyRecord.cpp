@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,12 +86,16 @@ bool CCopyRecord::Open()
         return Fail(err);
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray hidden = m_folder + "/.record-" + QByteArray::number(::getpid()) + '-'
-            + QByteArray::number(attempt) + ".part";
+        const QByteArray hidden = m_folder + "/.record-" + Stamp(m_start) + '-' + QByteArray::number(::getpid())
+            + '-' + QByteArray::number(attempt) + ".part";
         const int fd = ::open(hidden.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
         if (fd >= 0) {
+            // Held while this program writes it: the next start takes up only
+            // a record whose program is gone.
+            ::flock(fd, LOCK_EX | LOCK_NB);
             m_fd = fd;
             m_hidden = hidden;
+            m_synced.start();
             return true;
         }
         if (errno != EEXIST)
@@ -103,30 +108,43 @@ bool CCopyRecord::Open()
 // place of another record.
 bool CCopyRecord::Name()
 {
-    const QDateTime local = m_start.toLocalTime();
+    const int err = NameAs(m_folder, m_hidden, Stamp(m_start), &m_path);
+    if (err != 0)
+        return Fail(err);
+    m_hidden.clear();
+    return true;
+}
+
+QByteArray CCopyRecord::Stamp(const QDateTime& start)
+{
+    const QDateTime local = start.toLocalTime();
     const QDate date = local.date();
     const QTime time = local.time();
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d_%02d-%02d-%02d", date.year(), date.month(), date.day(),
                   time.hour(), time.minute(), time.second());
+    return stamp;
+}
+
+int CCopyRecord::NameAs(const QByteArray& folder, const QByteArray& hidden, const QByteArray& stamp, QByteArray* named)
+{
     for (int n = 1;; ++n) {
-        QByteArray path = m_folder + '/' + stamp;
+        QByteArray path = folder + '/' + stamp;
         if (n > 1)
             path += '_' + QByteArray::number(n);
         path += ".xxh128";
-        int named = ::renameat2(AT_FDCWD, m_hidden.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE);
-        if (named != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            named = ::link(m_hidden.constData(), path.constData());
-            if (named == 0)
-                ::unlink(m_hidden.constData());
+        int done = ::renameat2(AT_FDCWD, hidden.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE);
+        if (done != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            done = ::link(hidden.constData(), path.constData());
+            if (done == 0)
+                ::unlink(hidden.constData());
         }
-        if (named == 0) {
-            m_path = path;
-            m_hidden.clear();
-            return true;
+        if (done == 0) {
+            *named = path;
+            return 0;
         }
         if (errno != EEXIST || n == 1000)
-            return Fail(errno);
+            return errno;
     }
 }
 
@@ -197,12 +215,18 @@ bool CCopyRecord::Add(const QString& itemPath, const CContentHash::Digest& diges
         return false;
     if (m_fd < 0 && !Open())
         return false;
-    // Lines go out whole, a few thousand at a time: a copy of many small
-    // files checks thousands a second.
+    // Each line goes out as its copy is checked, so a kill loses none; the
+    // disk is flushed now and then, not for each of the thousands a second
+    // that a copy of many small files checks.
     m_pending += line;
     ++m_count;
-    if (m_pending.size() >= kWriteEvery && !WritePending())
+    if (!WritePending())
         return false;
+    if (m_synced.hasExpired(kSyncEveryMs)) {
+        if (::fdatasync(m_fd) != 0)
+            return Fail(errno);
+        m_synced.start();
+    }
     return true;
 }
 
@@ -229,15 +253,17 @@ bool CCopyRecord::Finish()
             WritePending();
         if (::fsync(m_fd) != 0)
             Fail(errno);
-        if (::close(m_fd) != 0)
-            Fail(errno);
-        m_fd = -1;
+        // Closed, and its lock let go, only once it is named: a program that
+        // starts meanwhile takes up no record of one still going.
         if (m_error == 0 && ReadBack() && Name()) {
             // The record's name, too, on stable storage.
             Fd folder(::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (folder.get() < 0 || ::fsync(folder.get()) != 0)
                 Fail(errno);
         }
+        if (::close(m_fd) != 0)
+            Fail(errno);
+        m_fd = -1;
         // A record that fell short is no record.
         if (m_error != 0) {
             ::unlink((m_path.isEmpty() ? m_hidden : m_path).constData());

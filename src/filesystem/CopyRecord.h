@@ -19,14 +19,18 @@
 // line as improperly formatted and still exits 0, so the copy would never be
 // checked. A copy whose path holds one is left out and told (NotInRecord).
 //
-// The record is written under a hidden name, and named only once it is on
-// stable storage and read back from the disk as written: a record that the
-// user is told of holds every line it claims.
+// The record is written under a hidden name as the copies are checked, each
+// line as its copy passes, and named only once it is on stable storage and
+// read back from the disk as written: a record that the user is told of
+// holds every line it claims. What a killed command leaves under its hidden
+// name is taken up at the next start (TakeUpLeftovers).
 
 #include "filesystem/ContentHash.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -67,6 +71,13 @@ public:
 
     // The folder of the records, native.
     static QByteArray Folder();
+    // The records that killed commands left under their hidden names, in the
+    // folder (the records' own when empty): each named as its command would
+    // have named it, with its whole lines, or removed when it holds none. A
+    // record that a program still writes is left to it. The records named.
+    static QList<QByteArray> TakeUpLeftovers(const QByteArray& folder = QByteArray());
+    // A command's start as a record's name gives it: "2026-12-16_14-03-27".
+    static QByteArray Stamp(const QDateTime& start);
     // The digest as xxhsum prints an XXH128: 32 lowercase hex digits, the
     // high half first.
     static QByteArray Hex(const CContentHash::Digest& digest);
@@ -82,8 +93,13 @@ private:
     bool WritePending();
     bool ReadBack();
     bool Name();
+    // Names the hidden file by the stamp, never in place of another record:
+    // 0, or the errno.
+    static int NameAs(const QByteArray& folder, const QByteArray& hidden, const QByteArray& stamp,
+                      QByteArray* named);
 
-    static constexpr qsizetype kWriteEvery = 64 * 1024;
+    static constexpr qint64 kSyncEveryMs = 1000;
+    QElapsedTimer m_synced;
     mutable std::mutex m_mutex;
     std::mutex m_pathMutex;  // for the folder found last
     QString m_lastFolder;
