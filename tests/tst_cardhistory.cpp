@@ -146,6 +146,8 @@ void tst_CardHistory::copiesAsTheDiskShowsThem()
 
     QList<QList<EarlierCopy>> found = CardHistory::Look(files);
     QCOMPARE(found.size(), 5);
+    for (QList<EarlierCopy>& copies : found)
+        CardHistory::Locate(copies);
     using S = EarlierCopy::State;
     QCOMPARE(States(found[0]), QList<S>{S::there});
     QCOMPARE(States(found[1]), QList<S>{S::there});
@@ -172,6 +174,7 @@ void tst_CardHistory::numberedCopyCounts()
     QVERIFY(WriteFile(m_records + QStringLiteral("/2027-01-04_19-30-00.xxh128"), LineFor(copy)));
     QList<QList<EarlierCopy>> found = CardHistory::Look({CardFileOf(card)});
     QCOMPARE(found.value(0).size(), 1);
+    CardHistory::Locate(found[0]);
     CardHistory::CheckAgain({&found[0][0]});
     QCOMPARE(found[0][0].state, EarlierCopy::State::there);
     QCOMPARE(found[0][0].itemPath, QStringLiteral("c:\\Day1\\IMG_0001 (2).JPG"));
@@ -223,6 +226,7 @@ void tst_CardHistory::badRecords()
     QList<QList<EarlierCopy>> found = CardHistory::Look({CardFileOf(card1), CardFileOf(card2)});
     QCOMPARE(found.size(), 2);
     QCOMPARE(States(found[0]), QList<EarlierCopy::State>{EarlierCopy::State::there});
+    CardHistory::Locate(found[1]);
     QList<EarlierCopy*> second;
     for (EarlierCopy& copy : found[1])
         second.append(&copy);
@@ -297,6 +301,7 @@ void tst_CardHistory::twoCommandsAtOnce()
     QList<QList<EarlierCopy>> found = CardHistory::Look(files);
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(found[i].size(), 1);
+        CardHistory::Locate(found[i]);
         CardHistory::CheckAgain({&found[i][0]});
         QCOMPARE(found[i][0].state, EarlierCopy::State::there);
     }

@@ -159,25 +159,35 @@ private:
     QList<QList<EarlierCopy>> m_found;
 };
 
-void LookAt(EarlierCopy& copy, const CardFile& file)
-{
-    struct stat st;
-    if (::lstat(copy.native.constData(), &st) != 0) {
-        struct stat folder;
-        const QByteArray parent = copy.native.left(copy.native.lastIndexOf('/'));
-        copy.state = ::stat(parent.isEmpty() ? "/" : parent.constData(), &folder) == 0 && S_ISDIR(folder.st_mode)
-            ? EarlierCopy::State::gone
-            : EarlierCopy::State::notPluggedIn;
-        return;
+// Many copies share a folder, and a folder that is not there (a disk not
+// plugged in) is asked about once.
+class Looker {
+public:
+    void LookAt(EarlierCopy& copy, const CardFile& file)
+    {
+        const QByteArray parent = copy.native.left(qMax<qsizetype>(copy.native.lastIndexOf('/'), 1));
+        auto folder = m_folders.find(parent);
+        if (folder == m_folders.end()) {
+            struct stat st;
+            folder = m_folders.insert(parent, ::stat(parent.constData(), &st) == 0 && S_ISDIR(st.st_mode));
+        }
+        if (!*folder) {
+            copy.state = EarlierCopy::State::notPluggedIn;
+            return;
+        }
+        struct stat st;
+        if (::lstat(copy.native.constData(), &st) != 0) {
+            copy.state = EarlierCopy::State::gone;
+            return;
+        }
+        const qint64 mtime = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        const bool same = S_ISREG(st.st_mode) && qint64(st.st_size) == file.size && qAbs(mtime - file.mtime) < kTimeSlackNs;
+        copy.state = same ? EarlierCopy::State::there : EarlierCopy::State::changed;
     }
-    const qint64 mtime = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    if (!S_ISREG(st.st_mode) || qint64(st.st_size) != file.size || qAbs(mtime - file.mtime) >= kTimeSlackNs) {
-        copy.state = EarlierCopy::State::changed;
-        return;
-    }
-    copy.itemPath = Fs::ToItemPath(copy.native);
-    copy.state = copy.itemPath.isEmpty() ? EarlierCopy::State::notPluggedIn : EarlierCopy::State::there;
-}
+
+private:
+    QHash<QByteArray, bool> m_folders;
+};
 
 }  // namespace
 
@@ -200,11 +210,34 @@ QList<QList<EarlierCopy>> CardHistory::Look(const QList<CardFile>& files, const 
             reader.Record(dir.filePath(name), DateOf(name, dir.filePath(name)));
     }
     QList<QList<EarlierCopy>> found = reader.Found();
+    Looker looker;
     for (qsizetype i = 0; i < found.size(); ++i) {
         for (EarlierCopy& copy : found[i])
-            LookAt(copy, files[i]);
+            looker.LookAt(copy, files[i]);
     }
     return found;
+}
+
+void CardHistory::Locate(QList<EarlierCopy>& copies)
+{
+    for (EarlierCopy& copy : copies) {
+        if (copy.state != EarlierCopy::State::there)
+            continue;
+        copy.itemPath = Fs::ToItemPath(copy.native);
+        if (copy.itemPath.isEmpty())
+            copy.state = EarlierCopy::State::notPluggedIn;
+    }
+}
+
+CardFile CardHistory::CardFileAt(const QByteArray& native)
+{
+    CardFile file{NativeName::Decode(native.mid(native.lastIndexOf('/') + 1))};
+    struct stat st;
+    if (::lstat(native.constData(), &st) == 0) {
+        file.size = qint64(st.st_size);
+        file.mtime = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    }
+    return file;
 }
 
 void CardHistory::CheckAgain(const QList<EarlierCopy*>& copies)

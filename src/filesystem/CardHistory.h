@@ -53,8 +53,16 @@ namespace CardHistory {
 // (the records' own when empty) tell of, as the disk shows them now without
 // reading them: the oldest record first, a copy named in several once, with
 // the day it was first checked. Records that killed commands left are taken
-// up first.
+// up first. Any thread: it uses nothing of the drive table.
 QList<QList<EarlierCopy>> Look(const QList<CardFile>& files, const QByteArray& folder = QByteArray());
+
+// The copies that are `there` with the item paths of where they are now;
+// one that no drive holds is taken for not plugged in. Uses the drive table:
+// on the user-interface thread, or while it waits for the work.
+void Locate(QList<EarlierCopy>& copies);
+
+// The card file at the native path, as it is now (size 0 when it is not).
+CardFile CardFileAt(const QByteArray& native);
 
 // Reads back the copies that are `there`, several at once: one that does not
 // give the recorded digest, or cannot be read, is `changed`.

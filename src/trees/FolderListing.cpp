@@ -1,6 +1,7 @@
 #include "trees/FolderListing.h"
 
 #include "filesystem/FileSystem.h"
+#include "trees/CopiedMarks.h"
 #include "trees/PathTree.h"
 
 #include <QHash>
@@ -95,6 +96,8 @@ void RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck)
     const HTREEITEM last = tree->InsertItems(item, entries);
     // What changed the folder on disk changed its volume's free room.
     UpdateDriveTip(tree, item);
+    if (tree->ShowsCopies())
+        ShowCopies(tree, item);
 
     if (autoCheck) {
         // Every child visible: the item expanded and the last child scrolled
