@@ -200,7 +200,7 @@ QString EarlierCopy::FolderText() const
 
 QList<QList<EarlierCopy>> CardHistory::Look(const QList<CardFile>& files, const QByteArray& given)
 {
-    const QByteArray folder = given.isEmpty() ? CCopyRecord::Folder() : given;
+    const QByteArray folder = given.isEmpty() ? CCopyRecord::ExistingFolder() : given;
     Reader reader(files);
     if (!folder.isEmpty() && !files.isEmpty()) {
         CCopyRecord::TakeUpLeftovers(folder);

@@ -50,6 +50,15 @@ QByteArray CCopyRecord::Folder()
     return Fs::StateFolder();
 }
 
+QByteArray CCopyRecord::ExistingFolder()
+{
+    const QByteArray path = Fs::UserFolderPath(Fs::UserPlace::state);
+    struct stat st;
+    if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
+        return QByteArray();
+    return Fs::StateFolder();
+}
+
 QByteArray CCopyRecord::Hex(const CContentHash::Digest& digest)
 {
     static const char digits[] = "0123456789abcdef";

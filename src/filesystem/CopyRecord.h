@@ -69,8 +69,10 @@ public:
     // xxhsum cannot check their names.
     QStringList NotInRecord() const;
 
-    // The folder of the records, native.
+    // The folder of the records, native, made where missing; the folder
+    // only where it is there already, for those that read it.
     static QByteArray Folder();
+    static QByteArray ExistingFolder();
     // The records that killed commands left under their hidden names, in the
     // folder (the records' own when empty): each named as its command would
     // have named it, with its whole lines, or removed when it holds none. A

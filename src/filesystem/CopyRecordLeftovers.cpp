@@ -49,7 +49,7 @@ QByteArray StampOf(const QString& name, const struct stat& st)
 QList<QByteArray> CCopyRecord::TakeUpLeftovers(const QByteArray& given)
 {
     QList<QByteArray> named;
-    const QByteArray folder = given.isEmpty() ? Folder() : given;
+    const QByteArray folder = given.isEmpty() ? ExistingFolder() : given;
     if (folder.isEmpty())
         return named;
     const QStringList hidden = QDir(QFile::decodeName(folder))
