@@ -3,6 +3,7 @@
 #include "copy/CardEject.h"
 #include "copy/CommandProgress.h"
 #include "copy/CommandReport.h"
+#include "copy/EarlierCopies.h"
 #include "copy/FailureText.h"
 #include "copy/FilesOutside.h"
 #include "copy/PreFlight.h"
@@ -49,6 +50,8 @@ struct Command {
     CommandReport report;
     CommandProgress progress{0};
     CCopyRecord record{QDateTime::currentDateTime()};
+    // The card's files that checked copies of earlier commands stand for.
+    EarlierCopies history;
 };
 
 // The progress window shows a folder copy; the command keeps what it did.
@@ -126,6 +129,7 @@ bool RunFolderCopy(ProgressWindow& progress, const QString& sourceFolder, QStrin
 {
     CommandObserver observer(progress, command);
     FolderCopy copy(sourceFolder, dests, observer, filesOnly);
+    copy.PassOver(command.history.PassOver(sourceFolder));
     bool goOn = true;
     // Only the file layer works off the user-interface thread; the window and
     // the message boxes are asked for there.
@@ -173,6 +177,33 @@ QString CopyOutsideQuestion(const QList<FolderOutside>& outside)
                 : QCoreApplication::translate("CopyCommand", "The card also holds %1 outside the checked folders, in %2. "
                                                              "Copy them as well?"))
         .arg(FilesAndSize(outside), FolderNames(outside));
+}
+
+// Before the first file is written: which files of the card outside the
+// checked folders are to be copied as well (`copying`: their folders), those
+// that have checked copies left out of the question, and whether the
+// checked files with checked copies elsewhere are left out. True: only the
+// new files are copied.
+bool AskFirst(QWidget* owner, QList<CheckedFolder>& sources, QStringList& sourcePaths, const QStringList& destPaths,
+              Command& command, QStringList* copying)
+{
+    QList<FolderOutside> outside;
+    WorkerThread::Run([&] {
+        outside = Outside(sourcePaths, destPaths);
+        command.history.Find(sourcePaths, outside, destPaths);
+    });
+    outside = command.history.Uncovered(outside);
+    if (!outside.isEmpty()
+        && ShowMessageBox(owner, CopyOutsideQuestion(outside), QString(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+            == IDYES) {
+        for (const FolderOutside& folder : std::as_const(outside)) {
+            sources.append({nullptr, folder.itemPath, true});
+            sourcePaths.append(folder.itemPath);
+            copying->append(folder.itemPath);
+        }
+    }
+    const QString question = command.history.Question();
+    return question.isEmpty() || ShowMessageBox(owner, question, QString(), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 // Sources-major: each source read once into every destination, then the
@@ -261,7 +292,7 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
         report.notInRecord = command.record.NotInRecord();
         try {
             QList<FolderOutside> outside;
-            WorkerThread::Run([&] { outside = Outside(sourcePaths, destPaths); });
+            WorkerThread::Run([&] { outside = command.history.Uncovered(Outside(sourcePaths, destPaths)); });
             report.leftOut = NotCopiedLines(outside);
             if (!outside.isEmpty()) {
                 report.notCopied = QCoreApplication::translate("CopyCommand", "%1 in %2")
@@ -287,17 +318,8 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
         // Before the first file is written: whether the files of the card
         // outside the checked folders are to be copied too, what the command
         // is to copy, and whether each destination has room for it.
-        QList<FolderOutside> outside;
-        WorkerThread::Run([&] { outside = Outside(sourcePaths, destPaths); });
-        if (!outside.isEmpty()
-            && ShowMessageBox(owner, CopyOutsideQuestion(outside), QString(),
-                              MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
-                == IDYES) {
-            for (const FolderOutside& folder : std::as_const(outside)) {
-                sources.append({nullptr, folder.itemPath, true});
-                sourcePaths.append(folder.itemPath);
-            }
-        }
+        QStringList copying;
+        const bool onlyNew = AskFirst(owner, sources, sourcePaths, destPaths, command, &copying);
         PreFlight before;
         WorkerThread::Run([&] {
             before = CheckBeforeCopy(sourcePaths, destPaths);
@@ -307,8 +329,9 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
         report.files = before.files;
         report.bytes = before.bytes;
         report.copies = before.files * dests.size();
-        // The card is read once for every destination.
-        command.progress.SetTotal(before.bytes);
+        // The card is read once for every destination, but for the files
+        // that earlier copies stand for.
+        command.progress.SetTotal(before.bytes - command.history.Apply(onlyNew, copying, report, command.record));
         if (!before.journalQuestion.isEmpty()
             && ShowMessageBox(owner, before.journalQuestion, QString(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
             report.Fail(before.noJournal);

@@ -218,13 +218,17 @@ QList<QList<EarlierCopy>> CardHistory::Look(const QList<CardFile>& files, const 
     return found;
 }
 
+// By its folder: a copy that is gone has a folder still.
 void CardHistory::Locate(QList<EarlierCopy>& copies)
 {
     for (EarlierCopy& copy : copies) {
-        if (copy.state != EarlierCopy::State::there)
+        if (copy.state == EarlierCopy::State::notPluggedIn)
             continue;
-        copy.itemPath = Fs::ToItemPath(copy.native);
-        if (copy.itemPath.isEmpty())
+        const qsizetype slash = copy.native.lastIndexOf('/');
+        const QString folder = Fs::ToItemPath(slash > 0 ? copy.native.left(slash) : QByteArray("/"));
+        if (!folder.isEmpty())
+            copy.itemPath = folder + QLatin1Char('\\') + NativeName::Decode(copy.native.mid(slash + 1));
+        else if (copy.state == EarlierCopy::State::there)
             copy.state = EarlierCopy::State::notPluggedIn;
     }
 }

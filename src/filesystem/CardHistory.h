@@ -56,8 +56,8 @@ namespace CardHistory {
 // up first. Any thread: it uses nothing of the drive table.
 QList<QList<EarlierCopy>> Look(const QList<CardFile>& files, const QByteArray& folder = QByteArray());
 
-// The copies that are `there` with the item paths of where they are now;
-// one that no drive holds is taken for not plugged in. Uses the drive table:
+// The copies with the item paths of where they are now, where a drive holds
+// their folder; one that is `there` on no drive is taken for not plugged in. Uses the drive table:
 // on the user-interface thread, or while it waits for the work.
 void Locate(QList<EarlierCopy>& copies);
 
