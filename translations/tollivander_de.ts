@@ -271,6 +271,68 @@
         <source>Not copied to %1: %2</source>
         <translation>Nicht nach %1 kopiert: %2</translation>
     </message>
+    <message>
+        <source>Nothing new to copy to %1: all %L2 files are in %3 (checked again now).</source>
+        <extracomment>%1 is the destination, %3 the folders that hold the copies of earlier commands.</extracomment>
+        <translation>Nichts Neues nach %1 zu kopieren: alle %L2 Dateien sind in %3 (jetzt erneut geprüft).</translation>
+    </message>
+    <message>
+        <source>1 new file copied to %1 and checked</source>
+        <translation>1 neue Datei nach %1 kopiert und geprüft</translation>
+    </message>
+    <message>
+        <source>%L1 new files copied to %2 and checked</source>
+        <translation>%L1 neue Dateien nach %2 kopiert und geprüft</translation>
+    </message>
+    <message>
+        <source>%1, 1 more was there already</source>
+        <translation>%1, 1 weitere war schon dort</translation>
+    </message>
+    <message>
+        <source>%1, %L2 more were there already</source>
+        <translation>%1, %L2 weitere waren schon dort</translation>
+    </message>
+    <message>
+        <source>the other one is in %1 (checked again now)</source>
+        <translation>die andere ist in %1 (jetzt erneut geprüft)</translation>
+    </message>
+    <message>
+        <source>the other %L1 are in %2 (checked again now)</source>
+        <translation>die anderen %L1 sind in %2 (jetzt erneut geprüft)</translation>
+    </message>
+    <message>
+        <source>%1; %2.</source>
+        <extracomment>Two halves of one sentence: what was copied now, and where the others are.</extracomment>
+        <translation>%1; %2.</translation>
+    </message>
+    <message>
+        <source>%L1 more files copied again, as their earlier copies no longer count.</source>
+        <translation>%L1 weitere Dateien erneut kopiert, da ihre früheren Kopien nicht mehr zählen.</translation>
+    </message>
+    <message>
+        <source>1 more file of the card is in %1 (checked again now).</source>
+        <translation>1 weitere Datei der Karte ist in %1 (jetzt erneut geprüft).</translation>
+    </message>
+    <message>
+        <source>%L1 more files of the card are in %2 (checked again now).</source>
+        <translation>%L1 weitere Dateien der Karte sind in %2 (jetzt erneut geprüft).</translation>
+    </message>
+</context>
+<context>
+    <name>CopiedMarks</name>
+    <message>
+        <source>copied on %1 to %2</source>
+        <extracomment>%1 is a date, 2027-01-04; %2 the folder of the copy.</extracomment>
+        <translation>am %1 nach %2 kopiert</translation>
+    </message>
+    <message>
+        <source>all %L1 files %2</source>
+        <translation>alle %L1 Dateien %2</translation>
+    </message>
+    <message>
+        <source>%L1 of %L2 files %3</source>
+        <translation>%L1 von %L2 Dateien %3</translation>
+    </message>
 </context>
 <context>
     <name>CopyCommand</name>
@@ -371,6 +433,52 @@
     <message>
         <source>Copy into %1</source>
         <translation>In %1 kopieren</translation>
+    </message>
+</context>
+<context>
+    <name>EarlierCopies</name>
+    <message>
+        <source>on %1</source>
+        <extracomment>%1 is a date, 2027-01-04.</extracomment>
+        <translation>am %1</translation>
+    </message>
+    <message>
+        <source>between %1 and %2</source>
+        <extracomment>%1 and %2 are dates, 2027-01-02 and 2027-01-04.</extracomment>
+        <translation>zwischen %1 und %2</translation>
+    </message>
+    <message>
+        <source>All %L1 files on the card were copied and checked %2 into %3 and are still there.</source>
+        <extracomment>%1 of the %2 files; %3 is &quot;on 2027-01-04&quot;; %4 the folders of the copies; %5 those of this copy.</extracomment>
+        <translation>Alle %L1 Dateien der Karte wurden %2 nach %3 kopiert und geprüft und sind noch dort.</translation>
+    </message>
+    <message>
+        <source>%L1 of the %L2 files on the card were copied and checked %3 into %4 and are still there.</source>
+        <translation>%L1 der %L2 Dateien der Karte wurden %3 nach %4 kopiert und geprüft und sind noch dort.</translation>
+    </message>
+    <message>
+        <source>Copy none of them into %1?</source>
+        <translation>Keine davon nach %1 kopieren?</translation>
+    </message>
+    <message>
+        <source>Copy only the new file into %1?</source>
+        <translation>Nur die neue Datei nach %1 kopieren?</translation>
+    </message>
+    <message>
+        <source>Copy only the %L1 new files into %2?</source>
+        <translation>Nur die %L1 neuen Dateien nach %2 kopieren?</translation>
+    </message>
+    <message>
+        <source>%1 copied again: its copy in %2 is gone.</source>
+        <translation>%1 erneut kopiert: die Kopie in %2 ist nicht mehr da.</translation>
+    </message>
+    <message>
+        <source>%1 copied again: its copy in %2 was changed.</source>
+        <translation>%1 erneut kopiert: die Kopie in %2 wurde verändert.</translation>
+    </message>
+    <message>
+        <source>%1 copied again: its copy in %2 is on a disk that is not plugged in.</source>
+        <translation>%1 erneut kopiert: die Kopie in %2 ist auf einem Datenträger, der nicht angeschlossen ist.</translation>
     </message>
 </context>
 <context>

@@ -18,9 +18,6 @@
 
 namespace {
 
-// A copy's time may be the card file's cut to what its disk keeps: FAT keeps
-// two seconds, exFAT ten milliseconds.
-constexpr qint64 kTimeSlackNs = qint64(2) * 1000 * 1000 * 1000;
 // A copy beside another file of its name takes " (2)", " (3)", ...
 constexpr int kNumbersLooked = 9;
 // A record longer than this is no record of ours.
@@ -181,7 +178,12 @@ public:
             return;
         }
         const qint64 mtime = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        const bool same = S_ISREG(st.st_mode) && qint64(st.st_size) == file.size && qAbs(mtime - file.mtime) < kTimeSlackNs;
+        // To the nanosecond: a camera's card keeps two seconds (FAT) or ten
+        // milliseconds (exFAT), which the copy's disk keeps as they are; a
+        // time its disk cut is no proof, as two cards' files of one name and
+        // size may lie closer in time than that. Such a copy is compared
+        // with the card as any file of its name.
+        const bool same = S_ISREG(st.st_mode) && qint64(st.st_size) == file.size && mtime == file.mtime;
         copy.state = same ? EarlierCopy::State::there : EarlierCopy::State::changed;
     }
 
