@@ -350,7 +350,8 @@ bool CardImage::Remount(QString* fsckOutput)
     return Mount();
 }
 
-LoggingFuse::LoggingFuse(const QString& folder, Links links, Direct direct, bool uncached, double writeDelay)
+LoggingFuse::LoggingFuse(const QString& folder, Links links, Direct direct, bool uncached, double writeDelay,
+                         const QStringList& options)
     : TestMount(folder + QStringLiteral("/fuse")),
       m_backing(folder + QStringLiteral("/backing")),
       m_log(folder + QStringLiteral("/calls.log"))
@@ -379,6 +380,7 @@ LoggingFuse::LoggingFuse(const QString& folder, Links links, Direct direct, bool
         args << QStringLiteral("--direct-io");
     if (writeDelay > 0)
         args << QStringLiteral("--write-delay=%1").arg(writeDelay);
+    args << options;
     m_daemon = std::make_unique<QProcess>();
     m_daemon->setProcessChannelMode(QProcess::MergedChannels);
     m_daemon->start(python, args);

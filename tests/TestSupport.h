@@ -127,8 +127,11 @@ public:
     // reaches the program and its log.
     // With `writeDelay` (seconds) each write takes that long more, and its
     // call's last two paths are when it began and ended (monotonic ns).
+    // `options` go to the program as they are (logging_fs.py tells them:
+    // "--read-rate=10000000" a slow card, "--other-bytes" a disk whose every
+    // read gives other bytes).
     explicit LoggingFuse(const QString& folder, Links links = withLinks, Direct direct = dropDirect,
-                         bool uncached = false, double writeDelay = 0);
+                         bool uncached = false, double writeDelay = 0, const QStringList& options = {});
     ~LoggingFuse() override;
 
     struct Call {

@@ -193,7 +193,7 @@ public:
     void Copy() { dialog.SendCommand(IDC_COPY); }
 
     ConfigFixture config;
-    DriveFixture fx{'d', 'e'};
+    DriveFixture fx{'d', 'e', 'f'};
     MessageBoxRecorder boxes;
     ProgressWatcher progress;
     CMainDialog dialog;
@@ -497,12 +497,16 @@ void tst_Copy::messages_data()
         << "deleteDest" << "e:\\S" << "d:\\X" << QStringList{kDestError + "d:\\X\\a.jpg"};
     QTest::newRow("destination item is a file")
         << "" << "e:\\S" << "d:\\file.txt" << QStringList{kDestError + "d:\\file.txt\\a.jpg"};
+    // A folder of the card itself is asked about first; answered Yes.
+    auto onCard = [](const QString& dest) {
+        return dest + " is on the card itself: copies there are lost when the card is erased. Copy there anyway?";
+    };
     QTest::newRow("destination is the source folder")
-        << "" << "e:\\S" << "e:\\S" << QStringList{kDestError + "e:\\S\\a.jpg"};
+        << "" << "e:\\S" << "e:\\S" << QStringList{onCard("e:\\S"), kDestError + "e:\\S\\a.jpg"};
     QTest::newRow("destination file is a hard link to the source")
         << "hardLink" << "e:\\S" << "d:\\X" << QStringList{kDestError + "d:\\X\\a.jpg"};
     QTest::newRow("destination folder is a link to the source folder")
-        << "folderLink" << "e:\\S" << "d:\\L" << QStringList{kDestError + "d:\\L\\a.jpg"};
+        << "folderLink" << "e:\\S" << "d:\\L" << QStringList{onCard("d:\\L"), kDestError + "d:\\L\\a.jpg"};
 }
 
 void tst_Copy::messages()
@@ -533,7 +537,9 @@ void tst_Copy::messages()
     QCOMPARE(w.boxes.texts(), messages);
     for (const MessageBoxRequest& box : w.boxes.requests()) {
         QCOMPARE(box.caption, QStringLiteral("Tollivander"));
-        QCOMPARE(box.type, unsigned(MB_OK));
+        QCOMPARE(box.type, unsigned(box.text.endsWith(QLatin1String("Copy there anyway?"))
+                                        ? MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2
+                                        : MB_OK));
     }
     QCOMPARE(w.progress.records.size(), 1);
     QVERIFY(w.progress.records.first().closed);
@@ -568,11 +574,11 @@ void tst_Copy::failureLosesNothing_data()
         << int(CFile::Step::read) << EIO
         << "The card could not be read at d:\\S\\a.jpg: it may be damaged, or not firmly in its reader.";
     QTest::newRow("write error: destination disk full")
-        << int(CFile::Step::write) << ENOSPC << "The disk is full: there was no room left for d:\\X\\a (2).jpg.";
+        << int(CFile::Step::write) << ENOSPC << "The disk is full: there was no room left for f:\\X\\a (2).jpg.";
     QTest::newRow("commit error") << int(CFile::Step::commit) << EIO
-                                  << "The disk could not be written at d:\\X\\a (2).jpg: it may be failing.";
+                                  << "The disk could not be written at f:\\X\\a (2).jpg: it may be failing.";
     QTest::newRow("a name that disk cannot store") << int(CFile::Step::commit) << EINVAL
-                                                   << "The name of d:\\X\\a (2).jpg cannot be stored on that disk.";
+                                                   << "The name of f:\\X\\a (2).jpg cannot be stored on that disk.";
 }
 
 void tst_Copy::failureLosesNothing()
@@ -586,10 +592,10 @@ void tst_Copy::failureLosesNothing()
     // system lists its entries in.
     QVERIFY(w.fx.makeFile('d', QStringLiteral("S/a.jpg"), Pattern(3 * 4096)));
     QVERIFY(w.fx.makeFile('e', QStringLiteral("T/t.jpg"), "second source"));
-    QVERIFY(w.fx.makeFile('d', QStringLiteral("X/a.jpg"), "old content"));
+    QVERIFY(w.fx.makeFile('f', QStringLiteral("X/a.jpg"), "old content"));
     QVERIFY(w.Check(w.sourceTree, QStringLiteral("d:\\S")));
     QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\T")));
-    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("f:\\X")));
     // Fails halfway through the file, after some blocks went through.
     int calls = 0;
     SetFaultHookOnUiThread([&](CFile::Step s, const QString&) {
@@ -601,9 +607,9 @@ void tst_Copy::failureLosesNothing()
     // The error box ends the command: no second pair, no refresh.
     QCOMPARE(w.boxes.texts(), QStringList{error});
     QCOMPARE(w.boxes.requests().first().type, unsigned(MB_OK | MB_ICONSTOP));
-    QCOMPARE(w.fx.list('d', QStringLiteral("X")), QStringList{"a.jpg"});
-    QCOMPARE(w.fx.read('d', QStringLiteral("X/a.jpg")), QByteArray("old content"));
-    QCOMPARE(w.destTree->GetChildItem(w.ItemAt(w.destTree, QStringLiteral("d:\\X"))), HTREEITEM());
+    QCOMPARE(w.fx.list('f', QStringLiteral("X")), QStringList{"a.jpg"});
+    QCOMPARE(w.fx.read('f', QStringLiteral("X/a.jpg")), QByteArray("old content"));
+    QCOMPARE(w.destTree->GetChildItem(w.ItemAt(w.destTree, QStringLiteral("f:\\X"))), HTREEITEM());
     QCOMPARE(w.progress.records.size(), 1);
     QVERIFY(w.progress.records.first().closed);
     QVERIFY(!w.dialog.findChild<QProgressBar*>());
@@ -614,9 +620,9 @@ void tst_Copy::failureLosesNothing()
     w.boxes.clear();
     w.Copy();
     QCOMPARE(w.boxes.texts(), QStringList());
-    QCOMPARE(w.fx.read('d', QStringLiteral("X/a (2).jpg")), Pattern(3 * 4096));
-    QCOMPARE(w.fx.read('d', QStringLiteral("X/a.jpg")), QByteArray("old content"));
-    QCOMPARE(w.fx.list('d', QStringLiteral("X")), QStringList({"a (2).jpg", "a.jpg", "t.jpg"}));
+    QCOMPARE(w.fx.read('f', QStringLiteral("X/a (2).jpg")), Pattern(3 * 4096));
+    QCOMPARE(w.fx.read('f', QStringLiteral("X/a.jpg")), QByteArray("old content"));
+    QCOMPARE(w.fx.list('f', QStringLiteral("X")), QStringList({"a (2).jpg", "a.jpg", "t.jpg"}));
 }
 
 void tst_Copy::hostileNamesStayInside()
@@ -649,7 +655,7 @@ void tst_Copy::hostileNamesStayInside()
         QCOMPARE(ReadNative(destNative + name), "content of " + name);
     QCOMPARE(w.fx.list('d'), QStringList{"X"});
     QCOMPARE(NativeNames(w.fx.native('e')), QList<QByteArray>{"S"});
-    QCOMPARE(NativeNames(QFileInfo(w.fx.native('d')).path()), (QList<QByteArray>{"d", "e"}));
+    QCOMPARE(NativeNames(QFileInfo(w.fx.native('d')).path()), (QList<QByteArray>{"d", "e", "f"}));
     int children = 0;
     for (HTREEITEM child = w.destTree->GetChildItem(dest); child; child = w.destTree->GetNextSiblingItem(child))
         ++children;
@@ -786,12 +792,12 @@ void tst_Copy::sourceMajorOrder_data()
 
     // Drive items come in letter order, so these lists are in tree order.
     QTest::newRow("two sources, one destination")
-        << QStringList{"d:\\A", "e:\\B"} << QStringList{"d:\\X"}
-        << QStringList{"read d:\\A\\a.jpg", "list d:\\X", "list d:\\A",
-                       "read e:\\B\\b.jpg", "list d:\\X", "list e:\\B"};
+        << QStringList{"d:\\A", "e:\\B"} << QStringList{"f:\\X"}
+        << QStringList{"read d:\\A\\a.jpg", "list f:\\X", "list d:\\A",
+                       "read e:\\B\\b.jpg", "list f:\\X", "list e:\\B"};
     QTest::newRow("one source, two destinations")
-        << QStringList{"d:\\A"} << QStringList{"d:\\X", "e:\\Y"}
-        << QStringList{"read d:\\A\\a.jpg", "list d:\\X", "list e:\\Y", "list d:\\A"};
+        << QStringList{"d:\\A"} << QStringList{"e:\\Y", "f:\\X"}
+        << QStringList{"read d:\\A\\a.jpg", "list e:\\Y", "list f:\\X", "list d:\\A"};
 }
 
 void tst_Copy::sourceMajorOrder()
@@ -803,7 +809,7 @@ void tst_Copy::sourceMajorOrder()
     Window w;
     QVERIFY(w.fx.makeFile('d', QStringLiteral("A/a.jpg"), "a"));
     QVERIFY(w.fx.makeFile('e', QStringLiteral("B/b.jpg"), "b"));
-    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(w.fx.makeDir('f', QStringLiteral("X")));
     QVERIFY(w.fx.makeDir('e', QStringLiteral("Y")));
     for (const QString& path : sources)
         QVERIFY(w.Check(w.sourceTree, path));
@@ -1225,11 +1231,11 @@ void tst_Copy::sameFileByAnotherName()
     QVERIFY(w.fx.makeFile('d', QStringLiteral("S/IMG_0001.JPG"), "first"));
     QVERIFY(w.fx.makeFile('e', QStringLiteral("T/img_0001.jpg"), "second"));
     QVERIFY(w.Check(w.sourceTree, QStringLiteral("d:\\S")));
-    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(w.fx.makeDir('f', QStringLiteral("X")));
     QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\T")));
-    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
-    const QByteArray committed = QFile::encodeName(w.fx.native('d', QStringLiteral("X/IMG_0001.JPG")));
-    const QByteArray otherName = QFile::encodeName(w.fx.native('d', QStringLiteral("X/img_0001.jpg")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("f:\\X")));
+    const QByteArray committed = QFile::encodeName(w.fx.native('f', QStringLiteral("X/IMG_0001.JPG")));
+    const QByteArray otherName = QFile::encodeName(w.fx.native('f', QStringLiteral("X/img_0001.jpg")));
     // Once the first file is in place and before the second is copied.
     bool linked = false;
     CFileFind::SetFaultHook([&](const QString& folder) {
@@ -1243,9 +1249,9 @@ void tst_Copy::sameFileByAnotherName()
 
     QVERIFY(linked);
     QCOMPARE(w.boxes.texts(), QStringList());
-    QCOMPARE(w.fx.list('d', QStringLiteral("X")), (QStringList{"IMG_0001.JPG", "img_0001 (2).jpg", "img_0001.jpg"}));
-    QCOMPARE(w.fx.read('d', QStringLiteral("X/IMG_0001.JPG")), QByteArray("first"));
-    QCOMPARE(w.fx.read('d', QStringLiteral("X/img_0001 (2).jpg")), QByteArray("second"));
+    QCOMPARE(w.fx.list('f', QStringLiteral("X")), (QStringList{"IMG_0001.JPG", "img_0001 (2).jpg", "img_0001.jpg"}));
+    QCOMPARE(w.fx.read('f', QStringLiteral("X/IMG_0001.JPG")), QByteArray("first"));
+    QCOMPARE(w.fx.read('f', QStringLiteral("X/img_0001 (2).jpg")), QByteArray("second"));
 }
 
 void tst_Copy::caseInsensitiveDestination_data()

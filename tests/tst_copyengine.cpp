@@ -14,6 +14,7 @@
 #include <sys/mount.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -46,8 +47,10 @@ public:
         calls << QStringLiteral("stopped %1 %2").arg(folder, error ? error->GetErrorMessage() : QString());
     }
     void SourceCopied(const QString& path, const CFileStatus&) override { sourcesCopied << path; }
+    void CopyChecked(const QString& path, const CContentHash::Digest&) override { checked << path; }
 
     QStringList sourcesCopied;
+    QStringList checked;
 };
 
 QByteArray Noise(int size, quint32 seed)
@@ -159,6 +162,8 @@ class tst_CopyEngine : public QObject {
 private Q_SLOTS:
     void cleanup() { CFile::SetFaultHook({}); }
     void copiesAndChecksEveryFile();
+    void entriesPassedByAmongSmallFiles_data();
+    void entriesPassedByAmongSmallFiles();
     void unreadableEntryEndsTheFolder();
     void badCopyEndsTheCommand();
     void fileErrorLeavesNoPartialCopy();
@@ -168,6 +173,8 @@ private Q_SLOTS:
     void fuseDestinationIsFlushed();
     void oneReadIntoTwoFileSystems();
     void fullDestinationStopsAlone();
+    void failedCheckStopsAlone_data();
+    void failedCheckStopsAlone();
     void twoDisksWrittenAtOnce_data();
     void twoDisksWrittenAtOnce();
     void twoCopiesAtOnce_data();
@@ -192,6 +199,38 @@ void tst_CopyEngine::copiesAndChecksEveryFile()
                                           "done 0", "done 1", "done 2"}));
     for (const QString name : {"IMG_0002.JPG", "img_0001.jpg", "MVI_0003.MOV"})
         QCOMPARE(fx.read('d', QStringLiteral("X/") + name), name.toUtf8());
+}
+
+void tst_CopyEngine::entriesPassedByAmongSmallFiles_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a link") << false;
+    QTest::newRow("a sub-folder") << true;
+}
+
+// Small files are made ahead on another thread, by their place in the
+// listing: an entry passed by between them moves no file into another's
+// place, and each copy holds its own file's bytes.
+void tst_CopyEngine::entriesPassedByAmongSmallFiles()
+{
+    QFETCH(bool, folder);
+    DriveFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    const int count = 12;
+    for (int i = 1; i <= count; ++i)
+        QVERIFY(fx.makeFile('e', QStringLiteral("S/") + CardName(i), Noise(1000 + i, quint32(i))));
+    const QString between = fx.native('e', QStringLiteral("S/IMG_0003.LNK"));
+    QVERIFY(folder ? QDir().mkdir(between) : QFile::link(fx.native('e', QStringLiteral("S/") + CardName(1)), between));
+    QVERIFY(fx.makeDir('d', QStringLiteral("X")));
+
+    RecordingObserver observer;
+    FolderCopy copy(QStringLiteral("e:\\S"), QStringLiteral("d:\\X"), observer, true);
+    QVERIFY(copy.Run());
+
+    QCOMPARE(observer.sourcesCopied.size(), count);
+    for (int i = 1; i <= count; ++i)
+        QVERIFY2(ReadFile(fx.native('d', QStringLiteral("X/") + CardName(i))) == Noise(1000 + i, quint32(i)),
+                 qPrintable(CardName(i)));
 }
 
 void tst_CopyEngine::unreadableEntryEndsTheFolder()
@@ -515,6 +554,80 @@ void tst_CopyEngine::fullDestinationStopsAlone()
         QCOMPARE(fx.read('c', QStringLiteral("Y/") + CardName(i)), Noise(i == 15 ? (2 << 20) : 5000, quint32(i)));
     // The nine the full one holds are flushed and checked too: they count.
     QCOMPARE(observer.calls.filter(QStringLiteral("checking")), QStringList{QStringLiteral("checking 29")});
+}
+
+void tst_CopyEngine::failedCheckStopsAlone_data()
+{
+    QTest::addColumn<bool>("renamed");
+    QTest::newRow("read back gives other bytes") << false;
+    QTest::newRow("its folder renamed away") << true;
+}
+
+// From a slow card (so that batches are read back while the copy goes on)
+// into two destinations, one of which fails its checks: a disk whose reads
+// give other bytes, or a folder renamed away half-way. That one stops at
+// once; the other gets every file, flushed and checked, and the copy ends.
+void tst_CopyEngine::failedCheckStopsAlone()
+{
+    QFETCH(bool, renamed);
+    ConfigFixture config;
+    QTemporaryDir work;
+    QVERIFY2(work.isValid(), qPrintable(work.errorString()));
+    QVERIFY(QDir().mkpath(work.path() + QStringLiteral("/card")) && QDir().mkpath(work.path() + QStringLiteral("/bad")));
+    LoggingFuse card(work.path() + QStringLiteral("/card"), LoggingFuse::withLinks, LoggingFuse::dropDirect, false, 0,
+                     {QStringLiteral("--read-rate=10000000")});
+    if (!card.isMounted())
+        QSKIP(qPrintable(card.skipReason()));
+    std::unique_ptr<LoggingFuse> bad;
+    if (!renamed) {
+        bad = std::make_unique<LoggingFuse>(work.path() + QStringLiteral("/bad"), LoggingFuse::withLinks,
+                                            LoggingFuse::dropDirect, false, 0, QStringList{"--other-bytes"});
+        if (!bad->isMounted())
+            QSKIP(qPrintable(bad->skipReason()));
+    }
+    DriveFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    const QString badRoot = renamed ? fx.native('d') : bad->mountPoint();
+    DriveTable::SetDrives({{'c', QFile::encodeName(fx.native('c')), DRIVE_FIXED},
+                           {'d', QFile::encodeName(badRoot), DRIVE_REMOVABLE},
+                           {'e', QFile::encodeName(card.mountPoint()), DRIVE_REMOVABLE}});
+    QMap<QString, QByteArray> files;
+    for (int i = 1; i <= 26; ++i)
+        files.insert(CardName(i), Noise(i % 8 == 0 ? (2 << 20) + i : 20000 + 1000 * i, quint32(i)));
+    QVERIFY(QDir().mkpath(card.mountPoint() + QStringLiteral("/S")));
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        QFile out(card.mountPoint() + QStringLiteral("/S/") + it.key());
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(it.value()) == it.value().size());
+    }
+    QVERIFY(fx.makeDir('c', QStringLiteral("Y")));
+    QVERIFY(QDir().mkpath(badRoot + QStringLiteral("/X")));
+    // On whichever thread writes the file; once.
+    std::atomic<bool> moved{false};
+    CFile::SetFaultHook([&](CFile::Step step, const QString& path) {
+        if (renamed && step == CFile::Step::write && path == QStringLiteral("d:\\X\\") + CardName(10)
+            && !moved.exchange(true))
+            QDir().rename(badRoot + QStringLiteral("/X"), badRoot + QStringLiteral("/X-moved"));
+        return 0;
+    });
+
+    RecordingObserver observer;
+    FolderCopy copy(QStringLiteral("e:\\S"), QStringList{"d:\\X", "c:\\Y"}, observer);
+    QVERIFY(copy.Run());
+    CFile::SetFaultHook({});
+
+    QCOMPARE(copy.StoppedDestinations(), QStringList{"d:\\X"});
+    QCOMPARE(observer.calls.filter(QStringLiteral("stopped")).size(), 1);
+    QCOMPARE(fx.list('c', QStringLiteral("Y")), QStringList(files.keys()));
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        QCOMPARE(fx.read('c', QStringLiteral("Y/") + it.key()), it.value());
+        QVERIFY2(observer.checked.contains(QStringLiteral("c:\\Y\\") + it.key()), qPrintable(it.key()));
+    }
+    // Stopped at its first failed check, which came before the card was
+    // read to its end.
+    QVERIFY(observer.sourcesCopied.size() == files.size());
+    const qsizetype stoppedAt = observer.calls.indexOf(QRegularExpression(QStringLiteral("stopped d:.*")));
+    QVERIFY(stoppedAt >= 0);
+    QVERIFY2(stoppedAt < observer.calls.indexOf(QStringLiteral("flushing")), "stopped only at the end");
 }
 
 void tst_CopyEngine::twoDisksWrittenAtOnce_data()

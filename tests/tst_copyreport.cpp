@@ -9,6 +9,7 @@
 #include "copy/VerdictPanel.h"
 #include "filesystem/DriveTable.h"
 #include "filesystem/NativeName.h"
+#include "filesystem/NoLinks.h"
 #include "framework/Resource.h"
 #include "trees/CheckMarks.h"
 #include "trees/FolderListing.h"
@@ -152,6 +153,10 @@ private Q_SLOTS:
     void journalCannotBeKept_data();
     void journalCannotBeKept();
     void linksOnTheCardAreNeverFollowed();
+    void destinationOnTheCard_data();
+    void cardFolderSwappedForALink_data();
+    void cardFolderSwappedForALink();
+    void destinationOnTheCard();
 };
 
 void tst_CopyReport::initTestCase()
@@ -855,6 +860,153 @@ void tst_CopyReport::linksOnTheCardAreNeverFollowed()
              qPrintable(n.body));
     QVERIFY2(body.first().startsWith(QLatin1String("2 files (8.0 kB) copied to d:\\X")), qPrintable(n.body));
     QVERIFY2(!n.body.contains(QLatin1String("Not copied:")), qPrintable(n.body));
+}
+
+void tst_CopyReport::destinationOnTheCard_data()
+{
+    QTest::addColumn<QString>("way");  // how the folder of the card is reached: "drive", "link", "bind"
+    QTest::addColumn<bool>("besideADisk");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("alone, Yes") << "drive" << false << int(IDYES);
+    QTest::newRow("alone, No") << "drive" << false << int(IDNO);
+    QTest::newRow("beside a disk, Yes") << "drive" << true << int(IDYES);
+    QTest::newRow("beside a disk, No") << "drive" << true << int(IDNO);
+    QTest::newRow("through a link, beside a disk") << "link" << true << int(IDYES);
+    QTest::newRow("through a bind mount") << "bind" << false << int(IDYES);
+}
+
+// A destination on the card's own file system: asked about before anything
+// is written, No the default; copied to all the same, it holds no copy that
+// counts, and the card is never said to be erasable.
+void tst_CopyReport::destinationOnTheCard()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, besideADisk);
+    QFETCH(int, answer);
+    std::optional<SmallVolume> cardVolume;
+    if (way == QLatin1String("bind")) {
+        cardVolume.emplace(16 << 20);
+        if (!cardVolume->skipReason().isEmpty())
+            QSKIP(qPrintable(cardVolume->skipReason()));
+    }
+    Window w;
+    if (cardVolume) {
+        DriveTable::SetDrives({{'d', QFile::encodeName(w.fx.native('d')), DRIVE_FIXED},
+                               {'e', QFile::encodeName(cardVolume->path()), DRIVE_REMOVABLE}});
+        UpdateDriveItems(w.sourceTree);
+        UpdateDriveItems(w.destTree);
+    }
+    const QString cardRoot = cardVolume ? cardVolume->path() : w.fx.native('e');
+    QVERIFY(QDir().mkpath(cardRoot + QStringLiteral("/DCIM/100CANON")));
+    QVERIFY(QDir().mkpath(cardRoot + QStringLiteral("/BACKUP")));
+    for (int i = 1; i <= 2; ++i) {
+        QFile file(cardRoot + QStringLiteral("/DCIM/100CANON/IMG_000%1.JPG").arg(i));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(Pattern(3000 * i, i));
+    }
+    QString onCard = QStringLiteral("e:\\BACKUP");
+    bool bound = false;
+    const auto unbind = qScopeGuard([&] {
+        if (bound)
+            ::umount(QFile::encodeName(w.fx.native('d', QStringLiteral("B"))).constData());
+    });
+    if (way == QLatin1String("link")) {
+        QVERIFY(QFile::link(cardRoot + QStringLiteral("/BACKUP"), w.fx.native('d', QStringLiteral("L"))));
+        onCard = QStringLiteral("d:\\L");
+    } else if (way == QLatin1String("bind")) {
+        QVERIFY(w.fx.makeDir('d', QStringLiteral("B")));
+        QVERIFY(::mount(QFile::encodeName(cardRoot + QStringLiteral("/BACKUP")).constData(),
+                        QFile::encodeName(w.fx.native('d', QStringLiteral("B"))).constData(), nullptr, MS_BIND,
+                        nullptr) == 0);
+        bound = true;
+        onCard = QStringLiteral("d:\\B");
+    }
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("S")));
+    QVERIFY(ListAndCheck(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(ListAndCheck(w.destTree, onCard));
+    if (besideADisk)
+        QVERIFY(ListAndCheck(w.destTree, QStringLiteral("d:\\S")));
+    QList<MessageBoxRequest> asked;
+    QStringList whenAsked;
+    SetMessageBoxHook([&](const MessageBoxRequest& box) {
+        asked << box;
+        whenAsked = Names(cardRoot + QStringLiteral("/BACKUP")) + Names(w.fx.native('d', QStringLiteral("S")));
+        return answer;
+    });
+
+    w.Copy();
+
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.first().text, onCard + QStringLiteral(" is on the card itself: copies there are lost when the "
+                                                         "card is erased. Copy there anyway?"));
+    QCOMPARE(asked.first().type, unsigned(MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2));
+    QCOMPARE(whenAsked, QStringList());
+    const QStringList copied = answer == IDYES ? QStringList{"IMG_0001.JPG", "IMG_0002.JPG"} : QStringList();
+    QCOMPARE(Names(cardRoot + QStringLiteral("/BACKUP")), copied);
+    QCOMPARE(Names(w.fx.native('d', QStringLiteral("S"))), besideADisk ? copied : QStringList());
+    VerdictPanel* verdict = w.dialog.GetVerdict();
+    QVERIFY(!verdict->CanErase());
+    QCOMPARE(verdict->Answer(), QStringLiteral("Do not erase the card."));
+    const QStringList lines = verdict->Text().split(QLatin1Char('\n'));
+    QVERIFY2(!verdict->Text().contains(QLatin1String("can be erased")), qPrintable(verdict->Text()));
+    if (answer == IDNO) {
+        QVERIFY2(lines.contains(QStringLiteral("Not copied: %1 is on the card itself.").arg(onCard)),
+                 qPrintable(verdict->Text()));
+        return;
+    }
+    QVERIFY2(lines.contains(onCard + QStringLiteral(" is on the card itself: its copies are lost when the card is "
+                                                    "erased.")),
+             qPrintable(verdict->Text()));
+    if (besideADisk)
+        QVERIFY2(lines.contains(QStringLiteral("2 files (9.0 kB) copied to d:\\S and checked: every file is on 1 disk.")),
+                 qPrintable(verdict->Text()));
+}
+
+void tst_CopyReport::cardFolderSwappedForALink_data()
+{
+    QTest::addColumn<bool>("walk");  // one component at a time, as without openat2
+    QTest::newRow("openat2") << false;
+    QTest::newRow("without openat2") << true;
+}
+
+// The card's DCIM swapped for a link to a folder off the card after the card
+// was listed and checked: nothing from off the card is copied, and the card
+// is not said to be erasable.
+void tst_CopyReport::cardFolderSwappedForALink()
+{
+    QFETCH(bool, walk);
+    Fs::SetWalkWithoutOpenat2(walk);
+    const auto restore = qScopeGuard([] { Fs::SetWalkWithoutOpenat2(false); });
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    Window w;
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100TEST/IMG_0001.JPG"), Pattern(3000, 1)));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(ListAndCheck(w.sourceTree, QStringLiteral("e:\\DCIM\\100TEST")));
+    QVERIFY(ListAndCheck(w.destTree, QStringLiteral("d:\\X")));
+    QVERIFY(QDir().mkpath(outside.filePath(QStringLiteral("DCIM/100TEST"))));
+    {
+        QFile off(outside.filePath(QStringLiteral("DCIM/100TEST/IMG_0001.JPG")));
+        QVERIFY(off.open(QIODevice::WriteOnly));
+        off.write("not the card's");
+    }
+    QVERIFY(QDir().rename(w.fx.native('e', QStringLiteral("DCIM")), outside.filePath(QStringLiteral("card DCIM"))));
+    QVERIFY(QFile::link(outside.filePath(QStringLiteral("DCIM")), w.fx.native('e', QStringLiteral("DCIM"))));
+    QStringList read;
+    SetFaultHookOnUiThread([&](CFile::Step step, const QString& path) {
+        if (step == CFile::Step::read)
+            read << path;
+        return 0;
+    });
+
+    w.Copy();
+
+    QCOMPARE(read, QStringList());
+    QCOMPARE(Names(w.fx.native('d', QStringLiteral("X"))), QStringList());
+    QCOMPARE(w.boxes.requests().size(), 1);
+    QCOMPARE(w.boxes.requests().first().type, unsigned(MB_OK | MB_ICONSTOP));
+    QVERIFY(!w.dialog.GetVerdict()->CanErase());
+    QCOMPARE(w.dialog.GetVerdict()->Answer(), QStringLiteral("Do not erase the card."));
 }
 
 QTEST_MAIN(tst_CopyReport)

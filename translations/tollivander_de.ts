@@ -83,6 +83,25 @@
     </message>
 </context>
 <context>
+    <name>CardItself</name>
+    <message>
+        <source>%1 is on the card itself: copies there are lost when the card is erased. Copy there anyway?</source>
+        <translation>%1 liegt auf der Speicherkarte selbst: Kopien dort gehen verloren, wenn die Speicherkarte gelöscht wird. Trotzdem dorthin kopieren?</translation>
+    </message>
+    <message>
+        <source>Not copied: %1 is on the card itself.</source>
+        <translation>Nicht kopiert: %1 liegt auf der Speicherkarte selbst.</translation>
+    </message>
+    <message>
+        <source>%1 is on the card itself: its copies are lost when the card is erased.</source>
+        <translation>%1 liegt auf der Speicherkarte selbst: die Kopien dort gehen verloren, wenn die Speicherkarte gelöscht wird.</translation>
+    </message>
+    <message>
+        <source>%1 are on the card itself: their copies are lost when the card is erased.</source>
+        <translation>%1 liegen auf der Speicherkarte selbst: die Kopien dort gehen verloren, wenn die Speicherkarte gelöscht wird.</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>Usage: %1 [options] [card...]</source>

@@ -1,5 +1,6 @@
 #include "copy/CommandReport.h"
 
+#include "copy/CardItself.h"
 #include "copy/ProgressLine.h"
 #include "filesystem/NativeName.h"
 #include "framework/DesktopNotification.h"
@@ -7,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -95,6 +98,46 @@ QString JoinedList(const QStringList& items)
     return QCoreApplication::translate("CommandReport", "%1 and %2").arg(text, items.last());
 }
 
+void CommandReport::FailDestination(const QString& path, const QString& why)
+{
+    ++destinationFailures;
+    if (Destination* dest = DestinationAt(path)) {
+        dest->failedAs = destinationFailures;
+        dest->why = why;
+    }
+}
+
+Destination* CommandReport::DestinationAt(const QString& path)
+{
+    for (Destination& dest : destinations) {
+        if (dest.path == path)
+            return &dest;
+    }
+    return nullptr;
+}
+
+QStringList CommandReport::OnCard() const
+{
+    QStringList onCard;
+    for (const Destination& dest : destinations) {
+        if (dest.onCard)
+            onCard.append(dest.path);
+    }
+    return onCard;
+}
+
+QList<Destination> CommandReport::FailedDestinations() const
+{
+    QList<Destination> failed;
+    for (const Destination& dest : destinations) {
+        if (!dest.GoesOn())
+            failed.append(dest);
+    }
+    std::sort(failed.begin(), failed.end(),
+              [](const Destination& a, const Destination& b) { return a.failedAs < b.failedAs; });
+    return failed;
+}
+
 bool CommandReport::OnlyDestinationsFailed() const
 {
     return failures > 0 && failures == destinationFailures && !WholeDestinations().isEmpty();
@@ -103,9 +146,9 @@ bool CommandReport::OnlyDestinationsFailed() const
 QStringList CommandReport::WholeDestinations() const
 {
     QStringList whole;
-    for (const QString& path : destinationPaths) {
-        if (!failedDestinations.contains(path) && checkedIn.value(path) == files)
-            whole.append(path);
+    for (const Destination& dest : destinations) {
+        if (dest.GoesOn() && !dest.onCard && dest.checked == files)
+            whole.append(dest.path);
     }
     return whole;
 }
@@ -114,12 +157,13 @@ int CommandReport::WholeDisks() const
 {
     QSet<quint64> disks;
     int unknown = 0;
-    for (const QString& path : WholeDestinations()) {
-        const quint64 disk = destinationDisks.value(destinationPaths.indexOf(path));
-        if (disk == 0)
+    for (const Destination& dest : destinations) {
+        if (!dest.GoesOn() || dest.onCard || dest.checked != files)
+            continue;
+        if (dest.disk == 0)
             ++unknown;
         else
-            disks.insert(disk);
+            disks.insert(dest.disk);
     }
     return int(disks.size()) + unknown;
 }
@@ -159,7 +203,7 @@ QString SummaryText(const CommandReport& report)
 
 bool CanErase(const CommandReport& report)
 {
-    return report.complete && report.leftOut.isEmpty() && report.notCopied.isEmpty();
+    return report.complete && report.leftOut.isEmpty() && report.notCopied.isEmpty() && report.OnCard().isEmpty();
 }
 
 QString AnswerText(const CommandReport& report)
@@ -184,8 +228,11 @@ QStringList DetailLines(const CommandReport& report)
     QStringList lines;
     // Into several destinations, or one of them failed: the disks that hold
     // every file, and each destination that failed.
-    const bool several = report.destinationPaths.size() > 1;
-    const QString where = report.destinations.join(QStringLiteral(", "));
+    const bool several = report.destinations.size() > 1;
+    QStringList names;
+    for (const Destination& dest : report.destinations)
+        names.append(NativeName::Display(dest.path));
+    const QString where = names.join(QStringLiteral(", "));
     if (report.elsewhere > 0 && report.complete && !several) {
         lines << ElsewhereLine(report, where);
     } else if (report.complete && report.copies > 0 && report.foundThere == report.copies) {
@@ -196,7 +243,8 @@ QStringList DetailLines(const CommandReport& report)
                       : QCoreApplication::translate("CommandReport", "All %L1 files (%2) were already in %3 and match the card.")
                             .arg(report.files)
                             .arg(ProgressLine::DataSize(report.bytes), where));
-    } else if ((report.complete && several) || report.OnlyDestinationsFailed()) {
+    } else if ((report.complete && several && !report.WholeDestinations().isEmpty())
+               || report.OnlyDestinationsFailed()) {
         QStringList whole;
         for (const QString& path : report.WholeDestinations())
             whole.append(NativeName::Display(path));
@@ -212,9 +260,9 @@ QStringList DetailLines(const CommandReport& report)
                                  : QCoreApplication::translate("CommandReport", "%L1 files (%2) copied to %3 and checked: every file is on %n disks.", nullptr, disks))
                          .arg(report.files)
                          .arg(size, wholeList);
-        for (qsizetype i = 0; i < report.failedDestinations.size(); ++i)
+        for (const Destination& failed : report.FailedDestinations())
             lines << QCoreApplication::translate("CommandReport", "Not copied to %1: %2")
-                         .arg(NativeName::Display(report.failedDestinations.at(i)), report.failedWhy.at(i));
+                         .arg(NativeName::Display(failed.path), failed.why);
     } else if (report.complete) {
         lines << (report.files == 1
                       ? QCoreApplication::translate("CommandReport", "1 file (%1) copied to %2 and checked in %3.")
@@ -226,10 +274,10 @@ QStringList DetailLines(const CommandReport& report)
         lines << QCoreApplication::translate("CommandReport", "%L1 of %L2 files copied and checked.").arg(report.checked).arg(report.copies);
         if (!report.stoppedBy.isEmpty())
             lines << report.stoppedBy;
-        for (qsizetype i = 0; i < report.failedDestinations.size(); ++i) {
-            if (report.failedWhy.at(i) != report.stoppedBy)
+        for (const Destination& failed : report.FailedDestinations()) {
+            if (failed.why != report.stoppedBy)
                 lines << QCoreApplication::translate("CommandReport", "Not copied to %1: %2")
-                             .arg(NativeName::Display(report.failedDestinations.at(i)), report.failedWhy.at(i));
+                             .arg(NativeName::Display(failed.path), failed.why);
         }
     }
     if (report.elsewhere > 0 && (!report.complete || several))
@@ -240,6 +288,8 @@ QStringList DetailLines(const CommandReport& report)
                             .arg(report.elsewhere)
                             .arg(ElsewhereFolders(report)));
     lines << CopiedAgainLines(report.copiedAgain);
+    if (const QStringList onCard = report.OnCard(); !onCard.isEmpty())
+        lines << OnTheCardText(onCard);
     lines << report.leftOut;
     if (!report.links.isEmpty())
         lines << LinksText(report.links);

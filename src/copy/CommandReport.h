@@ -3,10 +3,10 @@
 // What one Copy command did, gathered as its folder copies report it: what the
 // user is told when it ends, and what the card is compared with afterwards.
 
+#include "copy/Destination.h"
 #include "copy/SourceFiles.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,16 +22,8 @@ struct CommandReport {
     qint64 files = 0;
     qint64 bytes = 0;
     qint64 copies = 0;
-    QStringList destinations;
-    // Each destination's item path and the disk it is on (0 when not known:
-    // it counts as a disk of its own), in the order of `destinations`.
-    QStringList destinationPaths;
-    QList<quint64> destinationDisks;
-    // The copies checked in each destination folder, by item path.
-    QHash<QString, qint64> checkedIn;
-    // The destinations that failed and stopped, and what stopped each.
-    QStringList failedDestinations;
-    QStringList failedWhy;
+    // The checked destinations, in the order they were checked.
+    QList<Destination> destinations;
     // The card's files that were copied, as they were when read.
     QList<SourceFile> copied;
     // Copies read back from the disk and found to hold what was read, and
@@ -74,12 +66,14 @@ struct CommandReport {
         ++failures;
     }
     // A destination stopped: the command went on with the others.
-    void FailDestination(const QString& path, const QString& why)
-    {
-        failedDestinations.append(path);
-        failedWhy.append(why);
-        ++destinationFailures;
-    }
+    void FailDestination(const QString& path, const QString& why);
+    // The destination of an item path, or null.
+    Destination* DestinationAt(const QString& path);
+    // The destinations on the card itself (item paths), which the user chose
+    // to copy to all the same: they hold no copy that outlives the card.
+    QStringList OnCard() const;
+    // The destinations that stopped, in the order they did.
+    QList<Destination> FailedDestinations() const;
     // Every failure was a destination's, and at least one destination holds
     // every file.
     bool OnlyDestinationsFailed() const;

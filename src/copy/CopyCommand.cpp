@@ -1,6 +1,7 @@
 #include "copy/CopyCommand.h"
 
 #include "copy/CardEject.h"
+#include "copy/CardItself.h"
 #include "copy/CommandProgress.h"
 #include "copy/CommandReport.h"
 #include "copy/EarlierCopies.h"
@@ -23,7 +24,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QScopeGuard>
 
 #include <map>
 #include <utility>
@@ -41,17 +41,30 @@ struct CheckedFolder {
     bool outside = false;
 };
 
-// What the whole command shares across its folder pairs.
+// What the whole command shares across its phases and folder pairs. The
+// destinations are the report's: what became of each is told at the end.
 struct Command {
-    // The checked folders, as item paths, for telling a failure in the
-    // user's words.
-    QStringList sourcePaths;
-    QStringList destPaths;
+    CTreeCtrl* sourceTree = nullptr;
+    CTreeCtrl* destTree = nullptr;
+    QWidget* owner = nullptr;
+    VerdictPanel* verdict = nullptr;
+    QList<CheckedFolder> sources;
     CommandReport report;
     CommandProgress progress{0};
     CCopyRecord record{QDateTime::currentDateTime()};
     // The card's files that checked copies of earlier commands stand for.
     EarlierCopies history;
+
+    // The checked folders, as item paths: to copy, to tell a failure in the
+    // user's words, and to know the card by.
+    QStringList SourcePaths() const
+    {
+        QStringList paths;
+        for (const CheckedFolder& source : sources)
+            paths.append(source.path);
+        return paths;
+    }
+    QStringList DestPaths() const { return PathsOf(report.destinations); }
 };
 
 // The progress window shows a folder copy; the command keeps what it did.
@@ -76,7 +89,7 @@ public:
     {
         QString why = m_lastError;
         if (error) {
-            why = FailureText(*error, m_command.sourcePaths, m_command.destPaths);
+            why = FailureText(*error, m_command.SourcePaths(), m_command.DestPaths());
             m_command.report.Fail(why);
             m_window.ShowError(why);
         }
@@ -92,7 +105,8 @@ public:
     void CopyChecked(const QString& path, const CContentHash::Digest& digest) override
     {
         ++m_command.report.checked;
-        ++m_command.report.checkedIn[path.left(path.lastIndexOf(QLatin1Char('\\')))];
+        if (Destination* dest = m_command.report.DestinationAt(path.left(path.lastIndexOf(QLatin1Char('\\')))))
+            ++dest->checked;
         m_command.record.Add(path, digest);
     }
     void FoundThere(const QString&) override { ++m_command.report.foundThere; }
@@ -121,22 +135,22 @@ QString CardChangedText(const QStringList& changed)
         .arg(changed.size() - 1);
 }
 
-// One source into every destination still going on; those that fail are
-// taken from `dests`. False when the command ends here: no destination goes
-// on, or the user stopped it.
-bool RunFolderCopy(ProgressWindow& progress, const QString& sourceFolder, QStringList& dests, Command& command,
-                   bool filesOnly = false)
+// One source into every destination still going on; those that fail stop
+// in the report. False when the command ends here: no destination goes on,
+// or the user stopped it.
+bool RunFolderCopy(ProgressWindow& progress, const QString& sourceFolder, Command& command, bool filesOnly = false)
 {
+    QStringList live;
+    for (const Destination& dest : std::as_const(command.report.destinations)) {
+        if (dest.GoesOn())
+            live.append(dest.path);
+    }
     CommandObserver observer(progress, command);
-    FolderCopy copy(sourceFolder, dests, observer, filesOnly);
+    FolderCopy copy(sourceFolder, live, observer, filesOnly);
     copy.PassOver(command.history.PassOver(sourceFolder));
     bool goOn = true;
     // Only the file layer works off the user-interface thread; the window and
     // the message boxes are asked for there.
-    const auto stopped = qScopeGuard([&] {
-        for (const QString& folder : copy.StoppedDestinations())
-            dests.removeAll(folder);
-    });
     WorkerThread::Run([&] { goOn = copy.Run(); }, [&] { progress.Frame(); });
     if (copy.Stopped()) {
         command.report.Fail(QCoreApplication::translate("CopyCommand", "You stopped the copy."));
@@ -157,10 +171,7 @@ QList<FolderOutside> Outside(const QStringList& sources, const QStringList& dest
     }
     QList<FolderOutside> outside;
     for (auto& [drive, checked] : byDrive) {
-        for (const QString& dest : dests) {
-            if (dest.at(0) == drive)
-                checked.append(dest);
-        }
+        checked += dests;
         outside += FindFilesOutside(QString(drive) + QLatin1Char(':'), checked);
     }
     std::stable_sort(outside.begin(), outside.end(),
@@ -179,200 +190,220 @@ QString CopyOutsideQuestion(const QList<FolderOutside>& outside)
         .arg(FilesAndSize(outside), FolderNames(outside));
 }
 
-// Before the first file is written: which files of the card outside the
-// checked folders are to be copied as well (`copying`: their folders), those
-// that have checked copies left out of the question, and whether the
-// checked files with checked copies elsewhere are left out. True: only the
-// new files are copied.
-bool AskFirst(QWidget* owner, QList<CheckedFolder>& sources, QStringList& sourcePaths, const QStringList& destPaths,
-              Command& command, QStringList* copying)
+// The folder item of a checked item or path, listed afresh and expanded.
+void Refresh(CTreeCtrl* tree, HTREEITEM checked, const QString& path)
+{
+    const HTREEITEM item = tree->IsItem(checked) ? checked : FindItemByPath(tree, path);
+    if (item) {
+        RefreshFolder(tree, item, false);
+        tree->Expand(item, TVE_EXPAND);
+    }
+}
+
+// The checked items of both trees, each with its path; false, once the user
+// was told, when either side has none.
+bool TakeChecked(Command& command)
+{
+    const QList<HTREEITEM> destItems = CollectCheckedItems(command.destTree);
+    const QList<HTREEITEM> sourceItems = CollectCheckedItems(command.sourceTree);
+    if (destItems.isEmpty()) {
+        ShowMessageBox(command.owner, QCoreApplication::translate("CopyCommand", "Select the destination directory where the image files will be stored"), QString(),
+                       MB_OK);
+        return false;
+    }
+    if (sourceItems.isEmpty()) {
+        ShowMessageBox(command.owner, QCoreApplication::translate("CopyCommand", "Select the source directory that contains the image files"), QString(), MB_OK);
+        return false;
+    }
+    for (HTREEITEM item : sourceItems)
+        command.sources.append({item, GetItemPath(command.sourceTree, item)});
+    for (HTREEITEM item : destItems)
+        command.report.destinations.append({item, GetItemPath(command.destTree, item)});
+    return true;
+}
+
+// Which files of the card outside the checked folders are to be copied as
+// well (`copying`: their folders), those that have checked copies left out
+// of the question, and whether the checked files with checked copies
+// elsewhere are left out. True: only the new files are copied.
+bool AskWhatIsNew(Command& command, QStringList* copying)
 {
     QList<FolderOutside> outside;
     WorkerThread::Run([&] {
-        outside = Outside(sourcePaths, destPaths);
-        command.history.Find(sourcePaths, outside, destPaths);
+        outside = Outside(command.SourcePaths(), command.DestPaths());
+        command.history.Find(command.SourcePaths(), outside, command.DestPaths());
     });
     outside = command.history.Uncovered(outside);
     if (!outside.isEmpty()
-        && ShowMessageBox(owner, CopyOutsideQuestion(outside), QString(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+        && ShowMessageBox(command.owner, CopyOutsideQuestion(outside), QString(),
+                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
             == IDYES) {
         for (const FolderOutside& folder : std::as_const(outside)) {
-            sources.append({nullptr, folder.itemPath, true});
-            sourcePaths.append(folder.itemPath);
+            command.sources.append({nullptr, folder.itemPath, true});
             copying->append(folder.itemPath);
         }
     }
     const QString question = command.history.Question();
-    return question.isEmpty() || ShowMessageBox(owner, question, QString(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return question.isEmpty() || ShowMessageBox(command.owner, question, QString(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+// Before the first file is written: what of the card is to be copied, and
+// whether each destination has room for it. False when the user said no.
+bool Ask(Command& command)
+{
+    CommandReport& report = command.report;
+    if (!AskAboutTheCard(command.owner, command.SourcePaths(), command.DestPaths(), report))
+        return false;
+    QStringList copying;
+    const bool onlyNew = AskWhatIsNew(command, &copying);
+    PreFlight before;
+    WorkerThread::Run([&] {
+        before = CheckBeforeCopy(command.SourcePaths(), command.DestPaths());
+        for (Destination& dest : report.destinations)
+            dest.disk = Fs::VolumeOf(dest.path).value_or(0);
+    });
+    report.files = before.files;
+    report.bytes = before.bytes;
+    report.copies = before.files * report.destinations.size();
+    // The card is read once for every destination, but for the files that
+    // earlier copies stand for.
+    command.progress.SetTotal(before.bytes - command.history.Apply(onlyNew, copying, report, command.record));
+    if (!before.journalQuestion.isEmpty()
+        && ShowMessageBox(command.owner, before.journalQuestion, QString(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+        report.Fail(before.noJournal);
+        return false;
+    }
+    if (!before.question.isEmpty()
+        && ShowMessageBox(command.owner, before.question, QString(), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2)
+            != IDYES) {
+        report.Fail(before.shortOfRoom);
+        return false;
+    }
+    return true;
 }
 
 // Sources-major: each source read once into every destination, then the
 // next. A destination that stopped takes no more. False when the command
 // ended early: no destination goes on.
-bool CopyPairs(const QList<CheckedFolder>& sources, const QList<CheckedFolder>& dests, CTreeCtrl* sourceTree,
-               CTreeCtrl* destTree, QWidget* owner, Command& command)
+bool Copy(Command& command)
 {
-    auto refresh = [](CTreeCtrl* tree, const CheckedFolder& folder) {
-        const HTREEITEM item = tree->IsItem(folder.item) ? folder.item : FindItemByPath(tree, folder.path);
-        if (item) {
-            RefreshFolder(tree, item, false);
-            tree->Expand(item, TVE_EXPAND);
-        }
-    };
-    ProgressWindow progress(owner, &command.progress);
-    QStringList live;
-    for (const CheckedFolder& dest : dests)
-        live.append(dest.path);
+    ProgressWindow progress(command.owner, &command.progress);
     bool first = true;
-    for (const CheckedFolder& source : sources) {
+    for (const CheckedFolder& source : std::as_const(command.sources)) {
         if (!std::exchange(first, false))
             progress.NextFolder();
         // A folder's own files only: the files of its sub-folders are
         // among those outside the checked folders, asked about first.
-        if (!RunFolderCopy(progress, source.path, live, command, true))
+        if (!RunFolderCopy(progress, source.path, command, true))
             return false;
-        for (const CheckedFolder& dest : dests)
-            refresh(destTree, dest);
+        for (const Destination& dest : std::as_const(command.report.destinations))
+            Refresh(command.destTree, dest.item, dest.path);
         if (!source.outside)
-            refresh(sourceTree, source);
+            Refresh(command.sourceTree, source.item, source.path);
     }
     return true;
 }
 
+// A card still being written (a camera on its cable, a sync tool) may hold
+// files now that were not there, or not whole, when they were copied: the
+// card must not be erased for a copy of what it held then.
+void CheckCardAgain(Command& command)
+{
+    CommandReport& report = command.report;
+    if (!report.complete && !report.OnlyDestinationsFailed())
+        return;
+    QStringList changed;
+    WorkerThread::Run([&] { changed = ChangedSince(report.copied, command.SourcePaths()); });
+    if (!changed.isEmpty()) {
+        const QString text = CardChangedText(changed);
+        report.Fail(text);
+        ShowMessageBox(command.owner, text, QString(), MB_OK | MB_ICONSTOP);
+    }
+}
+
+// The phases up to the answer. A failed read, write or close ends the whole
+// command, and so does a copy that the disk does not give back as it was
+// read: it is told in the user's words, here rather than by the dispatcher,
+// which knows neither the card nor the destination.
+void AskCopyCheck(Command& command)
+{
+    try {
+        if (!Ask(command) || !Copy(command))
+            return;
+    } catch (const CFileException& error) {
+        const QString text = FailureText(error, command.SourcePaths(), command.DestPaths());
+        command.report.Fail(text);
+        ShowMessageBox(command.owner, text, QString(), MB_OK | MB_ICONSTOP);
+        return;
+    } catch (...) {
+        command.report.Fail(QCoreApplication::translate("CopyCommand", "An unknown error occurred."));
+        throw;
+    }
+    CheckCardAgain(command);
+}
+
+// However the command ended, the window and the desktop are told whether the
+// card can be erased, once the record of what was checked is on the disk.
+void Answer(Command& command)
+{
+    CommandReport& report = command.report;
+    command.record.Finish();
+    report.recordPath = command.record.Path();
+    if (const int err = command.record.Error())
+        report.recordError =
+            CFileException(CFileException::OsErrorToCause(err), err, command.record.ErrorFolder()).GetErrorMessage();
+    report.notInRecord = command.record.NotInRecord();
+    try {
+        QList<FolderOutside> outside;
+        WorkerThread::Run(
+            [&] { outside = command.history.Uncovered(Outside(command.SourcePaths(), command.DestPaths())); });
+        report.leftOut = NotCopiedLines(outside);
+        if (!outside.isEmpty()) {
+            report.notCopied =
+                QCoreApplication::translate("CopyCommand", "%1 in %2").arg(FilesAndSize(outside), FolderNames(outside));
+            report.notCopiedFiles = FileCount(outside);
+        }
+    } catch (...) {
+        // What was left out is told when it can be found.
+    }
+    VerdictPanel* verdict = command.verdict;
+    if (verdict)
+        verdict->SetVerdict(SummaryText(report), AnswerText(report), DetailLines(report), CanErase(report));
+    // A card that may be erased may be ejected, and only the card: the one
+    // volume the sources are on, never c:'s or a destination's.
+    const std::optional<CardVolume> card = verdict && CanErase(report)
+        ? CardVolumes::Find(command.SourcePaths(), command.DestPaths())
+        : std::nullopt;
+    if (card)
+        CardEject::Offer(*card, verdict, report);
+    else
+        NotifyCommandEnd(report);
+}
+
 }  // namespace
 
+// The command in its phases: what is checked, the questions before the
+// first file, the copy, the card looked at again, and the answer, which
+// comes however the others ended.
 void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* owner, VerdictPanel* verdict)
 {
     if (verdict)
         verdict->Clear();
-    const QList<HTREEITEM> destItems = CollectCheckedItems(destTree);
-    const QList<HTREEITEM> sourceItems = CollectCheckedItems(sourceTree);
-    if (destItems.isEmpty()) {
-        ShowMessageBox(owner, QCoreApplication::translate("CopyCommand", "Select the destination directory where the image files will be stored"), QString(),
-                       MB_OK);
-        return;
-    }
-    if (sourceItems.isEmpty()) {
-        ShowMessageBox(owner, QCoreApplication::translate("CopyCommand", "Select the source directory that contains the image files"), QString(), MB_OK);
-        return;
-    }
-
-    auto withPaths = [](CTreeCtrl* tree, const QList<HTREEITEM>& items) {
-        QList<CheckedFolder> folders;
-        for (HTREEITEM item : items)
-            folders.append({item, GetItemPath(tree, item)});
-        return folders;
-    };
-    QList<CheckedFolder> sources = withPaths(sourceTree, sourceItems);
-    const QList<CheckedFolder> dests = withPaths(destTree, destItems);
-    QStringList sourcePaths;
-    for (const CheckedFolder& source : sources)
-        sourcePaths.append(source.path);
-    QStringList destPaths;
-    for (const CheckedFolder& dest : dests)
-        destPaths.append(dest.path);
-
     Command command;
-    command.destPaths = destPaths;
-    CommandReport& report = command.report;
-    report.clock.start();
-    for (const QString& dest : destPaths)
-        report.destinations.append(NativeName::Display(dest));
-    report.destinationPaths = destPaths;
-
-    // However the command ends, the window and the desktop are told whether
-    // the card can be erased, once the record of what was checked is on the
-    // disk.
-    const auto notify = qScopeGuard([&] {
-        command.record.Finish();
-        report.recordPath = command.record.Path();
-        if (const int err = command.record.Error())
-            report.recordError = CFileException(CFileException::OsErrorToCause(err), err, command.record.ErrorFolder())
-                                     .GetErrorMessage();
-        report.notInRecord = command.record.NotInRecord();
-        try {
-            QList<FolderOutside> outside;
-            WorkerThread::Run([&] { outside = command.history.Uncovered(Outside(sourcePaths, destPaths)); });
-            report.leftOut = NotCopiedLines(outside);
-            if (!outside.isEmpty()) {
-                report.notCopied = QCoreApplication::translate("CopyCommand", "%1 in %2")
-                                       .arg(FilesAndSize(outside), FolderNames(outside));
-                report.notCopiedFiles = FileCount(outside);
-            }
-        } catch (...) {
-            // What was left out is told when it can be found.
-        }
-        if (verdict)
-            verdict->SetVerdict(SummaryText(report), AnswerText(report), DetailLines(report), CanErase(report));
-        // A card that may be erased may be ejected, and only the card: the
-        // one volume the sources are on, never c: or a destination's.
-        const std::optional<CardVolume> card =
-            verdict && CanErase(report) ? CardVolumes::Find(sourcePaths, destPaths) : std::nullopt;
-        if (card)
-            CardEject::Offer(*card, verdict, report);
-        else
-            NotifyCommandEnd(report);
-    });
-
-    try {
-        // Before the first file is written: whether the files of the card
-        // outside the checked folders are to be copied too, what the command
-        // is to copy, and whether each destination has room for it.
-        QStringList copying;
-        const bool onlyNew = AskFirst(owner, sources, sourcePaths, destPaths, command, &copying);
-        PreFlight before;
-        WorkerThread::Run([&] {
-            before = CheckBeforeCopy(sourcePaths, destPaths);
-            for (const QString& dest : destPaths)
-                report.destinationDisks.append(Fs::VolumeOf(dest).value_or(0));
-        });
-        report.files = before.files;
-        report.bytes = before.bytes;
-        report.copies = before.files * dests.size();
-        // The card is read once for every destination, but for the files
-        // that earlier copies stand for.
-        command.progress.SetTotal(before.bytes - command.history.Apply(onlyNew, copying, report, command.record));
-        if (!before.journalQuestion.isEmpty()
-            && ShowMessageBox(owner, before.journalQuestion, QString(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
-            report.Fail(before.noJournal);
-            return;
-        }
-        if (!before.question.isEmpty()
-            && ShowMessageBox(owner, before.question, QString(), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2)
-                != IDYES) {
-            report.Fail(before.shortOfRoom);
-            return;
-        }
-
-        // A failed read, write or close ends the whole command here, and so
-        // does a copy that the disk does not give back as it was read.
-        command.sourcePaths = sourcePaths;
-        if (!CopyPairs(sources, dests, sourceTree, destTree, owner, command))
-            return;
-    } catch (const CFileException& error) {
-        // Told in the user's words, here rather than by the dispatcher, which
-        // knows neither the card nor the destination.
-        const QString text = FailureText(error, sourcePaths, destPaths);
-        report.Fail(text);
-        ShowMessageBox(owner, text, QString(), MB_OK | MB_ICONSTOP);
+    command.sourceTree = sourceTree;
+    command.destTree = destTree;
+    command.owner = owner;
+    command.verdict = verdict;
+    if (!TakeChecked(command))
         return;
+    command.report.clock.start();
+    try {
+        AskCopyCheck(command);
     } catch (...) {
-        report.Fail(QCoreApplication::translate("CopyCommand", "An unknown error occurred."));
+        Answer(command);
         throw;
     }
-
-    // A card still being written (a camera on its cable, a sync tool) may
-    // hold files now that were not there, or not whole, when they were
-    // copied: the card must not be erased for a copy of what it held then.
-    if (report.complete || report.OnlyDestinationsFailed()) {
-        QStringList changed;
-        WorkerThread::Run([&] { changed = ChangedSince(report.copied, sourcePaths); });
-        if (!changed.isEmpty()) {
-            const QString text = CardChangedText(changed);
-            report.Fail(text);
-            ShowMessageBox(owner, text, QString(), MB_OK | MB_ICONSTOP);
-        }
-    }
+    Answer(command);
 }
 
 QString CopyCommand::CopyButtonTip(CTreeCtrl* destTree)
@@ -392,7 +423,7 @@ bool CopyFolderFiles(QWidget* owner, const QString& sourceFolder, const QString&
     for (const SourceFile& file : ListSourceFiles(sourceFolder))
         bytes += file.size;
     command.progress.SetTotal(bytes);
+    command.report.destinations.append({nullptr, destFolder});
     ProgressWindow progress(owner, &command.progress);
-    QStringList dests{destFolder};
-    return RunFolderCopy(progress, sourceFolder, dests, command);
+    return RunFolderCopy(progress, sourceFolder, command);
 }

@@ -221,13 +221,15 @@ qint64 EarlierCopies::Apply(bool onlyNew, const QStringList& copying, CommandRep
                 m_passOver[known.folder].insert(name);
                 notRead += known.file.size;
             }
-            for (const QString& dest : std::as_const(m_dests)) {
+            // The destinations are the report's, in the same order.
+            for (qsizetype d = 0; d < m_dests.size(); ++d) {
                 for (const EarlierCopy& copy : known.copies) {
-                    if (copy.state != EarlierCopy::State::there || FolderOf(copy.itemPath) != dest)
+                    if (copy.state != EarlierCopy::State::there || FolderOf(copy.itemPath) != m_dests[d])
                         continue;
                     ++report.checked;
                     ++report.foundThere;
-                    ++report.checkedIn[report.destinationPaths.value(m_dests.indexOf(dest), dest)];
+                    if (d < report.destinations.size())
+                        ++report.destinations[d].checked;
                     record.Add(copy.itemPath, copy.digest);
                     break;
                 }

@@ -36,14 +36,29 @@ class Walk {
 public:
     explicit Walk(const QStringList& checked)
     {
-        for (const QString& path : checked)
+        // A checked folder of another drive may be a folder of this volume,
+        // reached through a link or a mount of its own: known by its identity.
+        for (const QString& path : checked) {
             m_checked.insert(Normalized(path));
+            CFileStatus status;
+            if (CFile::GetStatus(path, status) && (status.IsFolder() || status.IsFolderLink()))
+                m_checkedFolders.insert({status.m_device, status.m_inode});
+        }
+    }
+
+    bool IsChecked(const QString& path) const
+    {
+        if (m_checked.contains(path))
+            return true;
+        CFileStatus status;
+        return !m_checkedFolders.isEmpty() && CFile::GetStatus(path, status)
+            && m_checkedFolders.contains({status.m_device, status.m_inode});
     }
 
     void Folder(const QString& path, int depth)
     {
         const bool root = depth == 0;
-        const bool checked = m_checked.contains(path);
+        const bool checked = IsChecked(path);
         FolderOutside here{path};
         QStringList subfolders;
         ForEachEntry(path + QStringLiteral("\\*"), [&](const CFileFind& find) {
@@ -76,6 +91,7 @@ public:
 
 private:
     QSet<QString> m_checked;
+    QSet<std::pair<quint64, quint64>> m_checkedFolders;
 };
 
 }  // namespace

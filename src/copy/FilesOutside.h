@@ -22,7 +22,8 @@ struct FolderOutside {
 // Information, $RECYCLE.BIN, .Trashes, .Spotlight-V100, .fseventsd,
 // LOST.DIR, lost+found, .DS_Store and the like) is left out, and so are
 // folders that cannot be read. It reads every folder of the volume: call it
-// on a card, not on a system disk.
+// on a card, not on a system disk. A checked folder of another drive that is
+// a folder of this volume (a destination reached through a link) counts too.
 QList<FolderOutside> FindFilesOutside(const QString& drive, const QStringList& checkedFolders);
 
 // "Not copied: 12 files (8.1 GB) in e:\PRIVATE\M4ROOT\CLIP", one line for

@@ -43,6 +43,19 @@ QString DestinationCopy::PathOf(const QString& name) const
     return path.append(m_folder).append(QLatin1Char('\\')).append(name);
 }
 
+DestinationCopy::Outcome DestinationCopy::State() const
+{
+    if (m_stopped)
+        return Outcome::stopped;
+    return m_failure ? Outcome::failed : Outcome::goesOn;
+}
+
+void DestinationCopy::Fail(const CFileException& error)
+{
+    if (!m_stopped && !m_failure)
+        m_failure = error;
+}
+
 void DestinationCopy::Stopping(const CFileException* error)
 {
     if (m_stopped)
@@ -58,46 +71,59 @@ void DestinationCopy::Stop(CopyError error, const QString& path)
     Stopping(nullptr);
 }
 
-void DestinationCopy::Stop(const CFileException& error)
+void DestinationCopy::StopForFailure()
 {
-    Stopping(&error);
+    if (m_failure)
+        Stopping(&*m_failure);
+}
+
+QString DestinationCopy::Leaf() const
+{
+    return m_number == 1 ? m_name : NativeName::Numbered(m_name, m_number);
+}
+
+bool DestinationCopy::NextNumber()
+{
+    ++m_number;
+    m_destPath = PathOf(Leaf());
+    if (m_number <= kMaxNumberedName)
+        return true;
+    Stop(CopyError::destination, m_destPath);
+    return false;
 }
 
 // A file of the name that is there already is never replaced: it is this
 // copy when it holds the same bytes, and otherwise keeps its name while the
 // copy takes the next free number. The card is read for the comparison only
 // when the sizes agree.
-DestinationCopy::Plan DestinationCopy::PlanFor(CFile& source, const QString& name, int number, bool mayWait,
-                                               std::optional<CContentHash::Digest>& digest,
-                                               const std::function<CContentHash::Digest()>& hash)
+DestinationCopy::Plan DestinationCopy::PlanFor(const CFile& source, const QString& name, int number, Turn turn,
+                                               const std::optional<CContentHash::Digest>& digest)
 {
     const CFileStatus& opened = source.OpenedStatus();
     m_name = name;
     m_number = number;
-    QString leaf = number == 1 ? name : NativeName::Numbered(name, number);
-    m_destPath = PathOf(leaf);
-    while (m_names.contains(leaf)) {
-        if (mayWait) {
+    m_destPath = PathOf(Leaf());
+    while (m_names.contains(Leaf())) {
+        if (turn == Turn::inOrder) {
             CFileStatus existing;
             if (CFile::GetStatus(m_destPath, existing)
                 && !(existing.m_attribute & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
                 && !existing.IsSameFile(opened) && existing.m_size == opened.m_size)
                 return Plan::compareLater;
         }
-        switch (CompareExisting(m_destPath, source, digest, hash)) {
+        const std::optional<Existing> there = CompareExisting(m_destPath, source, digest);
+        if (!there)
+            return State() == Outcome::goesOn ? Plan::needsDigest : Plan::stopped;
+        switch (*there) {
         case Existing::sameBytes:
             AlreadyThere(m_destPath, *digest);
             return Plan::alreadyThere;
         case Existing::theSourceItself:
             Stop(CopyError::destination, m_destPath);
-            return Plan::failed;
+            return Plan::stopped;
         case Existing::otherBytes:
-            leaf = NativeName::Numbered(name, ++m_number);
-            m_destPath = PathOf(leaf);
-            if (m_number > kMaxNumberedName) {
-                Stop(CopyError::destination, m_destPath);
-                return Plan::failed;
-            }
+            if (!NextNumber())
+                return Plan::stopped;
         }
     }
     return Plan::write;
@@ -115,10 +141,8 @@ bool DestinationCopy::OpenNew()
 // (another copy into this folder, a number this copy gave, or a name that
 // differs only in case on a disk that ignores case) is compared as in
 // PlanFor.
-bool DestinationCopy::NameNew(CFile& source, CFile& copy, const CContentHash::Digest& written)
+void DestinationCopy::NameNew(const CFile& source, CFile& copy, const CContentHash::Digest& written)
 {
-    std::optional<CContentHash::Digest> digest = written;
-    const std::function<CContentHash::Digest()> noHash;  // the digest is known
     copy.SetModificationTime(source.OpenedStatus().m_mtime);
     for (;;) {
         const int err = copy.Commit(m_destPath);
@@ -126,27 +150,22 @@ bool DestinationCopy::NameNew(CFile& source, CFile& copy, const CContentHash::Di
             break;
         if (err != EEXIST) {
             copy.Abort();
-            CFileException::ThrowOsError(err, m_destPath);
+            return Fail(CFileException::FromOsError(err, m_destPath));
         }
-        switch (CompareExisting(m_destPath, source, digest, noHash)) {
-        case Existing::sameBytes:
+        const std::optional<Existing> there = CompareExisting(m_destPath, source, written);
+        if (there != Existing::otherBytes)
             copy.Abort();
-            AlreadyThere(m_destPath, *digest);
-            return true;
-        case Existing::theSourceItself:
-            copy.Abort();
-            Stop(CopyError::destination, m_destPath);
-            return false;
-        case Existing::otherBytes:
-            m_destPath = PathOf(NativeName::Numbered(m_name, ++m_number));
-            if (m_number > kMaxNumberedName) {
-                Stop(CopyError::destination, m_destPath);
-                return false;
-            }
-        }
+        if (!there)
+            return;
+        if (*there == Existing::sameBytes)
+            return AlreadyThere(m_destPath, written);
+        if (*there == Existing::theSourceItself)
+            return Stop(CopyError::destination, m_destPath);
+        if (!NextNumber())
+            return;
     }
     AddWritten(m_destPath, source.OpenedStatus().m_size, written);
-    return TakeChecked(false);
+    TakeChecked(false);
 }
 
 void DestinationCopy::QueueCompare(const QString& sourcePath, const CFileStatus& opened,
@@ -158,7 +177,7 @@ void DestinationCopy::QueueCompare(const QString& sourcePath, const CFileStatus&
 }
 
 // A file there that cannot be read is not known to hold other bytes: it
-// throws, as in CompareExisting.
+// fails the destination, as in CompareExisting.
 QList<DestinationCopy::Later> DestinationCopy::TakeCompared(bool all)
 {
     QList<Later> later;
@@ -182,7 +201,7 @@ QList<DestinationCopy::Later> DestinationCopy::TakeCompared(bool all)
         },
         all);
     if (unreadable != 0)
-        CFileException::ThrowOsError(unreadable, unreadablePath);
+        Fail(CFileException::FromOsError(unreadable, unreadablePath));
     return later;
 }
 
@@ -202,12 +221,12 @@ void DestinationCopy::AddWritten(const QString& destPath, qint64 size, const CCo
     }
 }
 
-// In the order the copies were made; a failed flush throws.
-bool DestinationCopy::TakeChecked(bool all)
+// In the order the copies were made.
+void DestinationCopy::TakeChecked(bool all)
 {
     if (m_checkFailed)
-        return false;
-    const bool delivered = m_checks.Deliver(
+        return;
+    m_checks.Deliver(
         [&](qsizetype i, const ReadBackResult& result) {
             m_observer.SetDone(m_doneOffset + int(i));
             if (result.error != 0 || result.digest != m_digests[i]) {
@@ -220,10 +239,9 @@ bool DestinationCopy::TakeChecked(bool all)
         },
         all);
     if (m_checkFailed)
-        return false;
+        return;
     if (const int error = m_checks.FlushError())
-        CFileException::ThrowOsError(error, m_folder);
-    return delivered;
+        Fail(CFileException::FromOsError(error, m_folder));
 }
 
 void DestinationCopy::EndWriting()
@@ -232,24 +250,22 @@ void DestinationCopy::EndWriting()
         m_checks.EndBatch();
 }
 
-bool DestinationCopy::WaitFlushed()
+void DestinationCopy::WaitFlushed()
 {
     if (!m_writtenPaths.isEmpty() && !m_checks.WaitFlushed())
-        CFileException::ThrowOsError(m_checks.FlushError(), m_folder);
-    return true;
+        Fail(CFileException::FromOsError(m_checks.FlushError(), m_folder));
 }
 
-bool DestinationCopy::CheckAll(int offset)
+void DestinationCopy::CheckAll(int offset)
 {
     m_doneOffset = offset;
-    return TakeChecked(true);
+    TakeChecked(true);
 }
 
 // The destination's file is read from the disk, never from memory, since
 // reading it is its check.
-DestinationCopy::Existing DestinationCopy::CompareExisting(const QString& destPath, CFile& source,
-                                                           std::optional<CContentHash::Digest>& digest,
-                                                           const std::function<CContentHash::Digest()>& hash)
+std::optional<DestinationCopy::Existing> DestinationCopy::CompareExisting(
+    const QString& destPath, const CFile& source, const std::optional<CContentHash::Digest>& digest)
 {
     CFileStatus existing;
     // A link there is no copy, wherever it leads.
@@ -263,13 +279,15 @@ DestinationCopy::Existing DestinationCopy::CompareExisting(const QString& destPa
     if (existing.m_size != source.OpenedStatus().m_size)
         return Existing::otherBytes;
     if (!digest)
-        digest = hash();
+        return std::nullopt;
     // A file that cannot be read is not known to hold other bytes: taking
     // it for so would put a copy beside every file of a disk that cannot
     // be read back.
     const ReadBackResult there = ReadBack::One({destPath, existing.m_size});
-    if (there.error != 0)
-        CFileException::ThrowOsError(there.error, destPath);
+    if (there.error != 0) {
+        Fail(CFileException::FromOsError(there.error, destPath));
+        return std::nullopt;
+    }
     return there.digest == *digest ? Existing::sameBytes : Existing::otherBytes;
 }
 

@@ -5,8 +5,11 @@
 // there is compared, and the copy takes the next free number where it holds
 // other bytes), flushes its own disk and reads its own copies back from it.
 // A destination that fails stops; the folder copy goes on with the others.
+// Its steps never throw: a file error they meet becomes its outcome, which
+// the folder copy settles.
 
 #include "copyengine/CopyObserver.h"
+#include "copyengine/FilePlan.h"
 #include "filesystem/ContentHash.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/ReadBack.h"
@@ -16,8 +19,8 @@
 #include <QSet>
 #include <QString>
 
-#include <functional>
 #include <optional>
+#include <utility>
 
 class DestinationCopy {
 public:
@@ -34,23 +37,28 @@ public:
     bool HasName(const QString& name) const { return m_names.contains(name); }
     QString PathOf(const QString& name) const;
 
+    // What became of it: it goes on; a step met a file error (Failure),
+    // for the folder copy to settle; or it stopped, the user told why.
+    enum class Outcome { goesOn, failed, stopped };
+    Outcome State() const;
+    // The failure, for the command to end with: what the destination wrote
+    // before it is still flushed and checked.
+    CFileException TakeFailure() { return *std::exchange(m_failure, std::nullopt); }
+
     // What this destination does with a card file, before it is read.
-    enum class Plan { write, compareLater, alreadyThere, failed };
+    enum class Plan { write, compareLater, alreadyThere, needsDigest, stopped };
     // The next name to take, from `number` on. A name listed at the start is
-    // compared first: with `mayWait` a file there of the card file's size is
-    // read back while the copy goes on; otherwise it is compared now, the
-    // card file hashed through `hash` when it was not yet (`digest`).
-    Plan PlanFor(CFile& source, const QString& name, int number, bool mayWait,
-                 std::optional<CContentHash::Digest>& digest,
-                 const std::function<CContentHash::Digest()>& hash);
+    // compared first: in its turn in order, a file there of the card file's
+    // size is read back while the copy goes on; otherwise it is compared
+    // now, which needs the card file's fingerprint (needsDigest until given).
+    Plan PlanFor(const CFile& source, const QString& name, int number, Turn turn,
+                 const std::optional<CContentHash::Digest>& digest);
     // The new file of a `write` plan, or false once the destination stopped.
     bool OpenNew();
     CFile& NewFile() { return m_new; }
     // A `write` plan's file (NewFile, or one made ahead) named, once written
-    // whole; a name taken since is
-    // compared as in PlanFor. False when it stopped the destination; a failed
-    // naming throws.
-    bool NameNew(CFile& source, CFile& copy, const CContentHash::Digest& written);
+    // whole; a name taken since is compared as in PlanFor.
+    void NameNew(const CFile& source, CFile& copy, const CContentHash::Digest& written);
     // A `compareLater` plan queued with the card file's fingerprint.
     void QueueCompare(const QString& sourcePath, const CFileStatus& opened, const CContentHash::Digest& digest);
     // The comparisons read back by now (with `all`, every one): a file that
@@ -63,38 +71,49 @@ public:
         CFileStatus opened;
     };
     QList<Later> TakeCompared(bool all);
-    // The copies read back by now; false once one failed its check, which
-    // stops the destination. A failed flush throws.
-    bool TakeChecked(bool all);
+    // The copies read back by now; one that failed its check stops the
+    // destination.
+    void TakeChecked(bool all);
 
     // Ends the last batch: its flush starts. Also for a destination that
     // stopped: the copies it named before count, and the next copy finds
     // them.
     void EndWriting();
-    // Waits for the flush of everything written; a failed flush throws.
-    bool WaitFlushed();
+    // Waits for the flush of everything written.
+    void WaitFlushed();
     qsizetype Written() const { return m_writtenPaths.size(); }
     // Every copy read back and compared; `done` counts from `offset`.
-    bool CheckAll(int offset);
+    void CheckAll(int offset);
 
+    // A file error of a step, kept as its outcome; one after it stopped is
+    // not told.
+    void Fail(const CFileException& error);
     // Ends this destination: the user is told why, and the command learns
     // which destination it was.
     void Stop(CopyError error, const QString& path);
-    void Stop(const CFileException& error);
+    // The failure settled as this destination's alone.
+    void StopForFailure();
 
 private:
     void Stopping(const CFileException* error);
     void AddWritten(const QString& destPath, qint64 size, const CContentHash::Digest& digest);
     // What a file of the name holds.
     enum class Existing { sameBytes, otherBytes, theSourceItself };
-    Existing CompareExisting(const QString& destPath, CFile& source, std::optional<CContentHash::Digest>& digest,
-                             const std::function<CContentHash::Digest()>& hash);
+    // What a file of the name holds; none when that needs the card file's
+    // fingerprint and there is none, or when it failed the destination.
+    std::optional<Existing> CompareExisting(const QString& destPath, const CFile& source,
+                                            const std::optional<CContentHash::Digest>& digest);
+    // The name the copy is to take.
+    QString Leaf() const;
+    // The copy takes the next number, false when it stopped the destination.
+    bool NextNumber();
     void AlreadyThere(const QString& destPath, const CContentHash::Digest& digest);
 
     const QString m_folder;
     CopyObserver& m_observer;
     CFolderCache m_folders;
     bool m_stopped = false;
+    std::optional<CFileException> m_failure;
     bool m_checkFailed = false;
     // The names in the folder when the copy started: a file for any other
     // name is written without a look first, and a name taken since shows

@@ -2,7 +2,6 @@
 
 #include "copyengine/ReadHashWrite.h"
 
-#include <functional>
 
 namespace {
 
@@ -52,16 +51,21 @@ bool FolderCopy::AnyHasName(const QString& name) const
     return false;
 }
 
-template <typename Step>
-void FolderCopy::Guarded(DestinationCopy& dest, Step&& step)
+void FolderCopy::Settle(DestinationCopy& dest)
 {
-    try {
-        step();
-    } catch (const CFileException& error) {
-        if (Live().size() <= 1)
-            throw;
-        dest.Stop(error);
-    }
+    if (dest.State() != DestinationCopy::Outcome::failed)
+        return;
+    if (EndsCommand())
+        throw dest.TakeFailure();
+    dest.StopForFailure();
+}
+
+FolderCopy::EntryUse FolderCopy::UseOf(bool dots, bool dir, bool link, const QString& name) const
+{
+    if (dots || (m_filesOnly && dir) || (!dir && m_passOver.contains(name)))
+        return EntryUse::passBy;
+    // It may lead anywhere, out of the card too.
+    return link ? EntryUse::link : EntryUse::copy;
 }
 
 bool FolderCopy::Run()
@@ -70,43 +74,12 @@ bool FolderCopy::Run()
     Fs::RemoveLeftoverTemporaries();
     for (const auto& dest : m_dests)
         dest->ListNames();
-
-    // Every entry but the last moves the bar, the dot entries too. What was
-    // put in place before a file error is flushed all the same.
-    int position = 0;
     try {
-        bool goOn = true;
-        CFileFind finder;
-        // Declared after the listing it works from, so it ends first.
-        std::optional<MadeAhead> ahead;
-        auto copyEntry = [&](const CFileFind& found) {
-            if (!found.IsLast())
-                m_observer.SetPos(position++);
-            if (found.IsDots() || (m_filesOnly && found.IsDirectory()))
-                return true;
-            if (found.IsLink()) {
-                // It may lead anywhere, out of the card too.
-                m_observer.LinkNotCopied(found.GetFilePath());
-                return true;
-            }
-            if (m_observer.StopRequested()) {
-                m_stopped = true;
-                goOn = false;
-                return false;
-            }
-            goOn = CopyEntry(found, ahead) == Result::copied;
-            return goOn;
-        };
-        if (!finder.FindFile(m_pattern) || FileFindDetail::Walk(finder, copyEntry))
-            finder.ThrowIfFailed();
-        ahead.reset();
-        if (goOn)
-            CopyLater();
-        else
-            TakeCompared(true);
+        CopyAll();
     } catch (const CFileException&) {
         // The copies named before the failure are flushed, read back and
         // recorded all the same: they count, and the next copy finds them.
+        m_ahead.reset();
         try {
             TakeCompared(true);
             FlushAndCheck();
@@ -119,69 +92,283 @@ bool FolderCopy::Run()
     return !Live().isEmpty();
 }
 
+// Every card file goes the same way: found, planned, read and named.
+void FolderCopy::CopyAll()
+{
+    m_more = m_finder.FindFile(m_pattern);
+    if (!m_more)
+        m_finder.ThrowIfFailed();
+    while (std::optional<FilePlan> file = Next()) {
+        Plan(*file);
+        if (Carry(*file) == Result::failed) {
+            m_endedShort = true;
+            break;
+        }
+    }
+    m_ahead.reset();
+    if (m_endedShort)
+        TakeCompared(true);
+}
+
+std::optional<FilePlan> FolderCopy::Next()
+{
+    if (m_stage == Stage::listing) {
+        std::optional<FilePlan> file = NextInOrder();
+        if (file || m_endedShort)
+            return file;
+        // What is left of the comparisons decides what is copied again.
+        m_ahead.reset();
+        TakeCompared(true);
+        m_stage = Stage::again;
+    }
+    return m_stage == Stage::again ? NextAgain() : std::nullopt;
+}
+
+// Every entry but the last moves the bar, the dot entries too. The user's
+// Stop is asked between files.
+std::optional<FilePlan> FolderCopy::NextInOrder()
+{
+    while (m_more) {
+        m_more = m_finder.FindNextFile();
+        const CFileFind& found = m_finder;
+        ++m_walked;
+        if (!found.IsLast())
+            m_observer.SetPos(int(m_walked - 1));
+        const EntryUse use = UseOf(found.IsDots(), found.IsDirectory(), found.IsLink(), found.GetFileName());
+        if (use == EntryUse::passBy)
+            continue;
+        if (use == EntryUse::link) {
+            m_observer.LinkNotCopied(found.GetFilePath());
+            continue;
+        }
+        if (m_observer.StopRequested()) {
+            m_stopped = m_endedShort = true;
+            return std::nullopt;
+        }
+        MakeAhead(found);
+        if (m_madeAhead.empty() || m_madeAhead.front() != m_walked)
+            return ReadHere(found);
+        m_madeAhead.pop_front();
+        return Made(found, m_ahead->Take());
+    }
+    // An entry that the listing missed would be missed silently by the copy.
+    m_finder.ThrowIfFailed();
+    return std::nullopt;
+}
+
 // Once a file is in every destination folder, the files after it are made
 // ahead on another thread, those that no name in any destination already
 // waits for; the rest, and any that thread leaves, are copied here.
-FolderCopy::Result FolderCopy::CopyEntry(const CFileFind& found, std::optional<MadeAhead>& ahead)
+void FolderCopy::MakeAhead(const CFileFind& found)
 {
-    ++m_walked;
     const QList<DestinationCopy*> live = Live();
-    if (!ahead && std::all_of(live.begin(), live.end(), [](const DestinationCopy* d) { return d->Written() > 0; })) {
+    if (!m_ahead && std::all_of(live.begin(), live.end(), [](const DestinationCopy* d) { return d->Written() > 0; })) {
         std::vector<const CFolderCache*> folders;
         for (const auto& dest : m_dests)
             folders.push_back(&dest->Folders());
-        ahead.emplace(folders);
+        m_ahead.emplace(folders);
     }
     // Topped up by half its length at a time, so that the other thread is
     // not woken for every file.
-    if (ahead && ahead->Queued() <= kAhead / 2) {
-        m_queuedTo = qMax(m_queuedTo, m_walked);
-        CFileFind::Upcoming next;
-        for (; ahead->Queued() < kAhead && found.Ahead(m_queuedTo + 1 - m_walked, &next); ++m_queuedTo) {
-            if (next.isDir || next.isLink || AnyHasName(next.name) || m_passOver.contains(next.name))
-                continue;
-            QStringList paths;
-            for (const auto& dest : m_dests)
-                paths.append(dest->Stopped() ? QString() : dest->PathOf(next.name));
-            ahead->Add(next, paths);
-            m_madeAhead.push_back(m_queuedTo + 1);
-        }
+    if (!m_ahead || m_ahead->Queued() > kAhead / 2)
+        return;
+    m_queuedTo = qMax(m_queuedTo, m_walked);
+    CFileFind::Upcoming next;
+    for (; m_ahead->Queued() < kAhead && found.Ahead(m_queuedTo + 1 - m_walked, &next); ++m_queuedTo) {
+        const bool dots = next.name == QLatin1String(".") || next.name == QLatin1String("..");
+        if (UseOf(dots, next.isDir, next.isLink, next.name) != EntryUse::copy || AnyHasName(next.name))
+            continue;
+        QStringList paths;
+        for (const auto& dest : m_dests)
+            paths.append(dest->Stopped() ? QString() : dest->PathOf(next.name));
+        m_ahead->Add(next, paths);
+        m_madeAhead.push_back(m_queuedTo + 1);
     }
-    if (m_passOver.contains(found.GetFileName()))
-        return Result::copied;
-    if (m_madeAhead.empty() || m_madeAhead.front() != m_walked)
-        return CopyOneFile(found);
-    m_madeAhead.pop_front();
-    return NameMadeAhead(found, *ahead->Take());
+}
+
+std::optional<FilePlan> FolderCopy::ReadHere(const CFileFind& found)
+{
+    FilePlan file;
+    file.opened = std::make_unique<CFile>();
+    if (!file.opened->Open(found, CFile::modeRead | CFile::shareDenyWrite))
+        return FailSource(found.GetFilePath());
+    file.name = found.GetFileName();
+    file.dests = Live();
+    return file;
 }
 
 // What the other thread made, named here in its turn: each destination that
 // still goes on names its copy as if it had been made here.
-FolderCopy::Result FolderCopy::NameMadeAhead(const CFileFind& found, MadeAhead::Made& made)
+std::optional<FilePlan> FolderCopy::Made(const CFileFind& found, std::unique_ptr<MadeAhead::Made> made)
 {
-    if (made.outcome == MadeAhead::Made::Outcome::notMade)
-        return CopyOneFile(found);
-    if (made.outcome == MadeAhead::Made::Outcome::changed)
+    if (made->outcome == MadeAhead::Made::Outcome::notMade)
+        return ReadHere(found);
+    if (made->outcome == MadeAhead::Made::Outcome::changed)
         return FailSource(found.GetFilePath());
-    const QString name = found.GetFileName();
-    const CFileStatus opened = made.source.OpenedStatus();
-    m_observer.FileStarted(name, opened.m_size);
-    if (made.bytes > 0)
-        m_observer.BytesDone(made.bytes);
-    std::optional<CContentHash::Digest> digest = made.digest;
+    FilePlan file;
+    file.name = found.GetFileName();
+    file.read = FilePlan::Read::madeAhead;
+    file.digest = made->digest;
     for (size_t i = 0; i < m_dests.size(); ++i) {
-        DestinationCopy& dest = *m_dests[i];
-        if (!made.copies[i] || dest.Stopped())
-            continue;
-        Guarded(dest, [&] {
-            if (dest.PlanFor(made.source, name, 1, true, digest, nullptr) == DestinationCopy::Plan::write)
-                dest.NameNew(made.source, *made.copies[i], made.digest);
-        });
+        if (made->copies[i] && !m_dests[i]->Stopped())
+            file.dests.append(m_dests[i].get());
     }
-    if (!Live().isEmpty())
-        m_observer.SourceCopied(made.source.GetFilePath(), opened);
+    file.made = std::move(made);
+    return file;
+}
+
+// The card's files that met other bytes under their name, each opened again
+// and copied under the next free number into the destination that holds
+// them; one that changed since it was read for the comparison is no copy of
+// what was compared.
+std::optional<FilePlan> FolderCopy::NextAgain()
+{
+    while (m_nextLater < m_copyLater.size()) {
+        const auto& [dest, w] = m_copyLater.at(m_nextLater++);
+        if (dest->Stopped())
+            continue;
+        FilePlan file;
+        file.opened = std::make_unique<CFile>();
+        if (!file.opened->Open(w.sourcePath, CFile::modeRead | CFile::shareDenyWrite))
+            return FailSource(w.sourcePath);
+        const CFileStatus& opened = file.opened->OpenedStatus();
+        if (opened.m_size != w.opened.m_size || opened.m_mtime != w.opened.m_mtime)
+            return FailSource(w.sourcePath);
+        file.name = w.name;
+        file.number = w.number + 1;
+        file.turn = Turn::again;
+        file.dests = {dest};
+        return file;
+    }
+    m_copyLater.clear();
+    m_stage = Stage::over;
+    return std::nullopt;
+}
+
+CFile* FolderCopy::MadeCopyFor(FilePlan& file, const DestinationCopy* dest) const
+{
+    for (size_t i = 0; i < m_dests.size(); ++i) {
+        if (m_dests[i].get() == dest)
+            return file.made->copies[i].get();
+    }
+    return nullptr;
+}
+
+// Each destination first says what it does with the card file: writes a new
+// copy, compares the file there of its name while the copy goes on, or has
+// it already. Only a comparison at once needs the card file read before.
+void FolderCopy::Plan(FilePlan& file)
+{
+    CFile& source = file.Source();
+    if (file.turn == Turn::inOrder)
+        m_observer.FileStarted(file.name, source.OpenedStatus().m_size);
+    if (file.made && file.made->bytes > 0)
+        m_observer.BytesDone(file.made->bytes);
+    for (DestinationCopy* dest : std::as_const(file.dests)) {
+        DestinationCopy::Plan plan;
+        while ((plan = dest->PlanFor(source, file.name, file.number, file.turn, file.digest))
+               == DestinationCopy::Plan::needsDigest)
+            file.digest = HashSource(source);
+        Settle(*dest);
+        switch (plan) {
+        case DestinationCopy::Plan::write:
+            if (file.made)
+                file.writers.append({dest, MadeCopyFor(file, dest)});
+            else if (dest->OpenNew())
+                file.writers.append({dest, &dest->NewFile()});
+            break;
+        case DestinationCopy::Plan::compareLater:
+            file.comparers.append(dest);
+            break;
+        case DestinationCopy::Plan::alreadyThere:
+            file.holders.append(dest);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// One pass over the card writes every new copy, and each destination names
+// its own. A comparison queued is read back while the copy goes on; a file
+// found to hold other bytes is copied at the end, under the next number.
+FolderCopy::Result FolderCopy::Carry(FilePlan& file)
+{
+    if (Live().isEmpty())
+        return Result::failed;
+    CFile& source = file.Source();
+    const QString sourcePath = source.GetFilePath();
+    const CFileStatus opened = source.OpenedStatus();
+    if (file.read == FilePlan::Read::here && !ReadAndWrite(file)) {
+        FailSource(sourcePath);
+        return Result::failed;
+    }
+    for (DestinationCopy* comparer : std::as_const(file.comparers))
+        comparer->QueueCompare(sourcePath, opened, *file.digest);
+    for (const FilePlan::Writer& writer : std::as_const(file.writers)) {
+        if (writer.dest->State() != DestinationCopy::Outcome::goesOn)
+            continue;
+        writer.dest->NameNew(source, *writer.copy, *file.digest);
+        Settle(*writer.dest);
+    }
+    if (file.turn == Turn::inOrder && !Live().isEmpty())
+        m_observer.SourceCopied(sourcePath, opened);
+    if (file.opened)
+        file.opened->Close();
     TakeCompared(false);
     return Live().isEmpty() ? Result::failed : Result::copied;
+}
+
+// The card is read once more only when a comparison read it first, which
+// only a file copied again does.
+bool FolderCopy::ReadAndWrite(FilePlan& file)
+{
+    CFile& source = *file.opened;
+    const bool read = !file.writers.isEmpty() || !file.comparers.isEmpty() || file.digest;
+    if (!file.writers.isEmpty() || (!file.comparers.isEmpty() && !file.digest)) {
+        if (file.digest)
+            source.SeekToBegin();
+        QList<CFile*> copies;
+        for (const FilePlan::Writer& writer : std::as_const(file.writers))
+            copies.append(writer.copy);
+        // The card is read on for the others, and not for the last one.
+        const auto failed = [&](qsizetype i, const CFileException& error) {
+            DestinationCopy& dest = *file.writers[i].dest;
+            dest.Fail(error);
+            if (EndsCommand())
+                return false;
+            dest.StopForFailure();
+            return true;
+        };
+        const auto counted = [&](unsigned n) {
+            if (file.turn == Turn::inOrder)
+                m_observer.BytesDone(n);
+        };
+        file.digest = ReadHashWrite(source, copies, m_hash, m_buffer, sizeof m_buffer, counted, failed);
+        for (const FilePlan::Writer& writer : std::as_const(file.writers))
+            Settle(*writer.dest);
+    } else if (file.turn == Turn::inOrder) {
+        m_observer.BytesDone(source.OpenedStatus().m_size);
+    }
+    // A file that changed while it was read is no copy of anything.
+    if (read && source.HasChanged()) {
+        for (const FilePlan::Writer& writer : std::as_const(file.writers))
+            writer.copy->Abort();
+        return false;
+    }
+    return true;
+}
+
+void FolderCopy::TakeCompared(bool all)
+{
+    for (DestinationCopy* dest : Live()) {
+        const QList<DestinationCopy::Later> later = dest->TakeCompared(all);
+        if (dest->State() == DestinationCopy::Outcome::goesOn) {
+            for (const DestinationCopy::Later& one : later)
+                m_copyLater.append({dest, one});
+        }
+        Settle(*dest);
+    }
 }
 
 // An entry that the listing misses would be missed silently by the copy, and
@@ -196,125 +383,11 @@ int FolderCopy::CountEntries()
     return count;
 }
 
-FolderCopy::Result FolderCopy::FailSource(const QString& path)
+std::nullopt_t FolderCopy::FailSource(const QString& path)
 {
     m_observer.ReportError(CopyError::source, path);
-    return Result::failed;
-}
-
-FolderCopy::Result FolderCopy::CopyOneFile(const CFileFind& found)
-{
-    CFile source;
-    if (!source.Open(found, CFile::modeRead | CFile::shareDenyWrite))
-        return FailSource(found.GetFilePath());
-    return CopyFrom(source, found.GetFileName(), Live(), 1, true);
-}
-
-// The card's file is read once for all destinations: each first says what it
-// does with it (writes a new copy, compares the file there of its name while
-// the copy goes on, or has it already), then one pass over the card writes
-// every new copy, and each destination names its own. With `mayWait` a
-// comparison is read back while the copy goes on; a file found to hold other
-// bytes is copied at the end, under the next number. The card is read once
-// more only when a comparison read it first, which only that end does.
-FolderCopy::Result FolderCopy::CopyFrom(CFile& source, const QString& name, const QList<DestinationCopy*>& dests,
-                                        int number, bool mayWait)
-{
-    const QString sourcePath = source.GetFilePath();
-    const CFileStatus opened = source.OpenedStatus();
-    if (mayWait)
-        m_observer.FileStarted(name, opened.m_size);
-    std::optional<CContentHash::Digest> digest;
-    const auto hash = [&] { return HashSource(source); };
-    QList<DestinationCopy*> writers;
-    QList<DestinationCopy*> comparers;
-    for (DestinationCopy* dest : dests) {
-        Guarded(*dest, [&] {
-            switch (dest->PlanFor(source, name, number, mayWait, digest, hash)) {
-            case DestinationCopy::Plan::write:
-                if (dest->OpenNew())
-                    writers.append(dest);
-                break;
-            case DestinationCopy::Plan::compareLater:
-                comparers.append(dest);
-                break;
-            default:
-                break;
-            }
-        });
-    }
-
-    if (Live().isEmpty())
-        return Result::failed;
-    const bool read = !writers.isEmpty() || !comparers.isEmpty() || digest;
-    if (!writers.isEmpty() || (comparers.size() > 0 && !digest)) {
-        if (digest)
-            source.SeekToBegin();
-        QList<CFile*> copies;
-        for (DestinationCopy* writer : std::as_const(writers))
-            copies.append(&writer->NewFile());
-        const auto failed = [&](qsizetype i, const CFileException& error) {
-            if (Live().size() <= 1)
-                throw error;
-            writers[i]->Stop(error);
-        };
-        const auto read = [&](unsigned n) {
-            if (mayWait)
-                m_observer.BytesDone(n);
-        };
-        digest = ReadHashWrite(source, copies, m_hash, m_buffer, sizeof m_buffer, read, failed);
-    } else if (mayWait) {
-        m_observer.BytesDone(opened.m_size);
-    }
-    // A file that changed while it was read is no copy of anything.
-    if (read && source.HasChanged()) {
-        for (DestinationCopy* writer : std::as_const(writers))
-            writer->NewFile().Abort();
-        return FailSource(sourcePath);
-    }
-    for (DestinationCopy* comparer : std::as_const(comparers))
-        comparer->QueueCompare(sourcePath, opened, *digest);
-    for (DestinationCopy* writer : std::as_const(writers)) {
-        if (!writer->Stopped())
-            Guarded(*writer, [&] { writer->NameNew(source, writer->NewFile(), *digest); });
-    }
-    if (mayWait && !Live().isEmpty())
-        m_observer.SourceCopied(sourcePath, opened);
-    source.Close();
-    TakeCompared(false);
-    return Live().isEmpty() ? Result::failed : Result::copied;
-}
-
-void FolderCopy::TakeCompared(bool all)
-{
-    for (DestinationCopy* dest : Live()) {
-        Guarded(*dest, [&] {
-            for (const DestinationCopy::Later& later : dest->TakeCompared(all))
-                m_copyLater.append({dest, later});
-        });
-    }
-}
-
-// The card's files that met other bytes under their name, each opened again
-// and copied under the next free number into the destination that holds
-// them; one that changed since it was read for the comparison is no copy of
-// what was compared.
-FolderCopy::Result FolderCopy::CopyLater()
-{
-    TakeCompared(true);
-    for (const auto& [dest, w] : std::as_const(m_copyLater)) {
-        if (dest->Stopped())
-            continue;
-        CFile source;
-        if (!source.Open(w.sourcePath, CFile::modeRead | CFile::shareDenyWrite))
-            return FailSource(w.sourcePath);
-        if (source.OpenedStatus().m_size != w.opened.m_size || source.OpenedStatus().m_mtime != w.opened.m_mtime)
-            return FailSource(w.sourcePath);
-        if (CopyFrom(source, w.name, {dest}, w.number + 1, false) != Result::copied)
-            return Result::failed;
-    }
-    m_copyLater.clear();
-    return Result::copied;
+    m_endedShort = true;
+    return std::nullopt;
 }
 
 CContentHash::Digest FolderCopy::HashSource(CFile& source)
@@ -344,29 +417,20 @@ void FolderCopy::FlushAndCheck()
     }
     if (written.isEmpty())
         return;
-    const auto step = [this](DestinationCopy& dest, const std::function<void()>& work) {
-        if (!dest.Stopped()) {
-            Guarded(dest, work);
-            return;
-        }
-        try {
-            work();
-        } catch (const CFileException&) {
-            // It stopped for its first error, which was told.
-        }
-    };
     m_observer.SetPhase(CopyPhase::flushing, 0);
     for (DestinationCopy* dest : std::as_const(written))
         dest->EndWriting();
     int total = 0;
     for (DestinationCopy* dest : std::as_const(written)) {
-        step(*dest, [dest] { dest->WaitFlushed(); });
+        dest->WaitFlushed();
+        Settle(*dest);
         total += int(dest->Written());
     }
     m_observer.SetPhase(CopyPhase::checking, total);
     int offset = 0;
     for (DestinationCopy* dest : std::as_const(written)) {
-        step(*dest, [dest, offset] { dest->CheckAll(offset); });
+        dest->CheckAll(offset);
+        Settle(*dest);
         offset += int(dest->Written());
     }
 }

@@ -8,7 +8,9 @@
 // Its steps, in order:
 //   1. counting the source folder's entries;
 //   2. copying one file into every destination, for each entry in name
-//      order: the card's file is read once, and each piece read is
+//      order, then for those met under their name with other bytes: one
+//      plan a file (FilePlan) says what each destination does with it; the
+//      card's file is read once, and each piece read is
 //      fingerprinted and written into each destination that is to hold a
 //      new copy. Each destination (DestinationCopy) names its copy itself: a
 //      file of the same name already there is compared first, and one that
@@ -26,6 +28,7 @@
 
 #include "copyengine/CopyObserver.h"
 #include "copyengine/DestinationCopy.h"
+#include "copyengine/FilePlan.h"
 #include "copyengine/MadeAhead.h"
 #include "filesystem/ContentHash.h"
 #include "filesystem/FileSystem.h"
@@ -67,25 +70,39 @@ public:
 
 private:
     enum class Result { copied, failed };
+    // What the copy does with an entry of the listing: the same for the
+    // entry in its turn and for one looked at ahead of it.
+    enum class EntryUse { passBy, link, copy };
+    EntryUse UseOf(bool dots, bool dir, bool link, const QString& name) const;
 
     int CountEntries();
-    Result CopyEntry(const CFileFind& found, std::optional<MadeAhead>& ahead);
-    Result CopyOneFile(const CFileFind& found);
-    Result NameMadeAhead(const CFileFind& found, MadeAhead::Made& made);
-    Result CopyFrom(CFile& source, const QString& name, const QList<DestinationCopy*>& dests, int number,
-                    bool mayWait);
+    void CopyAll();
+    // The next card file to copy, with the destinations it is for: from the
+    // listing in its order, then those to copy again under the next number.
+    // None at the end, or where the copy ends (m_endedShort says so).
+    std::optional<FilePlan> Next();
+    std::optional<FilePlan> NextInOrder();
+    std::optional<FilePlan> NextAgain();
+    std::optional<FilePlan> ReadHere(const CFileFind& found);
+    std::optional<FilePlan> Made(const CFileFind& found, std::unique_ptr<MadeAhead::Made> made);
+    void MakeAhead(const CFileFind& found);
+    // What each destination does with the file.
+    void Plan(FilePlan& file);
+    Result Carry(FilePlan& file);
+    // False when the card file changed while it was read.
+    bool ReadAndWrite(FilePlan& file);
     void TakeCompared(bool all);
-    Result CopyLater();
     void FlushAndCheck();
 
     CContentHash::Digest HashSource(CFile& source);
-    Result FailSource(const QString& path);
+    std::nullopt_t FailSource(const QString& path);
     QList<DestinationCopy*> Live() const;
     bool AnyHasName(const QString& name) const;
-    // Runs a step of one destination: a file error stops that destination,
-    // or, when it is the last one going on, ends the copy as before.
-    template <typename Step>
-    void Guarded(DestinationCopy& dest, Step&& step);
+    CFile* MadeCopyFor(FilePlan& file, const DestinationCopy* dest) const;
+    // A destination's failure stops it alone, or, when it is the last one
+    // going on, ends the command: it is thrown then.
+    void Settle(DestinationCopy& dest);
+    bool EndsCommand() const { return Live().size() <= 1; }
 
     const QString m_sourceFolder;
     const bool m_filesOnly;
@@ -95,14 +112,23 @@ private:
     CopyObserver& m_observer;
     std::vector<std::unique_ptr<DestinationCopy>> m_dests;
     CContentHash m_hash;
+    // The listing walked, and where: every entry counts, those passed by
+    // too, so that a place ahead is the place it will be walked at.
+    enum class Stage { listing, again, over };
+    Stage m_stage = Stage::listing;
+    bool m_endedShort = false;
+    CFileFind m_finder;
+    bool m_more = false;
+    qsizetype m_walked = 0;
+    // Declared after the listing it works from, so it ends first. The places
+    // in the listing of the files it makes, and the last place looked at.
+    std::optional<MadeAhead> m_ahead;
+    std::deque<qsizetype> m_madeAhead;
+    qsizetype m_queuedTo = 0;
     // The card's files that met other bytes under their name in one
     // destination, to be copied into it at the end.
     QList<std::pair<DestinationCopy*, DestinationCopy::Later>> m_copyLater;
-    // Listed entries walked so far, those considered for making ahead, and
-    // the places in the listing of those being made ahead, counted from 1.
-    qsizetype m_walked = 0;
-    qsizetype m_queuedTo = 0;
-    std::deque<qsizetype> m_madeAhead;
+    qsizetype m_nextLater = 0;
     // One buffer for the whole folder; nothing is allocated per block.
     char m_buffer[4096];
 };

@@ -128,7 +128,10 @@ void MadeAhead::Make(Worker& worker, const Job& job, Made& made)
         bool failed = false;
         made.digest = ReadHashWrite(
             made.source, copies, worker.hash, worker.buffer, sizeof worker.buffer,
-            [&made](unsigned n) { made.bytes += n; }, [&failed](qsizetype, const CFileException&) { failed = true; });
+            [&made](unsigned n) { made.bytes += n; }, [&failed](qsizetype, const CFileException&) {
+                failed = true;
+                return false;  // discarded whole
+            });
         if (failed)
             return discard();
         if (made.source.HasChanged()) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-using Failed = std::function<void(qsizetype, const CFileException&)>;
+using Failed = std::function<bool(qsizetype, const CFileException&)>;
 
 // The copies in turn on this thread, each given the same pieces.
 CContentHash::Digest InTurn(CFile& source, QList<CFile*>& copies, CContentHash& hash, char* buffer, unsigned size,
@@ -20,6 +20,7 @@ CContentHash::Digest InTurn(CFile& source, QList<CFile*>& copies, CContentHash& 
     for (;;) {
         const unsigned n = source.Read(buffer, size);
         hash.Update(buffer, n);
+        bool readOn = true;
         for (qsizetype i = 0; i < copies.size(); ++i) {
             if (!copies[i])
                 continue;
@@ -29,10 +30,10 @@ CContentHash::Digest InTurn(CFile& source, QList<CFile*>& copies, CContentHash& 
                 CFile* copy = copies[i];
                 copies[i] = nullptr;
                 copy->Abort();
-                failed(i, error);
+                readOn = failed(i, error) && readOn;
             }
         }
-        if (n == 0)
+        if (n == 0 || !readOn)
             break;
         if (read)
             read(n);
@@ -222,18 +223,22 @@ CContentHash::Digest AtOnce(CFile& source, QList<CFile*>& copies, const std::vec
 {
     Writers writers(disks, copies, source.GetFilePath());
     std::vector<std::pair<qsizetype, CFileException>> failures;
+    // True while the card is to be read on.
     const auto tell = [&] {
+        bool readOn = true;
         for (const auto& [i, error] : failures) {
             CFile* copy = copies[i];
             copies[i] = nullptr;
             copy->Abort();
-            failed(i, error);
+            readOn = failed(i, error) && readOn;
         }
         failures.clear();
+        return readOn;
     };
     for (qint64 k = 0;; ++k) {
         char* const slot = writers.SlotFor(k, &failures);
-        tell();
+        if (!tell())
+            break;
         const unsigned n = source.Read(slot, kSharedPiece);
         hash.Update(slot, n);
         writers.Post(k, n);

@@ -11,8 +11,8 @@
 #include <functional>
 
 // `copies` may hold nulls, which are skipped. A copy whose write fails is
-// handed to `failed` (which may rethrow) and written no more: null from then
-// on. A failed read of the card throws. `read` is told the bytes of each
+// handed to `failed` and written no more: null from then on; the card is
+// read on while `failed` answers true. A failed read of the card throws. `read` is told the bytes of each
 // piece read. Each copy is given the same pieces in the same order. A file
 // that is written straight to its disk in pieces, going to more than one
 // disk, is written to each disk by a thread of its own while the next piece
@@ -22,4 +22,4 @@
 // one buffer, which they then share.
 CContentHash::Digest ReadHashWrite(CFile& source, QList<CFile*>& copies, CContentHash& hash, char* buffer,
                                    unsigned size, const std::function<void(unsigned)>& read,
-                                   const std::function<void(qsizetype, const CFileException&)>& failed);
+                                   const std::function<bool(qsizetype, const CFileException&)>& failed);

@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace {
 
@@ -100,6 +101,42 @@ std::optional<CardVolume> Find(const QStringList& sources, const QStringList& de
     }
     return CardVolume{char(drive->letter), card->mountPoint, card->device, card->deviceNumber, card->mountId,
                       UuidOf(card->deviceNumber)};
+}
+
+bool IsOnTheCard(const QString& destination, const QStringList& sources)
+{
+    QByteArray dest;
+    struct stat destStatus;
+    if (destination.size() < 2 || !Fs::ToNativePath(destination, &dest) || ::stat(dest.constData(), &destStatus) != 0)
+        return false;
+    dest = Resolved(dest);
+    const QList<MountEntry> mounts = ReadMountTable();
+    const MountEntry* destMount = MountHolding(dest, mounts);
+    for (const QString& source : sources) {
+        const QChar letter = source.isEmpty() ? QChar() : source.at(0).toLower();
+        if (letter.isNull() || letter == QLatin1Char('c'))
+            continue;
+        if (destination.at(0).toLower() == letter)
+            return true;
+        const Drive* drive = DriveTable::Find(letter);
+        struct stat rootStatus;
+        if (!drive || ::stat(drive->root.constData(), &rootStatus) != 0)
+            continue;
+        const QByteArray root = Resolved(drive->root);
+        if (IsAtOrBelow(dest, root))
+            return true;
+        // A drive that is a folder of a larger file system shares its device
+        // with every other folder there: only a volume mounted at the root
+        // is the card's own.
+        const MountEntry* card = MountHolding(root, mounts);
+        if (!card || card->mountPoint != root || card->mountPoint == "/")
+            continue;
+        if (destStatus.st_dev == rootStatus.st_dev)
+            return true;
+        if (destMount && destMount->device == card->device && card->device.startsWith("/dev/"))
+            return true;
+    }
+    return false;
 }
 
 bool IsMounted(const CardVolume& card)

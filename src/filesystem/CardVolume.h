@@ -38,6 +38,12 @@ std::optional<CardVolume> Find(const QStringList& sources, const QStringList& de
 std::optional<CardVolume> Find(const QStringList& sources, const QStringList& destinations,
                                const QList<MountEntry>& mounts);
 
+// Whether the destination (an item path) lies on the file system of a
+// source's card: on the source's own drive, below its root through a link,
+// or on the file system mounted at that root, also where it is mounted again
+// elsewhere (a bind mount, the same device twice). Never for sources on c:.
+bool IsOnTheCard(const QString& destination, const QStringList& sources);
+
 // Whether the volume is still mounted where it was, in the same mount, and
 // is the same file system.
 bool IsMounted(const CardVolume& card);

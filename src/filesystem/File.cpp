@@ -1,4 +1,5 @@
 #include "filesystem/FileImpl.h"
+#include "filesystem/NoLinks.h"
 
 #include <cerrno>
 #include <mutex>
@@ -79,8 +80,9 @@ bool CFile::Open(const QString& path, unsigned flags, CFileException* error, CFo
         const bool inOpenFolder = (flags & modeWrite) && folders && folders->LocateInLast(path, &loc);
         if (!inOpenFolder && !Locate(path, &loc))
             return errno == ENOENT ? ENOENT : EINVAL;
+        // A card's file: no link is followed on the way to it either.
         return (flags & modeWrite) ? file.OpenForWriting(loc, path, folders)
-                                   : file.OpenForReading(::open(loc.native.constData(), kReadFlags));
+                                   : file.OpenForReading(Fs::OpenWithoutLinks(loc, kReadFlags));
     });
 }
 

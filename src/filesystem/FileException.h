@@ -39,6 +39,11 @@ public:
     const char* what() const noexcept override { return "file exception"; }
 
     static int OsErrorToCause(int osError);
+    // The exception for an errno, as a value.
+    static CFileException FromOsError(int osError, const QString& fileName)
+    {
+        return CFileException(OsErrorToCause(osError), osError, fileName);
+    }
     [[noreturn]] static void ThrowOsError(int osError, const QString& fileName);
 
     int m_cause = none;

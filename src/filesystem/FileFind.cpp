@@ -3,7 +3,9 @@
 #include "filesystem/File.h"
 #include "filesystem/FileException.h"
 #include "filesystem/FileSystem.h"
+#include "filesystem/ItemPath.h"
 #include "filesystem/NativeName.h"
+#include "filesystem/NoLinks.h"
 #include "filesystem/StatusOf.h"
 #include "filesystem/TemporaryFiles.h"
 
@@ -223,16 +225,18 @@ bool CFileFind::FindFile(const QString& pattern, FolderLinks links)
     impl->links = links;
 
     if (last == QLatin1String("*") || last == QLatin1String("*.*")) {
-        QByteArray native;
-        if (!Fs::ToNativePath(folder, &native)) {
+        Location loc;
+        if (!Locate(folder, &loc)) {
             m_error = EINVAL;
             return false;
         }
-        // A folder that is a link is listed only where links are followed; a
-        // drive's root is whatever folder the drive stands for.
+        // A folder that is a link is listed only where links are followed,
+        // and where they are not, no folder on the way to it is a link
+        // either; a drive's root is whatever folder the drive stands for.
         const bool root = folder.size() == 2;
         const bool follow = root || links == FolderLinks::followed;
-        const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+        const int fd = follow ? ::open(loc.native.constData(), flags) : Fs::OpenWithoutLinks(loc, flags);
         impl->dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
         if (!impl->dir) {
             m_error = errno;

@@ -95,6 +95,7 @@ bool Locate(const QString& itemPath, Location* loc)
 {
     loc->parentEnd = -1;
     loc->leafStart = -1;
+    loc->rootEnd = -1;
     const qsizetype size = itemPath.size();
     if (size < 2 || itemPath.at(1) != QLatin1Char(':')) {
         errno = EINVAL;
@@ -110,6 +111,7 @@ bool Locate(const QString& itemPath, Location* loc)
         return false;
     }
     const QByteArray& root = drive->root;
+    loc->rootEnd = root.size();
     if (size == 2 || (size == 3 && itemPath.at(2) == QLatin1Char('\\'))) {
         loc->native = root;
         return true;

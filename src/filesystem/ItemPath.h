@@ -15,6 +15,7 @@ struct Location {
     QByteArray native;
     qsizetype parentEnd = -1;
     qsizetype leafStart = -1;
+    qsizetype rootEnd = -1;  // the drive's root is native.left(rootEnd)
 
     bool HasLeaf() const { return leafStart >= 0; }
     QByteArrayView ParentView() const { return QByteArrayView(native.constData(), parentEnd); }

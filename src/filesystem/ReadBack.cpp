@@ -267,9 +267,11 @@ struct Queue::Shared {
         }
     }
 
+    // A queue stopped starts nothing again: its threads would end at once,
+    // and whoever waits for them would wait for ever.
     void Start()
     {
-        if (!threads.empty())
+        if (!threads.empty() || stopping)
             return;
         if (!folder.isEmpty())
             threads.emplace_back([this] { Flusher(); });
@@ -319,7 +321,7 @@ void Queue::EndBatch()
 {
     {
         const std::lock_guard<std::mutex> lock(d->mutex);
-        if (d->batchEnd == d->files.size())
+        if (d->batchEnd == d->files.size() || d->stopping)
             return;
         d->batchEnd = d->files.size();
         if (d->folder.isEmpty())
@@ -333,7 +335,8 @@ bool Queue::WaitFlushed()
 {
     EndBatch();
     std::unique_lock<std::mutex> lock(d->mutex);
-    d->flushed.wait(lock, [&] { return d->flushedUpTo == d->files.size() || d->flushError != 0; });
+    // Once stopped, nothing more is flushed here.
+    d->flushed.wait(lock, [&] { return d->flushedUpTo == d->files.size() || d->stopping; });
     return d->flushError == 0;
 }
 
@@ -351,7 +354,8 @@ bool Queue::Deliver(const Done& done, bool all)
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(d->mutex);
-            if (d->flushError)
+            // Stopped, the files left hold no result.
+            if (d->stopping)
                 return false;
             if (d->nextDeliver == d->files.size())
                 return true;
@@ -359,9 +363,9 @@ bool Queue::Deliver(const Done& done, bool all)
                 if (!all)
                     return true;
                 d->waitingFor = d->nextDeliver;
-                d->finished.wait(lock, [&] { return d->files[d->nextDeliver].finished || d->flushError; });
+                d->finished.wait(lock, [&] { return d->files[d->nextDeliver].finished || d->stopping; });
                 d->waitingFor = kNone;
-                if (d->flushError)
+                if (d->stopping)
                     return false;
             }
             ready.clear();

@@ -48,7 +48,8 @@ public:
     // The files added since the last batch are flushed, then read.
     void EndBatch();
     // Ends the batch and waits until every file added is flushed; false when
-    // a flush failed.
+    // a flush failed. Once the reading was stopped (a `done` that returned
+    // false, a failed flush) nothing more is flushed, and it returns at once.
     bool WaitFlushed();
     qsizetype Size() const;
 

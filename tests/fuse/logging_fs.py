@@ -10,7 +10,7 @@ The inode is the backing file's, so a file is followed through its renames
 and links. Runs in the foreground until it is unmounted.
 
 Usage: logging_fs.py FOLDER MOUNTPOINT LOG [--no-links] [--keep-direct] [--read-rate=BYTES] [--direct-io]
-                   [--write-delay=SECONDS]
+                   [--write-delay=SECONDS] [--other-bytes]
   --no-links         refuse hard links (EPERM), as exFAT and FAT do
   --keep-direct      refuse every read and write on a file the caller opened
                      with O_DIRECT (EINVAL), as a plain pass-through does that
@@ -26,6 +26,9 @@ Usage: logging_fs.py FOLDER MOUNTPOINT LOG [--no-links] [--keep-direct] [--read-
                      line then ends in two more fields, when it began and
                      ended (CLOCK_MONOTONIC, nanoseconds), so that writes to
                      two of these can be told apart in time
+  --other-bytes      every read gives other bytes than were written (its
+                     first byte turned over), as a stick that loses what it
+                     is given: every check of a copy on it fails
 """
 
 import errno
@@ -47,8 +50,9 @@ except ImportError:
 class LoggingPassthrough(Operations):
     use_ns = True
 
-    def __init__(self, root, log_path, links, read_rate=0, keep_direct=False, write_delay=0.0):
+    def __init__(self, root, log_path, links, read_rate=0, keep_direct=False, write_delay=0.0, other_bytes=False):
         self.root = os.path.realpath(root)
+        self.other_bytes = other_bytes
         self.write_delay = write_delay
         self.links = links
         self.read_rate = read_rate
@@ -186,6 +190,8 @@ class LoggingPassthrough(Operations):
             with self.reading:
                 time.sleep(len(data) / self.read_rate)
         self._log("read", os.fstat(fh).st_ino, path or "-", str(len(data)))
+        if self.other_bytes and data:
+            data = bytes([data[0] ^ 0xFF]) + data[1:]
         return data
 
     def write(self, path, data, offset, fh):
@@ -226,7 +232,8 @@ def main():
     rate = [int(a.split("=", 1)[1]) for a in sys.argv[1:] if a.startswith("--read-rate=")]
     delay = [float(a.split("=", 1)[1]) for a in sys.argv[1:] if a.startswith("--write-delay=")]
     ops = LoggingPassthrough(folder, log, links="--no-links" not in sys.argv, read_rate=rate[-1] if rate else 0,
-                             keep_direct="--keep-direct" in sys.argv, write_delay=delay[-1] if delay else 0.0)
+                             keep_direct="--keep-direct" in sys.argv, write_delay=delay[-1] if delay else 0.0,
+                             other_bytes="--other-bytes" in sys.argv)
     options = {"direct_io": True} if "--direct-io" in sys.argv else {}
     if delay:
         # Writes in large pieces, as to a disk, rather than a page at a time.
