@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QToolTip>
 #include <QScopeGuard>
+#include <QLabel>
 #include <QtTest>
 
 using namespace TreeProbe;
@@ -448,24 +449,34 @@ void tst_CheckMarks::ctrlChecksSeveral()
     QCOMPARE(tree->GetSelectedItem(), item);
 }
 
+// The line under the destination tree names where a Copy goes and how to add
+// a backup, as the marks change; the Copy button's tooltip says the same.
 void tst_CheckMarks::copyButtonTipNamesTheDestinations()
 {
     CTreeCtrl* tree = Tree(IDC_DEST_TREE);
     Prepare(tree, {});
     QWidget* copy = m_dialog.GetDlgItem(IDC_COPY);
+    auto* hint = qobject_cast<QLabel*>(m_dialog.GetDlgItem(IDC_DEST_HINT));
+    QVERIFY(hint);
     auto tip = [copy] {
         QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), copy->mapToGlobal(QPoint(2, 2)));
         QCoreApplication::sendEvent(copy, &event);
         QToolTip::hideText();
         return copy->toolTip();
     };
-    QCOMPARE(tip(), QStringLiteral("Copy"));
+    const QString backup = QStringLiteral(" \u2014 Ctrl+click another folder to add a backup disk");
+    QCOMPARE(tip(), QStringLiteral("Check the folder to copy into") + backup);
+    QTRY_COMPARE(hint->text(), tip());
     Click(tree, Find(tree, QStringLiteral("A2")), CheckBox);
-    QCOMPARE(tip(), QStringLiteral("Copy into c:\\A\\A2"));
+    QCOMPARE(tip(), QStringLiteral("Copy into c:\\A\\A2") + backup);
+    QTRY_COMPARE(hint->text(), tip());
     Click(tree, Find(tree, QStringLiteral("d:")), CheckBox, Qt::ControlModifier);
-    QCOMPARE(tip(), QStringLiteral("Copy into c:\\A\\A2 and d:"));
+    QCOMPARE(tip(), QStringLiteral("Copy into c:\\A\\A2 and d:") + backup);
+    QTRY_COMPARE(hint->text(), tip());
     Click(tree, Find(tree, QStringLiteral("C")), CheckBox, Qt::ControlModifier);
-    QCOMPARE(tip(), QStringLiteral("Copy into c:\\A\\A2, c:\\C and d:"));
+    QCOMPARE(tip(), QStringLiteral("Copy into c:\\A\\A2, c:\\C and d:") + backup);
+    QTRY_COMPARE(hint->text(), tip());
+    QVERIFY(hint->isVisible());
 }
 
 QTEST_MAIN(tst_CheckMarks)

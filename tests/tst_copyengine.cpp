@@ -47,10 +47,15 @@ public:
         calls << QStringLiteral("stopped %1 %2").arg(folder, error ? error->GetErrorMessage() : QString());
     }
     void SourceCopied(const QString& path, const CFileStatus&) override { sourcesCopied << path; }
-    void CopyChecked(const QString& path, const CContentHash::Digest&) override { checked << path; }
+    void CopyChecked(const CheckedCopy& copy) override
+    {
+        checked << copy.path;
+        checkedFrom[copy.path] = copy.source;
+    }
 
     QStringList sourcesCopied;
     QStringList checked;
+    QMap<QString, QString> checkedFrom;  // the card file of each checked copy
 };
 
 QByteArray Noise(int size, quint32 seed)
@@ -197,8 +202,10 @@ void tst_CopyEngine::copiesAndChecksEveryFile()
 
     QCOMPARE(observer.calls, (QStringList{"range 3", "pos 0", "pos 1", "pos 2", "pos 3", "flushing", "checking 3",
                                           "done 0", "done 1", "done 2"}));
-    for (const QString name : {"IMG_0002.JPG", "img_0001.jpg", "MVI_0003.MOV"})
+    for (const QString name : {"IMG_0002.JPG", "img_0001.jpg", "MVI_0003.MOV"}) {
         QCOMPARE(fx.read('d', QStringLiteral("X/") + name), name.toUtf8());
+        QCOMPARE(observer.checkedFrom.value(QStringLiteral("d:\\X\\") + name), QStringLiteral("e:\\S\\") + name);
+    }
 }
 
 void tst_CopyEngine::entriesPassedByAmongSmallFiles_data()
@@ -903,7 +910,7 @@ void tst_CopyEngine::directReadsRefused()
 
     struct Counting : RecordingObserver {
         int checked = 0;
-        void CopyChecked(const QString&, const CContentHash::Digest&) override { ++checked; }
+        void CopyChecked(const CheckedCopy&) override { ++checked; }
     };
     for (int round = 1; round <= 2; ++round) {
         const qsizetype callsBefore = fuse.Calls().size();

@@ -121,6 +121,8 @@ private Q_SLOTS:
     void rightClickDeletesWhatIsPointedAt_data();
     void rightClickDeletesWhatIsPointedAt();
     void newFolderGoesWhereRightClicked();
+    void newFolderTakesTheCheck_data();
+    void newFolderTakesTheCheck();
 
 private:
     CTreeCtrl* Tree(int id = IDC_DEST_TREE) const { return m_dlg->GetTree(id); }
@@ -485,7 +487,8 @@ void tst_FileMgmt::newFolder()
     }
     if (typed && *typed != made) {
         QCOMPARE(ChildNames(tree, work), disk);
-        QCOMPARE(tree->GetSelectedItem(), work);
+        // The folder under its new name is the one selected.
+        QCOMPARE(tree->GetSelectedItem(), Child(tree, work, *typed));
     } else {
         // Nothing was listed: the new item stands last.
         QVERIFY(tree->IsItem(last));
@@ -562,9 +565,10 @@ void tst_FileMgmt::rename()
     QCOMPARE(m_drives->read('d', QStringLiteral("work/b.jpg")), QByteArray("b"));
     QCOMPARE(m_drives->list('d', QStringLiteral("work/empty")), QStringList());
     QCOMPARE(ChildNames(tree, work), disk);
-    // A rename lists the parent and selects it; anything else leaves the item.
+    // A rename lists the parent and selects the entry under its new name;
+    // anything else leaves the item.
     QCOMPARE(tree->IsItem(edited), !renamed);
-    QCOMPARE(tree->GetSelectedItem(), renamed ? work : edited);
+    QCOMPARE(tree->GetSelectedItem(), renamed ? Child(tree, work, newName) : edited);
 }
 
 void tst_FileMgmt::editByClickOnSelectedLabel_data()
@@ -592,7 +596,7 @@ void tst_FileMgmt::editByClickOnSelectedLabel()
     QCOMPARE(m_drives->list('d', QStringLiteral("work")), QStringList{QStringLiteral("clicked.jpg")});
     QCOMPARE(m_drives->read('d', QStringLiteral("work/clicked.jpg")), QByteArray("a"));
     QCOMPARE(ChildNames(tree, work), QStringList{QStringLiteral("clicked.jpg")});
-    QCOMPARE(tree->GetSelectedItem(), work);
+    QCOMPARE(tree->GetSelectedItem(), Child(tree, work, QStringLiteral("clicked.jpg")));
 }
 
 void tst_FileMgmt::itemMenu_data()
@@ -777,6 +781,55 @@ void tst_FileMgmt::newFolderGoesWhereRightClicked()
 
     QCOMPARE(m_drives->list('d', QStringLiteral("work/Trip")), QStringList{QStringLiteral("Day 1")});
     QCOMPARE(m_drives->list('d', QStringLiteral("work/Pictures")), QStringList());
+}
+
+void tst_FileMgmt::newFolderTakesTheCheck_data()
+{
+    QTest::addColumn<int>("treeId");
+    QTest::addColumn<bool>("pictures");    // d:\work\Pictures checked before
+    QTest::addColumn<QStringList>("after");  // the checked items' texts after the rename
+    QTest::newRow("in the checked destination") << int(IDC_DEST_TREE) << true << QStringList{"Backup", "Wedding"};
+    QTest::newRow("in an unchecked destination") << int(IDC_DEST_TREE) << false << QStringList{"Backup"};
+    QTest::newRow("in a checked source folder") << int(IDC_SOURCE_TREE) << true << QStringList{"Backup", "Pictures"};
+}
+
+// New Folder in a checked destination makes the folder to copy into: it takes
+// the check of the folder it was made in, keeps it under the name typed and
+// stays selected; another checked destination keeps its own. The card's tree
+// keeps its marks where they were.
+void tst_FileMgmt::newFolderTakesTheCheck()
+{
+    QFETCH(int, treeId);
+    QFETCH(bool, pictures);
+    QFETCH(QStringList, after);
+    QVERIFY(m_drives->makeDir('d', QStringLiteral("work/Pictures")));
+    QVERIFY(m_drives->makeDir('d', QStringLiteral("work/Backup")));
+    CTreeCtrl* tree = Tree(treeId);
+    const HTREEITEM work = OpenWork(tree);
+    const HTREEITEM picturesItem = Child(tree, work, QStringLiteral("Pictures"));
+    tree->SetCheck(Child(tree, work, QStringLiteral("Backup")));
+    tree->SetCheck(picturesItem, pictures);
+    tree->SelectItem(picturesItem);
+
+    Command(tree, ID_ITEM_NEWFOLDER);
+    QLineEdit* editor = WaitForEditor(tree);
+    QVERIFY(editor);
+    const HTREEITEM made = Child(tree, picturesItem, QStringLiteral("New Folder"));
+    QVERIFY(made);
+    QCOMPARE(tree->GetSelectedItem(), made);
+    QCOMPARE(tree->GetCheck(made), pictures && treeId == IDC_DEST_TREE);
+    FinishEdit(tree, QStringLiteral("Wedding"));
+
+    QCOMPARE(m_drives->list('d', QStringLiteral("work/Pictures")), QStringList{QStringLiteral("Wedding")});
+    const HTREEITEM wedding = FindItemByPath(tree, QStringLiteral("d:\\work\\Pictures\\Wedding"));
+    QVERIFY(wedding);
+    QCOMPARE(tree->GetSelectedItem(), wedding);
+    QStringList checked;
+    for (const QString& path : {QStringLiteral("Backup"), QStringLiteral("Pictures"), QStringLiteral("Pictures\\Wedding")}) {
+        if (tree->GetCheck(FindItemByPath(tree, Work(path))))
+            checked << path.section(QLatin1Char('\\'), -1);
+    }
+    QCOMPARE(checked, after);
 }
 
 void tst_FileMgmt::insideAFolderLink_data()

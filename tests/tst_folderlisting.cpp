@@ -13,10 +13,13 @@
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
 
+#include <QFile>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QtTest>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,6 +94,9 @@ private Q_SLOTS:
     void awkwardNames();
     void linksInEachTree_data();
     void linksInEachTree();
+    void updateKeepsWhatIsShown();
+    void unreadableFolderSaysWhy_data();
+    void unreadableFolderSaysWhy();
     void copiesShownOnTheCard();
 
 private:
@@ -475,6 +481,90 @@ void tst_FolderListing::linksInEachTree()
         QCOMPARE(CheckedPaths(tree), QStringList{destination ? linkPath : cardPath});
     }
     QCOMPARE(DiskSnapshot(m_drives->native('d')), before);
+}
+
+// A change made outside the program: the folder brought in line with the
+// disk, and what it showed before kept as it was, marks, listing below,
+// selection and scroll.
+void tst_FolderListing::updateKeepsWhatIsShown()
+{
+    for (int i = 0; i < 60; ++i)  // enough entries to scroll
+        QVERIFY(m_drives->makeFile('c', QStringLiteral("Card/IMG_%1.JPG").arg(i, 2, 10, QLatin1Char('0'))));
+    const HTREEITEM card = ShowCard();
+    RefreshFolder(m_tree, card, false);
+    const HTREEITEM sub = Child(m_tree, card, QStringLiteral("Sub"));
+    RefreshFolder(m_tree, sub, false);
+    m_tree->SetCheck(Child(m_tree, sub, QStringLiteral("deep.jpg")));
+    m_tree->SetCheck(Child(m_tree, card, QStringLiteral("a.jpg")));
+    m_tree->SetCheck(Child(m_tree, card, QStringLiteral("b.jpg")));
+    const HTREEITEM picked = Child(m_tree, card, QStringLiteral("IMG_30.JPG"));
+    m_tree->SelectItem(picked);
+    QScrollBar* scroll = m_tree->verticalScrollBar();
+    QTRY_VERIFY(scroll->maximum() > 10);
+    scroll->setValue(scroll->maximum() / 2);
+    const int scrolled = scroll->value();
+
+    QVERIFY(QFile::remove(m_drives->native('c', QStringLiteral("Card/b.jpg"))));
+    QVERIFY(QFile::remove(m_drives->native('c', QStringLiteral("Card/IMG_31.JPG"))));
+    QVERIFY(m_drives->makeDir('c', QStringLiteral("Card/Day 2")));
+    UpdateFolder(m_tree, card);
+
+    QStringList onDisk;
+    for (const DriveFixture::Entry& entry : m_drives->entries(QStringLiteral("c:\\Card")))
+        onDisk << entry.name;
+    QCOMPARE(Texts(m_tree, Children(m_tree, card)), onDisk);
+    QCOMPARE(Image(m_tree, Child(m_tree, card, QStringLiteral("Day 2"))), int(IMAGE_FOLDER_CLOSED));
+    QCOMPARE(CheckedPaths(m_tree), (QStringList{"c:\\Card\\Sub\\deep.jpg", "c:\\Card\\a.jpg"}));
+    QVERIFY(m_tree->IsItem(sub));
+    QCOMPARE(m_tree->GetSelectedItem(), picked);
+    QCOMPARE(scroll->value(), scrolled);
+    QCoreApplication::processEvents();
+    QCOMPARE(scroll->value(), scrolled);
+
+    // The selected entry gone: its folder is selected.
+    QVERIFY(QFile::remove(m_drives->native('c', QStringLiteral("Card/IMG_30.JPG"))));
+    UpdateFolder(m_tree, card);
+    QVERIFY(!m_tree->IsItem(picked));
+    QCOMPARE(m_tree->GetSelectedItem(), card);
+}
+
+void tst_FolderListing::unreadableFolderSaysWhy_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a folder, input/output") << "c:\\Card" << EIO << "cannot be read: input/output error";
+    QTest::newRow("a drive, its driver ended") << "c:" << ENOTCONN << "cannot be read: its disk no longer answers";
+}
+
+// A folder whose listing fails says why, beside its name and in its tooltip,
+// and keeps what it showed; read again, it is as before.
+void tst_FolderListing::unreadableFolderSaysWhy()
+{
+    QFETCH(QString, folder);
+    QFETCH(int, error);
+    QFETCH(QString, why);
+    ShowCard();
+    const HTREEITEM item = FindItemByPath(m_tree, folder);
+    RefreshFolder(m_tree, item, false);
+    const QStringList listed = Texts(m_tree, Children(m_tree, item));
+    const QString shown = m_tree->GetItemDisplayText(item);
+    const QString tip = m_tree->GetItemTip(item);
+
+    CFileFind::SetFaultHook([error](const QString&) { return error; });
+    const auto unhook = qScopeGuard([] { CFileFind::SetFaultHook({}); });
+    UpdateFolder(m_tree, item);
+    QCOMPARE(m_tree->GetItemDisplayText(item), shown + QStringLiteral(" \u2014 ") + why);
+    QCOMPARE(m_tree->GetItemTip(item), why);
+    QCOMPARE(Texts(m_tree, Children(m_tree, item)), listed);
+    RefreshFolder(m_tree, item, false);
+    QCOMPARE(m_tree->GetItemTip(item), why);
+
+    CFileFind::SetFaultHook({});
+    UpdateFolder(m_tree, item);
+    QCOMPARE(m_tree->GetItemDisplayText(item), shown);
+    QCOMPARE(m_tree->GetItemTip(item), tip);
+    QCOMPARE(Texts(m_tree, Children(m_tree, item)), listed);
 }
 
 QTEST_MAIN(tst_FolderListing)

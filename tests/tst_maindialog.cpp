@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "app/BitmapButton.h"
 #include "app/CMainDialog.h"
+#include "app/DiskFollower.h"
 #include "copy/ProgressWindow.h"
 #include "copy/VerdictPanel.h"
 #include "framework/Resource.h"
@@ -15,6 +16,7 @@
 #include "trees/PathTree.h"
 
 #include <QAccessible>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -28,7 +30,7 @@
 
 namespace {
 
-const QList<int> kControls{IDC_COPY, IDCANCEL, IDC_DEST_TREE, IDC_SOURCE_TREE, IDC_ABOUT, IDC_RESET};
+const QList<int> kControls{IDC_COPY, IDCANCEL, IDC_DEST_TREE, IDC_DEST_HINT, IDC_SOURCE_TREE, IDC_ABOUT, IDC_RESET};
 
 QHash<int, QRect> ControlRects(const CMainDialog& dlg)
 {
@@ -96,6 +98,7 @@ private Q_SLOTS:
     void copyButtonFollowsThePalette();
     void verdictWithoutNotificationService_data();
     void verdictWithoutNotificationService();
+    void treesFollowTheDisk();
 
 private:
     QFont m_font;
@@ -170,7 +173,10 @@ void tst_MainDialog::layout()
     QCOMPARE(source.top(), dest.top());
     QCOMPARE(source.height(), dest.height());
     QVERIFY(source.width() > dest.width());
-    QVERIFY(source.height() > m_dlg->height() * 9 / 10);
+    QVERIFY(source.height() > m_dlg->height() * 3 / 4);
+    // Under the destination tree, within its width: where a Copy goes.
+    const QRect hint = rect[IDC_DEST_HINT];
+    QVERIFY(hint.top() > dest.bottom() && hint.left() == dest.left() && hint.right() <= dest.right());
     QVERIFY(rect[IDC_COPY].center().y() < source.center().y());
     // Reset, About and Cancel one above the other, flush in one column at the
     // bottom right.
@@ -661,6 +667,42 @@ void tst_MainDialog::verdictWithoutNotificationService()
     QVERIFY(!verdict->isVisible());
     QCOMPARE(AccessibleText(verdict, QAccessible::Description), QString());
     QCOMPARE(m_dlg->GetDlgItem(IDC_SOURCE_TREE)->geometry(), fullTree);
+}
+
+// A file deleted and a folder made in the file manager while the window is
+// open: both trees show it soon after, the check marks where they were.
+void tst_MainDialog::treesFollowTheDisk()
+{
+    for (const char* file : {"Pictures/old.jpg", "Pictures/keep.jpg", "Pictures/Trip/day1.jpg"})
+        QVERIFY(m_drives->makeFile('d', QString::fromUtf8(file), file));
+    CTreeCtrl* source = m_dlg->GetTree(IDC_SOURCE_TREE);
+    CTreeCtrl* dest = m_dlg->GetTree(IDC_DEST_TREE);
+    const HTREEITEM pictures = ListAndCheck(dest, QStringLiteral("d:\\Pictures"));
+    QVERIFY(pictures);
+    RefreshFolder(dest, pictures, false);
+    const HTREEITEM trip = ListAndCheck(source, QStringLiteral("d:\\Pictures\\Trip"));
+    QVERIFY(trip);
+    RefreshFolder(source, FindItemByPath(source, QStringLiteral("d:\\Pictures")), false);
+    source->SetCheck(FindItemByPath(source, QStringLiteral("d:\\Pictures\\keep.jpg")));
+    const QStringList sourceChecked = TreeProbe::CheckedPaths(source);
+    const QStringList destChecked = TreeProbe::CheckedPaths(dest);
+    QVERIFY(destChecked.contains(QStringLiteral("d:\\Pictures")));
+    QTRY_VERIFY(m_dlg->GetDiskFollower()->Watched().contains(QStringLiteral("d:\\Pictures")));
+
+    QVERIFY(QFile::remove(m_drives->native('d', QStringLiteral("Pictures/old.jpg"))));
+    QVERIFY(m_drives->makeDir('d', QStringLiteral("Pictures/Wedding")));
+
+    QStringList onDisk;
+    for (const DriveFixture::Entry& entry : m_drives->entries(QStringLiteral("d:\\Pictures")))
+        onDisk << entry.name;
+    QVERIFY(onDisk.contains(QStringLiteral("Wedding")) && !onDisk.contains(QStringLiteral("old.jpg")));
+    for (CTreeCtrl* tree : {source, dest}) {
+        const HTREEITEM folder = FindItemByPath(tree, QStringLiteral("d:\\Pictures"));
+        QTRY_COMPARE(TreeProbe::Texts(tree, TreeProbe::Children(tree, folder)), onDisk);
+    }
+    QCOMPARE(TreeProbe::CheckedPaths(dest), destChecked);
+    QCOMPARE(TreeProbe::CheckedPaths(source), sourceChecked);
+    QCOMPARE(dest->GetSelectedItem(), pictures);
 }
 
 QTEST_MAIN(tst_MainDialog)

@@ -1,8 +1,9 @@
 // The program in the user's language: the real main window, its menus, its
 // real message boxes with their buttons, the About box, the progress window
-// and the command line. tests/CMakeLists.txt runs it twice: as
-// tst_translations_de under LANG=de_DE.UTF-8, where everything is German, and
-// as tst_translations under LANG=C, where everything is English.
+// and the command line. tests/CMakeLists.txt runs it in each language: as
+// tst_translations_de under LANG=de_DE.UTF-8, where everything is German, as
+// tst_translations_fr and _es in French and Spanish, and as tst_translations
+// under LANG=C, where everything is English.
 
 #include "TestSupport.h"
 #include "app/CAboutDialog.h"
@@ -26,50 +27,128 @@
 
 namespace {
 
-// What this test looks for, with its German translation.
-const QHash<QString, QString> kGerman{
-    {"&Cancel", "&Abbrechen"},
-    {"&About", "Ü&ber"},
-    {"&Reset", "&Zurücksetzen"},
-    {"Copy", "Kopieren"},
-    {"Source folders", "Quellordner"},
-    {"Destination folders", "Zielordner"},
-    {"&Close", "&Schließen"},
-    {"&About Tollivander...", "Ü&ber Tollivander..."},
-    {"About Tollivander", "Über Tollivander"},
-    {"License: GNU GPL version 3 or later", "Lizenz: GNU GPL Version 3 oder neuer"},
-    {"Copying Files", "Dateien werden kopiert"},
-    {"Copying files ...", "Dateien werden kopiert ..."},
-    {"&Delete", "&Löschen"},
-    {"&New Folder", "&Neuer Ordner"},
-    {"&Rename", "&Umbenennen"},
-    {"The empty folder d:\\work\\target will be deleted.", "Der leere Ordner d:\\work\\target wird gelöscht."},
-    {"d:\\work\\target is not empty: only empty folders can be deleted.",
-     "d:\\work\\target ist nicht leer: Nur leere Ordner können gelöscht werden."},
-    {"photo.jpg will be deleted for good; it does not go to the trash.",
-     "photo.jpg wird endgültig gelöscht und nicht in den Papierkorb verschoben."},
-    // Qt's own.
-    {"Yes", "Ja"},
-    {"No", "Nein"},
-    {"OK", "OK"},
-    {"Options:", "Optionen:"},
-    {"Unknown option 'bogus'.", "Unbekannte Option 'bogus'."},
-    // The command line's.
-    {"Usage: tollivander [options] [card...]", "Aufruf: tollivander [Optionen] [Karte...]"},
-    {"Shows this help and exits.", "Zeigt diese Hilfe und beendet das Programm."},
-    {"There is NO WARRANTY, to the extent permitted by law.", "Es gibt KEINE GARANTIE, soweit gesetzlich zulässig."},
+// What this test looks for, with its translation in each language.
+using Texts = QHash<QString, QString>;
+const QHash<QString, Texts> kTranslated{
+    {"de",
+     {
+         {"&Cancel", "&Abbrechen"},
+         {"&About", "Ü&ber"},
+         {"&Reset", "&Zurücksetzen"},
+         {"Copy", "Kopieren"},
+         {"Copy into c: \u2014 Ctrl+click another folder to add a backup disk",
+          "Kopieren nach c: \u2014 Strg+Klick auf einen weiteren Ordner fügt einen Sicherungsdatenträger hinzu"},
+         {"Source folders", "Quellordner"},
+         {"Destination folders", "Zielordner"},
+         {"&Close", "&Schließen"},
+         {"&About Tollivander...", "Ü&ber Tollivander..."},
+         {"About Tollivander", "Über Tollivander"},
+         {"Tollivander Version %1", "Tollivander Version %1"},
+         {"License: GNU GPL version 3 or later", "Lizenz: GNU GPL Version 3 oder neuer"},
+         {"Copying Files", "Dateien werden kopiert"},
+         {"Copying files ...", "Dateien werden kopiert ..."},
+         {"&Delete", "&Löschen"},
+         {"&New Folder", "&Neuer Ordner"},
+         {"&Rename", "&Umbenennen"},
+         {"The empty folder d:\\work\\target will be deleted.", "Der leere Ordner d:\\work\\target wird gelöscht."},
+         {"d:\\work\\target is not empty: only empty folders can be deleted.",
+          "d:\\work\\target ist nicht leer: Nur leere Ordner können gelöscht werden."},
+         {"photo.jpg will be deleted for good; it does not go to the trash.",
+          "photo.jpg wird endgültig gelöscht und nicht in den Papierkorb verschoben."},
+         // Qt's own.
+         {"Yes", "Ja"},
+         {"No", "Nein"},
+         {"OK", "OK"},
+         {"Options:", "Optionen:"},
+         {"Unknown option 'bogus'.", "Unbekannte Option 'bogus'."},
+         // The command line's.
+         {"Usage: tollivander [options] [card...]", "Aufruf: tollivander [Optionen] [Karte...]"},
+         {"Shows this help and exits.", "Zeigt diese Hilfe und beendet das Programm."},
+         {"There is NO WARRANTY, to the extent permitted by law.", "Es gibt KEINE GARANTIE, soweit gesetzlich zulässig."},
+     }},
+    {"fr",
+     {
+         {"&Cancel", "&Annuler"},
+         {"&About", "À &propos"},
+         {"&Reset", "&Réinitialiser"},
+         {"Copy", "Copier"},
+         {"Copy into c: \u2014 Ctrl+click another folder to add a backup disk",
+          "Copier dans c: \u2014 Ctrl+clic sur un autre dossier pour ajouter un disque de sauvegarde"},
+         {"Source folders", "Dossiers source"},
+         {"Destination folders", "Dossiers de destination"},
+         {"&Close", "&Fermer"},
+         {"&About Tollivander...", "À &propos de Tollivander..."},
+         {"About Tollivander", "À propos de Tollivander"},
+         {"Tollivander Version %1", "Tollivander version %1"},
+         {"License: GNU GPL version 3 or later", "Licence@: GNU GPL version 3 ou ultérieure"},
+         {"Copying Files", "Copie des fichiers"},
+         {"Copying files ...", "Copie des fichiers ..."},
+         {"&Delete", "&Supprimer"},
+         {"&New Folder", "&Nouveau dossier"},
+         {"&Rename", "&Renommer"},
+         {"The empty folder d:\\work\\target will be deleted.", "Le dossier vide d:\\work\\target sera supprimé."},
+         {"d:\\work\\target is not empty: only empty folders can be deleted.",
+          "d:\\work\\target n’est pas vide@: seuls les dossiers vides peuvent être supprimés."},
+         {"photo.jpg will be deleted for good; it does not go to the trash.",
+          "photo.jpg sera supprimé définitivement ; il ne va pas dans la corbeille."},
+         {"Yes", "Oui"},
+         {"No", "Non"},
+         {"OK", "OK"},
+         {"Options:", "Options :"},
+         {"Unknown option 'bogus'.", "Option inconnue \"bogus\"."},
+         {"Usage: tollivander [options] [card...]", "Utilisation@: tollivander [options] [carte...]"},
+         {"Shows this help and exits.", "Affiche cette aide et quitte."},
+         {"There is NO WARRANTY, to the extent permitted by law.",
+          "Il n’y a AUCUNE GARANTIE, dans la mesure permise par la loi."},
+     }},
+    {"es",
+     {
+         {"&Cancel", "&Cancelar"},
+         {"&About", "&Acerca de"},
+         {"&Reset", "&Restablecer"},
+         {"Copy", "Copiar"},
+         {"Copy into c: \u2014 Ctrl+click another folder to add a backup disk",
+          "Copiar en c: \u2014 Ctrl+clic en otra carpeta para añadir un disco de copia de seguridad"},
+         {"Source folders", "Carpetas de origen"},
+         {"Destination folders", "Carpetas de destino"},
+         {"&Close", "&Cerrar"},
+         {"&About Tollivander...", "&Acerca de Tollivander..."},
+         {"About Tollivander", "Acerca de Tollivander"},
+         {"Tollivander Version %1", "Tollivander versión %1"},
+         {"License: GNU GPL version 3 or later", "Licencia: GNU GPL versión 3 o posterior"},
+         {"Copying Files", "Copiando archivos"},
+         {"Copying files ...", "Copiando archivos ..."},
+         {"&Delete", "&Eliminar"},
+         {"&New Folder", "&Nueva carpeta"},
+         {"&Rename", "&Cambiar nombre"},
+         {"The empty folder d:\\work\\target will be deleted.", "Se eliminará la carpeta vacía d:\\work\\target."},
+         {"d:\\work\\target is not empty: only empty folders can be deleted.",
+          "d:\\work\\target no está vacía: solo se pueden eliminar carpetas vacías."},
+         {"photo.jpg will be deleted for good; it does not go to the trash.",
+          "photo.jpg se eliminará definitivamente; no irá a la papelera."},
+         {"Yes", "Sí"},
+         {"No", "No"},
+         {"OK", "Aceptar"},
+         {"Options:", "Opciones:"},
+         {"Unknown option 'bogus'.", "Opción desconocida «bogus»."},
+         {"Usage: tollivander [options] [card...]", "Uso: tollivander [opciones] [tarjeta...]"},
+         {"Shows this help and exits.", "Muestra esta ayuda y sale."},
+         {"There is NO WARRANTY, to the extent permitted by law.", "NO hay NINGUNA GARANTÍA, en la medida en que lo permita la ley."},
+     }},
 };
 
-bool g_german = false;
+QString g_language;  // empty for English
 
-// A text as the program is to show it in the language of this run.
+// A text as the program is to show it in the language of this run. In the
+// table, @ stands for the no-break space that French puts before a colon.
 QString T(const char* english)
 {
     const QString text = QString::fromUtf8(english);
-    if (!g_german)
+    if (g_language.isEmpty())
         return text;
-    [&] { QVERIFY2(kGerman.contains(text), english); }();
-    return kGerman.value(text);
+    const Texts& texts = kTranslated.value(g_language);
+    [&] { QVERIFY2(texts.contains(text), english); }();
+    return texts.value(text).replace(QLatin1Char('@'), QChar(0x00a0));
 }
 
 QString WithoutMnemonic(QString text)
@@ -175,13 +254,15 @@ private:
 void tst_Translations::initTestCase()
 {
     const QByteArray lang = qgetenv("LANG");
-    g_german = lang.startsWith("de");
-    if (!g_german && lang != "C" && lang != "C.UTF-8")
-        QSKIP("Runs under LANG=de_DE.UTF-8 or LANG=C (ctest sets them)");
+    g_language = QString::fromLatin1(lang.left(2));
+    if (lang == "C" || lang == "C.UTF-8")
+        g_language.clear();
+    else if (!kTranslated.contains(g_language))
+        QSKIP("Runs under LANG=de_DE.UTF-8, fr_FR.UTF-8, es_ES.UTF-8 or C (ctest sets them)");
     QCoreApplication::setApplicationName(QStringLiteral("Tollivander"));
     QStandardPaths::setTestModeEnabled(true);
     // As the program does at start.
-    QCOMPARE(InstallTranslations(), g_german ? QStringLiteral("de") : QString());
+    QCOMPARE(InstallTranslations(), g_language);
 }
 
 void tst_Translations::init()
@@ -220,14 +301,17 @@ void tst_Translations::windowTexts()
     QCOMPARE(qobject_cast<QPushButton*>(m_dlg->GetDlgItem(IDCANCEL))->text(), T("&Cancel"));
     QCOMPARE(qobject_cast<QPushButton*>(m_dlg->GetDlgItem(IDC_ABOUT))->text(), T("&About"));
     QCOMPARE(qobject_cast<QPushButton*>(m_dlg->GetDlgItem(IDC_RESET))->text(), T("&Reset"));
-    // The Copy button's bitmaps spell the word in English; in German the
-    // button writes its own over it.
+    // The Copy button's bitmaps spell the word in English; in another
+    // language the button writes its own over it.
     QWidget* copy = m_dlg->GetDlgItem(IDC_COPY);
     m_dlg->GetDlgItem(IDCANCEL)->setFocus();
     const QImage normal = QImage(QStringLiteral(":/bitmaps/RIGHTARROWU.png")).convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(copy->grab().toImage().convertToFormat(QImage::Format_RGB32) == normal, !g_german);
+    QCOMPARE(copy->grab().toImage().convertToFormat(QImage::Format_RGB32) == normal, g_language.isEmpty());
     QCOMPARE(copy->accessibleName(), T("Copy"));
-    QCOMPARE(copy->toolTip(), T("Copy"));
+    // Where a Copy goes, under the destination tree and on the button.
+    const QString hint = T("Copy into c: \u2014 Ctrl+click another folder to add a backup disk");
+    QTRY_COMPARE(qobject_cast<QLabel*>(m_dlg->GetDlgItem(IDC_DEST_HINT))->text(), hint);
+    QCOMPARE(copy->toolTip(), hint);
     QCOMPARE(m_dlg->GetDlgItem(IDC_SOURCE_TREE)->accessibleName(), T("Source folders"));
     QCOMPARE(m_dlg->GetDlgItem(IDC_DEST_TREE)->accessibleName(), T("Destination folders"));
 
@@ -241,7 +325,8 @@ void tst_Translations::windowTexts()
     QStringList labels;
     for (auto* label : about.findChildren<QLabel*>())
         labels << label->text();
-    QVERIFY2(labels.contains(QStringLiteral("Tollivander Version " TOLLIVANDER_VERSION)), qPrintable(labels.join('|')));
+    QVERIFY2(labels.contains(T("Tollivander Version %1").arg(QStringLiteral(TOLLIVANDER_VERSION))),
+             qPrintable(labels.join('|')));
     QVERIFY2(labels.contains(T("License: GNU GPL version 3 or later")), qPrintable(labels.join('|')));
 
     ProgressWindow progress(m_dlg.get());

@@ -450,8 +450,19 @@
         <translation>Der Datenträger konnte bei %1 nicht beschrieben werden: Er ist vielleicht defekt.</translation>
     </message>
     <message>
-        <source>Copy into %1</source>
-        <translation>In %1 kopieren</translation>
+        <source>Ctrl+click another folder to add a backup disk</source>
+        <extracomment>Under the destination folders: how a second disk gets the same copies.</extracomment>
+        <translation>Strg+Klick auf einen weiteren Ordner fügt einen Sicherungsdatenträger hinzu</translation>
+    </message>
+    <message>
+        <source>Check the folder to copy into — %1</source>
+        <extracomment>%1 says how to add a backup disk.</extracomment>
+        <translation>Markieren Sie den Ordner, in den kopiert wird — %1</translation>
+    </message>
+    <message>
+        <source>Copy into %1 — %2</source>
+        <extracomment>%1 names the checked destination folders, %2 says how to add a backup disk.</extracomment>
+        <translation>Kopieren nach %1 — %2</translation>
     </message>
 </context>
 <context>
@@ -572,6 +583,29 @@
         <source>The name of %1 cannot be stored on that disk.</source>
         <translation>Der Name von %1 kann auf diesem Datenträger nicht gespeichert werden.</translation>
     </message>
+    <message>
+        <source>input/output error</source>
+        <extracomment>Why a disk or folder cannot be read.</extracomment>
+        <translation>Ein-/Ausgabefehler</translation>
+    </message>
+    <message>
+        <source>its disk no longer answers</source>
+        <extracomment>Why a disk or folder cannot be read: the program that drives the disk has ended.</extracomment>
+        <translation>sein Datenträger antwortet nicht mehr</translation>
+    </message>
+    <message>
+        <source>access denied</source>
+        <translation>Zugriff verweigert</translation>
+    </message>
+    <message>
+        <source>no disk in the drive</source>
+        <translation>kein Datenträger im Laufwerk</translation>
+    </message>
+    <message>
+        <source>error %1</source>
+        <extracomment>%1 is the system&apos;s number for an error.</extracomment>
+        <translation>Fehler %1</translation>
+    </message>
 </context>
 <context>
     <name>FileMgmt</name>
@@ -652,6 +686,11 @@
         <source>%1: %2</source>
         <extracomment>%1 is a volume&apos;s label, %2 its size, file system, free room and mount point.</extracomment>
         <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>cannot be read: %1</source>
+        <extracomment>Shown beside a folder or disk whose listing failed; %1 is why, such as &quot;input/output error&quot;.</extracomment>
+        <translation>nicht lesbar: %1</translation>
     </message>
 </context>
 <context>

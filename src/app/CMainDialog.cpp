@@ -1,6 +1,7 @@
 #include "app/CMainDialog.h"
 
 #include "app/CAboutDialog.h"
+#include "app/DiskFollower.h"
 #include "app/MainWindowAccessible.h"
 #include "copy/CopyCommand.h"
 #include "copy/VerdictPanel.h"
@@ -15,6 +16,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QPainter>
@@ -90,7 +92,6 @@ void CMainDialog::CreateControls()
             m_copyButton->setText(QString::fromUtf8(item.text));  // names the bitmaps; never shown
             const QString copy = tr("Copy");
             m_copyButton->setAccessibleName(copy);
-            m_copyButton->setToolTip(copy);
             m_copyButton->installEventFilter(this);  // its tooltip names the checked destinations
             m_copyButton->SetCaption(copy);
             connect(m_copyButton, &QAbstractButton::clicked, this, [this, id = item.id] { SendCommand(id); });
@@ -105,6 +106,8 @@ void CMainDialog::CreateControls()
             connect(tree, &CTreeCtrl::notification, this,
                     [this](NMHDR* header, LRESULT* result) { *result = SendNotify(header); });
             connect(tree, &CTreeCtrl::keyDown, this, &CMainDialog::SendKeyDown);
+            if (item.id == IDC_DEST_TREE)
+                connect(tree, &CTreeCtrl::checksChanged, this, &CMainDialog::DestinationsChanged);
             return tree;
         }
         case DialogItemTemplate::Panel: {
@@ -128,6 +131,33 @@ void CMainDialog::CreateControls()
         else
             connect(button, &QPushButton::clicked, this, [this, id = it.key()] { SendCommand(id); });
     }
+    if (auto* hint = qobject_cast<QLabel*>(GetDlgItem(IDC_DEST_HINT))) {
+        hint->setWordWrap(true);
+        m_destHint = hint;
+    }
+    UpdateDestinationHint();
+}
+
+void CMainDialog::DestinationsChanged()
+{
+    // Once for all the marks of a batch: reading them walks the whole tree.
+    if (m_hintPending)
+        return;
+    m_hintPending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_hintPending = false;
+        RunHandler([this] { UpdateDestinationHint(); });
+    }, Qt::QueuedConnection);
+}
+
+void CMainDialog::UpdateDestinationHint()
+{
+    const QString hint = CopyCommand::DestinationHint(GetTree(IDC_DEST_TREE));
+    if (m_destHint) {
+        m_destHint->setText(hint);
+        m_destHint->setToolTip(hint);  // whole, where a small window cuts the line short
+    }
+    m_copyButton->setToolTip(hint);
 }
 
 QMenu* CMainDialog::GetSystemMenu(bool revert)
@@ -199,6 +229,9 @@ bool CMainDialog::OnInitDialog()
 
     setWindowIcon(m_hIcon);  // both the large and the small icon
     InitTrees();
+    m_diskFollower = new DiskFollower({GetTree(IDC_SOURCE_TREE), GetTree(IDC_DEST_TREE)},
+                                      [this](const std::function<void()>& update) { RunHandler(update); },
+                                      [this] { return m_copying || m_handlerDepth > 0; }, this);
     m_mountWatcher = new MountWatcher(this);
     connect(m_mountWatcher, &MountWatcher::mountsChanged, this, &CMainDialog::DrivesChanged);
     m_copyButton->AutoLoad();
@@ -345,7 +378,7 @@ void CMainDialog::OnItemDelete()
 
 void CMainDialog::OnItemNewFolder()
 {
-    FileMgmt::OnItemNewFolder(m_pMenuTree);
+    FileMgmt::OnItemNewFolder(m_pMenuTree, m_pMenuTree && m_pMenuTree == GetTree(IDC_DEST_TREE));
 }
 
 void CMainDialog::OnItemRename()

@@ -10,8 +10,10 @@
 
 #include <functional>
 
+class DiskFollower;
 class MountWatcher;
 class VerdictPanel;
+class QLabel;
 class QMenu;
 class QPaintEvent;
 class CFileException;
@@ -43,6 +45,7 @@ public:
     QWidget* GetDlgItem(int id) const { return m_controls.value(id); }
     CTreeCtrl* GetTree(int id) const { return qobject_cast<CTreeCtrl*>(GetDlgItem(id)); }
     VerdictPanel* GetVerdict() const { return m_verdict; }
+    DiskFollower* GetDiskFollower() const { return m_diskFollower; }
     QMenu* GetSystemMenu(bool revert);
 
     // Message dispatch: each finds its entry in the message table and runs the
@@ -132,11 +135,17 @@ private:
     void DefaultKeyDown();
     void DefaultSysCommand(unsigned nID);
     void DrivesChanged();
+    // The line under the destination tree and the Copy button's tooltip,
+    // made again once the marks of the destination tree have changed.
+    void DestinationsChanged();
+    void UpdateDestinationHint();
 
     QIcon m_hIcon;
     CImageList m_imageList;
     CBitmapButton* m_copyButton = nullptr;
     VerdictPanel* m_verdict = nullptr;  // the answer of the last copy, under the trees
+    QLabel* m_destHint = nullptr;      // where a Copy goes, under the destination tree
+    bool m_hintPending = false;
     QHash<int, QWidget*> m_controls;
     QMenu* m_systemMenu = nullptr;
     CTreeCtrl* m_pMenuTree = nullptr;  // where the item menu last opened
@@ -145,6 +154,7 @@ private:
     QKeyEvent* m_keyEvent = nullptr;   // the key being handled, for the default handling
     QPaintEvent* m_paintEvent = nullptr;
     MountWatcher* m_mountWatcher = nullptr;
+    DiskFollower* m_diskFollower = nullptr;  // the trees follow changes made outside the program
     int m_handlerDepth = 0;            // handlers running, nested ones included
     bool m_drivesChanged = false;      // the drive items wait for the running handler
 };

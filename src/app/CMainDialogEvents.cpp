@@ -82,7 +82,7 @@ bool CMainDialog::eventFilter(QObject* watched, QEvent* event)
 {
     // Made when it is to be shown: check marks change with every click.
     if (watched == m_copyButton && event->type() == QEvent::ToolTip)
-        m_copyButton->setToolTip(CopyCommand::CopyButtonTip(GetTree(IDC_DEST_TREE)));
+        UpdateDestinationHint();
     return QDialog::eventFilter(watched, event);
 }
 

@@ -102,12 +102,12 @@ public:
     {
         m_command.report.copied.append({path, status.m_size, status.m_mtime});
     }
-    void CopyChecked(const QString& path, const CContentHash::Digest& digest) override
+    void CopyChecked(const CheckedCopy& copy) override
     {
         ++m_command.report.checked;
-        if (Destination* dest = m_command.report.DestinationAt(path.left(path.lastIndexOf(QLatin1Char('\\')))))
+        if (Destination* dest = m_command.report.DestinationAt(copy.path.left(copy.path.lastIndexOf(QLatin1Char('\\')))))
             ++dest->checked;
-        m_command.record.Add(path, digest);
+        m_command.record.Add(copy.path, copy.digest);
     }
     void FoundThere(const QString&) override { ++m_command.report.foundThere; }
     bool StopRequested() override { return m_window.StopRequested(); }
@@ -349,9 +349,8 @@ void Answer(Command& command)
     CommandReport& report = command.report;
     command.record.Finish();
     report.recordPath = command.record.Path();
-    if (const int err = command.record.Error())
-        report.recordError =
-            CFileException(CFileException::OsErrorToCause(err), err, command.record.ErrorFolder()).GetErrorMessage();
+    if (const std::optional<CFileException> failure = command.record.Failure())
+        report.recordError = failure->GetErrorMessage();
     report.notInRecord = command.record.NotInRecord();
     try {
         QList<FolderOutside> outside;
@@ -406,14 +405,18 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
     Answer(command);
 }
 
-QString CopyCommand::CopyButtonTip(CTreeCtrl* destTree)
+QString CopyCommand::DestinationHint(CTreeCtrl* destTree)
 {
     QStringList dests;
     for (HTREEITEM item : CollectCheckedItems(destTree))
         dests.append(NativeName::Display(GetItemPath(destTree, item)));
+    //: Under the destination folders: how a second disk gets the same copies.
+    const QString backup = QCoreApplication::translate("CopyCommand", "Ctrl+click another folder to add a backup disk");
     if (dests.isEmpty())
-        return QCoreApplication::translate("CMainDialog", "Copy");
-    return QCoreApplication::translate("CopyCommand", "Copy into %1").arg(JoinedList(dests));
+        //: %1 says how to add a backup disk.
+        return QCoreApplication::translate("CopyCommand", "Check the folder to copy into — %1").arg(backup);
+    //: %1 names the checked destination folders, %2 says how to add a backup disk.
+    return QCoreApplication::translate("CopyCommand", "Copy into %1 — %2").arg(JoinedList(dests), backup);
 }
 
 bool CopyFolderFiles(QWidget* owner, const QString& sourceFolder, const QString& destFolder)

@@ -15,9 +15,9 @@ namespace CopyCommand {
 // The command on the two trees; messages and the progress window go to owner,
 // and how it ended to the verdict (when given) as well as to the desktop.
 void OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* owner, VerdictPanel* verdict = nullptr);
-// The Copy button's tooltip: where a Copy goes, "Copy into c:\Pictures and
-// d:\Backup", or "Copy" while no destination is checked.
-QString CopyButtonTip(CTreeCtrl* destTree);
+// The line under the destination tree, also the Copy button's tooltip: where a
+// Copy goes, "Copy into c:\Pictures and d:\Backup", and how to add a backup.
+QString DestinationHint(CTreeCtrl* destTree);
 
 }  // namespace CopyCommand
 

@@ -14,6 +14,16 @@ enum class CopyPhase { copying, flushing, checking };
 // copy cannot be made (or did not come back from the disk as it was read).
 enum class CopyError { source, destination };
 
+// A copy read back from its disk and found to hold what was read for it from
+// its card file: the same bytes, whose fingerprint is `digest`.
+struct CheckedCopy {
+    QString path;    // the copy, an item path
+    QString source;  // the card file it is a copy of, an item path
+    // That card file as it was opened: its size and modification time.
+    CFileStatus sourceStatus;
+    CContentHash::Digest digest;
+};
+
 class CopyObserver {
 public:
     // The entries to copy, then the entry index before each of them but the
@@ -43,12 +53,9 @@ public:
     }
     // A source file was copied whole, as it was when it was opened.
     virtual void SourceCopied(const QString& path, const CFileStatus& status) { Q_UNUSED(path) Q_UNUSED(status) }
-    // The copy `path` was read back from the disk and holds the bytes read for
-    // it, whose fingerprint is `digest`: it may be trusted.
-    virtual void CopyChecked(const QString& path, const CContentHash::Digest& digest)
-    {
-        Q_UNUSED(path) Q_UNUSED(digest)
-    }
+    // A copy was read back from the disk and holds the bytes read for it: it
+    // may be trusted.
+    virtual void CopyChecked(const CheckedCopy& copy) { Q_UNUSED(copy) }
 
     // A file of the card was found already in the destination with its
     // bytes: nothing was written for it.

@@ -116,7 +116,7 @@ DestinationCopy::Plan DestinationCopy::PlanFor(const CFile& source, const QStrin
             return State() == Outcome::goesOn ? Plan::needsDigest : Plan::stopped;
         switch (*there) {
         case Existing::sameBytes:
-            AlreadyThere(m_destPath, *digest);
+            AlreadyThere(source, *digest);
             return Plan::alreadyThere;
         case Existing::theSourceItself:
             Stop(CopyError::destination, m_destPath);
@@ -158,13 +158,13 @@ void DestinationCopy::NameNew(const CFile& source, CFile& copy, const CContentHa
         if (!there)
             return;
         if (*there == Existing::sameBytes)
-            return AlreadyThere(m_destPath, written);
+            return AlreadyThere(source, written);
         if (*there == Existing::theSourceItself)
             return Stop(CopyError::destination, m_destPath);
         if (!NextNumber())
             return;
     }
-    AddWritten(m_destPath, source.OpenedStatus().m_size, written);
+    AddWritten({m_destPath, source.GetFilePath(), source.OpenedStatus(), written});
     TakeChecked(false);
 }
 
@@ -193,7 +193,7 @@ QList<DestinationCopy::Later> DestinationCopy::TakeCompared(bool all)
             }
             if (result.digest == w.digest) {
                 m_observer.FoundThere(w.destPath);
-                m_observer.CopyChecked(w.destPath, w.digest);
+                m_observer.CopyChecked({w.destPath, w.later.sourcePath, w.later.opened, w.digest});
             }
             else
                 later.append(w.later);
@@ -207,14 +207,13 @@ QList<DestinationCopy::Later> DestinationCopy::TakeCompared(bool all)
 
 // Into the batch being made; a full batch goes to the disk and is read back
 // while the copy goes on.
-void DestinationCopy::AddWritten(const QString& destPath, qint64 size, const CContentHash::Digest& digest)
+void DestinationCopy::AddWritten(const CheckedCopy& copy)
 {
-    m_checks.Add({destPath, size});
-    m_writtenPaths.append(destPath);
-    m_digests.append(digest);
+    m_checks.Add({copy.path, copy.sourceStatus.m_size});
+    m_written.append(copy);
     if (m_batchBytes == 0)
         m_batchClock.start();
-    m_batchBytes += size;
+    m_batchBytes += copy.sourceStatus.m_size;
     if (m_batchBytes >= kBatchBytes || m_batchClock.hasExpired(kBatchMs)) {
         m_checks.EndBatch();
         m_batchBytes = 0;
@@ -229,12 +228,12 @@ void DestinationCopy::TakeChecked(bool all)
     m_checks.Deliver(
         [&](qsizetype i, const ReadBackResult& result) {
             m_observer.SetDone(m_doneOffset + int(i));
-            if (result.error != 0 || result.digest != m_digests[i]) {
+            if (result.error != 0 || result.digest != m_written[i].digest) {
                 m_checkFailed = true;
-                Stop(CopyError::destination, m_writtenPaths[i]);
+                Stop(CopyError::destination, m_written[i].path);
                 return false;
             }
-            m_observer.CopyChecked(m_writtenPaths[i], result.digest);
+            m_observer.CopyChecked(m_written[i]);
             return true;
         },
         all);
@@ -246,13 +245,13 @@ void DestinationCopy::TakeChecked(bool all)
 
 void DestinationCopy::EndWriting()
 {
-    if (!m_writtenPaths.isEmpty())
+    if (!m_written.isEmpty())
         m_checks.EndBatch();
 }
 
 void DestinationCopy::WaitFlushed()
 {
-    if (!m_writtenPaths.isEmpty() && !m_checks.WaitFlushed())
+    if (!m_written.isEmpty() && !m_checks.WaitFlushed())
         Fail(CFileException::FromOsError(m_checks.FlushError(), m_folder));
 }
 
@@ -291,10 +290,8 @@ std::optional<DestinationCopy::Existing> DestinationCopy::CompareExisting(
     return there.digest == *digest ? Existing::sameBytes : Existing::otherBytes;
 }
 
-// Nothing is written: the file there is the copy, and reading it was its
-// check.
-void DestinationCopy::AlreadyThere(const QString& destPath, const CContentHash::Digest& digest)
+void DestinationCopy::AlreadyThere(const CFile& source, const CContentHash::Digest& digest)
 {
-    m_observer.FoundThere(destPath);
-    m_observer.CopyChecked(destPath, digest);
+    m_observer.FoundThere(m_destPath);
+    m_observer.CopyChecked({m_destPath, source.GetFilePath(), source.OpenedStatus(), digest});
 }

@@ -81,7 +81,7 @@ public:
     void EndWriting();
     // Waits for the flush of everything written.
     void WaitFlushed();
-    qsizetype Written() const { return m_writtenPaths.size(); }
+    qsizetype Written() const { return m_written.size(); }
     // Every copy read back and compared; `done` counts from `offset`.
     void CheckAll(int offset);
 
@@ -96,7 +96,7 @@ public:
 
 private:
     void Stopping(const CFileException* error);
-    void AddWritten(const QString& destPath, qint64 size, const CContentHash::Digest& digest);
+    void AddWritten(const CheckedCopy& copy);
     // What a file of the name holds.
     enum class Existing { sameBytes, otherBytes, theSourceItself };
     // What a file of the name holds; none when that needs the card file's
@@ -107,7 +107,9 @@ private:
     QString Leaf() const;
     // The copy takes the next number, false when it stopped the destination.
     bool NextNumber();
-    void AlreadyThere(const QString& destPath, const CContentHash::Digest& digest);
+    // Nothing is written: the file there is the copy, and reading it was
+    // its check.
+    void AlreadyThere(const CFile& source, const CContentHash::Digest& digest);
 
     const QString m_folder;
     CopyObserver& m_observer;
@@ -126,8 +128,7 @@ private:
     CFile m_new;
     // What this destination was given, flushed and read back in batches.
     ReadBack::Queue m_checks;
-    QList<CContentHash::Digest> m_digests;
-    QStringList m_writtenPaths;
+    QList<CheckedCopy> m_written;  // to be checked
     qint64 m_batchBytes = 0;
     int m_doneOffset = 0;  // of this destination's checks among all
     QElapsedTimer m_batchClock;

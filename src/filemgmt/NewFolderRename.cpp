@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-void FileMgmt::OnItemNewFolder(CTreeCtrl* tree)
+void FileMgmt::OnItemNewFolder(CTreeCtrl* tree, bool takesCheck)
 {
     HTREEITEM folder = tree ? tree->GetSelectedItem() : nullptr;
     if (!folder)
@@ -37,8 +37,14 @@ void FileMgmt::OnItemNewFolder(CTreeCtrl* tree)
         name = QStringLiteral("%1 (%2)").arg(newFolder).arg(n);
 
     const HTREEITEM item = tree->InsertItem(name, folder);
+    // A folder made in the destination is made to copy into.
+    if (takesCheck && tree->GetCheck(folder)) {
+        tree->SetCheck(folder, false);
+        tree->SetCheck(item, true);
+    }
     tree->Expand(folder, TVE_EXPAND);
-    tree->EnsureVisible(folder);
+    tree->SelectItem(item);
+    tree->EnsureVisible(item);
     tree->EditLabel(item);
 }
 
@@ -72,6 +78,13 @@ void FileMgmt::OnEndLabelEdit(CTreeCtrl* tree, HTREEITEM item, const QString* ty
 
     // Files and folders alike move as a whole, contents and all, and never
     // onto an existing entry.
+    const bool checked = tree->GetCheck(item);
     CFile::Rename(oldPath, newPath);
     RefreshFolder(tree, parent, false);
+    // The entry under its new name keeps its mark and the selection.
+    if (const HTREEITEM renamed = FindItemByPath(tree, newPath)) {
+        tree->SetCheck(renamed, checked);
+        tree->SelectItem(renamed);
+        tree->EnsureVisible(renamed);
+    }
 }

@@ -1,6 +1,5 @@
 #include "filesystem/CopyRecord.h"
 
-#include "filesystem/Fd.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/ItemPath.h"
 
@@ -9,31 +8,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-bool WriteAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
-}  // namespace
 
 CCopyRecord::CCopyRecord(const QDateTime& start)
     : m_start(start)
@@ -79,49 +55,18 @@ QByteArray CCopyRecord::Line(const QByteArray& nativePath, const CContentHash::D
     return line.append(Hex(digest)).append("  ").append(nativePath).append('\n');
 }
 
-bool CCopyRecord::Fail(int error)
-{
-    if (m_error == 0)
-        m_error = error;
-    return false;
-}
-
 bool CCopyRecord::Open()
 {
     m_folder = Folder();
     if (m_folder.isEmpty()) {
-        const int err = errno;
+        m_error = errno;
         m_folder = Fs::UserFolderPath(Fs::UserPlace::state);
-        return Fail(err);
+        return false;
     }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray hidden = m_folder + "/.record-" + Stamp(m_start) + '-' + QByteArray::number(::getpid())
-            + '-' + QByteArray::number(attempt) + ".part";
-        const int fd = ::open(hidden.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            // Held while this program writes it: the next start takes up only
-            // a record whose program is gone.
-            ::flock(fd, LOCK_EX | LOCK_NB);
-            m_fd = fd;
-            m_hidden = hidden;
-            m_synced.start();
-            return true;
-        }
-        if (errno != EEXIST)
-            return Fail(errno);
-    }
-    return Fail(EEXIST);
-}
-
-// The record takes the first free name of its command's start time, never in
-// place of another record.
-bool CCopyRecord::Name()
-{
-    const int err = NameAs(m_folder, m_hidden, Stamp(m_start), &m_path);
-    if (err != 0)
-        return Fail(err);
-    m_hidden.clear();
-    return true;
+    // The start in the hidden name too: a record taken up after a kill is
+    // named as its command would have named it.
+    m_synced.start();
+    return m_file.Open(m_folder, ".record-" + Stamp(m_start) + '-' + QByteArray::number(::getpid()) + '-');
 }
 
 QByteArray CCopyRecord::Stamp(const QDateTime& start)
@@ -135,53 +80,13 @@ QByteArray CCopyRecord::Stamp(const QDateTime& start)
     return stamp;
 }
 
-int CCopyRecord::NameAs(const QByteArray& folder, const QByteArray& hidden, const QByteArray& stamp, QByteArray* named)
+// Names sort in the order the commands started.
+QByteArray CCopyRecord::NameOf(const QByteArray& stamp, int n)
 {
-    for (int n = 1;; ++n) {
-        QByteArray path = folder + '/' + stamp;
-        if (n > 1)
-            path += '_' + QByteArray::number(n);
-        path += ".xxh128";
-        int done = ::renameat2(AT_FDCWD, hidden.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE);
-        if (done != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            done = ::link(hidden.constData(), path.constData());
-            if (done == 0)
-                ::unlink(hidden.constData());
-        }
-        if (done == 0) {
-            *named = path;
-            return 0;
-        }
-        if (errno != EEXIST || n == 1000)
-            return errno;
-    }
-}
-
-// The record as the disk gives it back, its cached pages dropped first: the
-// bytes written, no fewer and no others.
-bool CCopyRecord::ReadBack()
-{
-    Fd fd(::open(m_hidden.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.get() < 0)
-        return Fail(errno);
-    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
-    CContentHash read;
-    qint64 size = 0;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return Fail(errno);
-        if (n == 0)
-            break;
-        read.Update(buffer, size_t(n));
-        size += n;
-    }
-    if (size != m_size || read.Final() != m_written.Final())
-        return Fail(EIO);
-    return true;
+    QByteArray name(stamp);
+    if (n > 1)
+        name += '_' + QByteArray::number(n);
+    return name + ".xxh128";
 }
 
 // A folder's copies come one after another: its path on disk is found once.
@@ -220,9 +125,9 @@ bool CCopyRecord::Add(const QString& itemPath, const CContentHash::Digest& diges
         m_notInRecord.append(itemPath);
         return false;
     }
-    if (m_finished || m_error != 0)
+    if (m_finished || m_error != 0 || m_file.Error() != 0)
         return false;
-    if (m_fd < 0 && !Open())
+    if (!m_file.IsOpen() && !Open())
         return false;
     // Each line goes out as its copy is checked, so a kill loses none; the
     // disk is flushed now and then, not for each of the thousands a second
@@ -232,8 +137,8 @@ bool CCopyRecord::Add(const QString& itemPath, const CContentHash::Digest& diges
     if (!WritePending())
         return false;
     if (m_synced.hasExpired(kSyncEveryMs)) {
-        if (::fdatasync(m_fd) != 0)
-            return Fail(errno);
+        if (!m_file.Sync())
+            return false;
         m_synced.start();
     }
     return true;
@@ -243,49 +148,29 @@ bool CCopyRecord::WritePending()
 {
     if (m_pending.isEmpty())
         return true;
-    if (!WriteAll(m_fd, m_pending))
-        return Fail(errno);
-    m_written.Update(m_pending.constData(), size_t(m_pending.size()));
-    m_size += m_pending.size();
+    const bool written = m_file.Write(m_pending);
     m_pending.clear();
-    return true;
+    return written;
 }
 
 bool CCopyRecord::Finish()
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (m_finished)
-        return m_error == 0;
+        return m_error == 0 && m_file.Error() == 0;
     m_finished = true;
-    if (m_fd >= 0) {
-        if (m_error == 0)
-            WritePending();
-        if (::fsync(m_fd) != 0)
-            Fail(errno);
-        // Closed, and its lock let go, only once it is named: a program that
-        // starts meanwhile takes up no record of one still going.
-        if (m_error == 0 && ReadBack() && Name()) {
-            // The record's name, too, on stable storage.
-            Fd folder(::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (folder.get() < 0 || ::fsync(folder.get()) != 0)
-                Fail(errno);
-        }
-        if (::close(m_fd) != 0)
-            Fail(errno);
-        m_fd = -1;
-        // A record that fell short is no record.
-        if (m_error != 0) {
-            ::unlink((m_path.isEmpty() ? m_hidden : m_path).constData());
-            m_path.clear();
-        }
+    if (m_file.IsOpen()) {
+        WritePending();
+        const QByteArray stamp = Stamp(m_start);
+        m_file.Finish([&stamp](int n) { return NameOf(stamp, n); });
     }
-    return m_error == 0;
+    return m_error == 0 && m_file.Error() == 0;
 }
 
 QString CCopyRecord::Path() const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    return QFile::decodeName(m_path);
+    return QFile::decodeName(m_file.Path());
 }
 
 int CCopyRecord::Count() const
@@ -297,7 +182,15 @@ int CCopyRecord::Count() const
 int CCopyRecord::Error() const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    return m_error;
+    return m_error != 0 ? m_error : m_file.Error();
+}
+
+std::optional<CFileException> CCopyRecord::Failure() const
+{
+    const int error = Error();
+    if (error == 0)
+        return std::nullopt;
+    return CFileException::FromOsError(error, ErrorFolder());
 }
 
 QString CCopyRecord::ErrorFolder() const

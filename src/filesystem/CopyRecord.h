@@ -19,13 +19,16 @@
 // line as improperly formatted and still exits 0, so the copy would never be
 // checked. A copy whose path holds one is left out and told (NotInRecord).
 //
-// The record is written under a hidden name as the copies are checked, each
-// line as its copy passes, and named only once it is on stable storage and
-// read back from the disk as written: a record that the user is told of
-// holds every line it claims. What a killed command leaves under its hidden
-// name is taken up at the next start (TakeUpLeftovers).
+// The record is a CSafeFile: written under a hidden name as the copies are
+// checked, each line as its copy passes, and named only once it is on stable
+// storage and read back from the disk as written, so a record that the user
+// is told of holds every line it claims. What a killed command leaves under
+// its hidden name is taken up at the next start (TakeUpLeftovers). This
+// class is the format alone.
 
 #include "filesystem/ContentHash.h"
+#include "filesystem/FileException.h"
+#include "filesystem/SafeFile.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -35,6 +38,7 @@
 #include <QStringList>
 
 #include <mutex>
+#include <optional>
 
 class CCopyRecord {
 public:
@@ -47,8 +51,8 @@ public:
 
     // Adds the copy at the item path, which passed its check with this
     // digest. Callable from any thread that may use the file layer, from
-    // several at once too; lines are written whole, a few thousand at a
-    // time, and the rest by Finish. False, with nothing written, when the
+    // several at once too; each line is written whole at once, and put on
+    // stable storage within a second. False, with nothing written, when the
     // path has no native form; false too when the record cannot be made or
     // written, after which it takes no further lines (Error() says why).
     bool Add(const QString& itemPath, const CContentHash::Digest& digest);
@@ -65,6 +69,8 @@ public:
     // (native, for people) that it concerns.
     int Error() const;
     QString ErrorFolder() const;
+    // The same as the user is told it: none when the record was kept.
+    std::optional<CFileException> Failure() const;
     // The copies (item paths) that checked and are not in the record, since
     // xxhsum cannot check their names.
     QStringList NotInRecord() const;
@@ -80,6 +86,8 @@ public:
     static QList<QByteArray> TakeUpLeftovers(const QByteArray& folder = QByteArray());
     // A command's start as a record's name gives it: "2026-12-16_14-03-27".
     static QByteArray Stamp(const QDateTime& start);
+    // The n-th record's name of a start: the stamp, "_n" from the second on.
+    static QByteArray NameOf(const QByteArray& stamp, int n);
     // The digest as xxhsum prints an XXH128: 32 lowercase hex digits, the
     // high half first.
     static QByteArray Hex(const CContentHash::Digest& digest);
@@ -89,16 +97,8 @@ public:
 
 private:
     bool Open();
-    bool Fail(int error);
     bool NativePathOf(const QString& itemPath, QByteArray* native);
-
     bool WritePending();
-    bool ReadBack();
-    bool Name();
-    // Names the hidden file by the stamp, never in place of another record:
-    // 0, or the errno.
-    static int NameAs(const QByteArray& folder, const QByteArray& hidden, const QByteArray& stamp,
-                      QByteArray* named);
 
     static constexpr qint64 kSyncEveryMs = 1000;
     QElapsedTimer m_synced;
@@ -109,13 +109,9 @@ private:
     QByteArray m_pending;  // whole lines not yet written
     QDateTime m_start;
     QByteArray m_folder;
-    QByteArray m_hidden;  // the name it is written under
-    QByteArray m_path;    // its name, once named
-    CContentHash m_written;
-    qint64 m_size = 0;
+    CSafeFile m_file;
     QStringList m_notInRecord;
-    int m_fd = -1;
     int m_count = 0;
-    int m_error = 0;
+    int m_error = 0;  // before the file was made
     bool m_finished = false;
 };

@@ -76,7 +76,8 @@ QList<QByteArray> CCopyRecord::TakeUpLeftovers(const QByteArray& given)
         if ((whole < bytes.size() && ::ftruncate(fd.get(), whole) != 0) || ::fsync(fd.get()) != 0)
             continue;
         QByteArray record;
-        if (NameAs(folder, path, StampOf(name, opened), &record) != 0)
+        const QByteArray stamp = StampOf(name, opened);
+        if (CSafeFile::NameHidden(folder, path, [&stamp](int n) { return NameOf(stamp, n); }, &record) != 0)
             continue;
         named.append(record);
     }

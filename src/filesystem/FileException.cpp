@@ -89,3 +89,26 @@ void CFileException::ThrowOsError(int osError, const QString& fileName)
 {
     throw CFileException(OsErrorToCause(osError), osError, fileName);
 }
+
+QString CFileException::ReasonText(int osError)
+{
+    switch (osError) {
+    case EIO:
+        //: Why a disk or folder cannot be read.
+        return QCoreApplication::translate("FileException", "input/output error");
+    case ENOTCONN:
+    case ENODEV:
+    case ENXIO:
+    case ESHUTDOWN:
+        //: Why a disk or folder cannot be read: the program that drives the disk has ended.
+        return QCoreApplication::translate("FileException", "its disk no longer answers");
+    case EACCES:
+    case EPERM:
+        return QCoreApplication::translate("FileException", "access denied");
+    case ENOMEDIUM:
+        return QCoreApplication::translate("FileException", "no disk in the drive");
+    default:
+        //: %1 is the system's number for an error.
+        return QCoreApplication::translate("FileException", "error %1").arg(osError);
+    }
+}

@@ -39,6 +39,9 @@ public:
     const char* what() const noexcept override { return "file exception"; }
 
     static int OsErrorToCause(int osError);
+    // An OS error in a few words, "input/output error", for what names the
+    // folder itself.
+    static QString ReasonText(int osError);
     // The exception for an errno, as a value.
     static CFileException FromOsError(int osError, const QString& fileName)
     {

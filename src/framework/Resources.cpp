@@ -39,24 +39,26 @@ const DialogTemplate& LoadDialogTemplate(int id)
         IDD_MAIN,
         "Tollivander",
         433,
-        324,
+        340,
         {
             // In the order Tab takes: left to right, then down the buttons.
-            {IDC_SOURCE_TREE, I::Tree, "", 7, 7, 157, 310},
+            {IDC_SOURCE_TREE, I::Tree, "", 7, 7, 157, 282},
             {IDC_COPY, I::OwnerDrawButton, "rightarrow", 170, 67, 38, 14},
-            {IDC_DEST_TREE, I::Tree, "", 222, 7, 150, 310},
-            {IDC_RESET, I::Button, QT_TRANSLATE_NOOP("Resources", "&Reset"), 376, 258, 50, 14},
-            {IDC_ABOUT, I::Button, QT_TRANSLATE_NOOP("Resources", "&About"), 376, 281, 50, 14},
-            {IDCANCEL, I::Button, QT_TRANSLATE_NOOP("Resources", "&Cancel"), 376, 301, 50, 16},
+            {IDC_DEST_TREE, I::Tree, "", 222, 7, 150, 282},
+            // Where a Copy goes and how to add a backup, up to three lines.
+            {IDC_DEST_HINT, I::Text, "", 222, 293, 150, 12},
+            {IDC_RESET, I::Button, QT_TRANSLATE_NOOP("Resources", "&Reset"), 376, 274, 50, 14},
+            {IDC_ABOUT, I::Button, QT_TRANSLATE_NOOP("Resources", "&About"), 376, 297, 50, 14},
+            {IDCANCEL, I::Button, QT_TRANSLATE_NOOP("Resources", "&Cancel"), 376, 317, 50, 16},
             // The answer of the last copy, under both trees once there is one.
-            {IDC_VERDICT, I::Panel, "", 7, 287, 365, 30},
+            {IDC_VERDICT, I::Panel, "", 7, 259, 365, 30},
         },
         // The trees take the extra width, each in proportion to its own;
         // the extra height goes between the Copy and the Reset button. At the
         // smallest size the trees keep a third of their width, and the
         // Reset button comes up to about the Copy button's level.
         {{7, 164}, {222, 372}},
-        {{81, 258}},
+        {{81, 274}},
         230,
         150,
     };

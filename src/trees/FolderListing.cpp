@@ -5,7 +5,11 @@
 #include "trees/PathTree.h"
 
 #include <QHash>
+#include <QScrollBar>
+#include <QSet>
 #include <QStringList>
+
+#include <cerrno>
 
 namespace {
 
@@ -43,6 +47,48 @@ private:
     qsizetype m_next = 0;
 };
 
+// The folder's entries as the tree shows them, unchecked, in the file
+// layer's order; the OS error that kept the listing from starting or cut it
+// short, or 0.
+int ListEntries(const CTreeCtrl* tree, const QString& path, QList<TreeNewItem>* entries)
+{
+    CFileFind finder;
+    auto add = [&](const CFileFind& found) {
+        if (found.IsDots() || found.IsUnfinishedCopy())
+            return;
+        TreeNewItem entry;
+        entry.text = found.GetFileName();
+        entry.image = found.IsFolderLink() ? IMAGE_FOLDER_LINK
+                    : found.IsLink()       ? IMAGE_LINK
+                    : found.IsDirectory()  ? IMAGE_FOLDER_CLOSED
+                                           : IMAGE_FILE;
+        entries->append(std::move(entry));
+    };
+    if (finder.FindFile(path + QStringLiteral("\\*"), tree->GetFolderLinks()))
+        FileFindDetail::Walk(finder, add);
+    return finder.GetError();
+}
+
+// What a folder item is at all: false for a file, a link not followed, or an
+// entry gone. A drive item is listed as the folder it is, even when its root
+// cannot be looked up.
+bool ListsAsFolder(CTreeCtrl* tree, HTREEITEM item, const QString& path, CFileStatus& status)
+{
+    if (CFile::GetStatus(path, status))
+        return IsListedFolder(tree, status);
+    return !tree->GetParentItem(item);
+}
+
+// The folder or drive under the item, the item itself included.
+bool IsUnder(CTreeCtrl* tree, HTREEITEM item, HTREEITEM folder)
+{
+    for (; item; item = tree->GetParentItem(item)) {
+        if (item == folder)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool IsListedFolder(const CTreeCtrl* tree, const CFileStatus& status)
@@ -55,16 +101,10 @@ void RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck)
     if (!tree || !tree->IsItem(item))
         return;
     const QString path = GetItemPath(tree, item);
-
     CFileStatus status;
-    if (CFile::GetStatus(path, status)) {
-        if (!IsListedFolder(tree, status))
-            return;  // a file item, or a link not followed, stays exactly as it was
-    } else if (tree->GetParentItem(item)) {
-        return;  // gone or out of reach: nothing is known to act on
-    }
-    // A drive item is listed as the folder it is, even when its root cannot
-    // be looked up. A followed link keeps its link look, open or not.
+    if (!ListsAsFolder(tree, item, path, status))
+        return;  // a file item, a link not followed or an entry gone stays exactly as it was
+    // A followed link keeps its link look, open or not.
     if (!status.IsFolderLink())
         tree->SetItemImage(item, IMAGE_FOLDER_OPEN, IMAGE_FOLDER_OPEN);
 
@@ -80,22 +120,15 @@ void RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck)
     // The entries join the tree in one step, each already checked or not,
     // as inserting and checking them one by one would leave them.
     QList<TreeNewItem> entries;
-    ForEachEntry(path + QStringLiteral("\\*"), tree->GetFolderLinks(), [&](const CFileFind& found) {
-        if (found.IsDots() || found.IsUnfinishedCopy())
-            return;
-        TreeNewItem entry;
-        entry.text = found.GetFileName();
-        entry.image = found.IsFolderLink() ? IMAGE_FOLDER_LINK
-                    : found.IsLink()       ? IMAGE_LINK
-                    : found.IsDirectory()  ? IMAGE_FOLDER_CLOSED
-                                           : IMAGE_FILE;
+    const int error = ListEntries(tree, path, &entries);
+    for (TreeNewItem& entry : entries) {
         // A link is never copied: nothing checks it for the user.
-        entry.checked = autoCheck ? !found.IsLink() : remembered.Contains(entry.text);
-        entries.append(std::move(entry));
-    });
+        entry.checked = autoCheck ? entry.image != IMAGE_LINK : remembered.Contains(entry.text);
+    }
     const HTREEITEM last = tree->InsertItems(item, entries);
     // What changed the folder on disk changed its volume's free room.
     UpdateDriveTip(tree, item);
+    ShowReadError(tree, item, error);
     if (tree->ShowsCopies())
         ShowCopies(tree, item);
 
@@ -109,4 +142,86 @@ void RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck)
         tree->SelectItem(item);
         tree->EnsureVisible(item);
     }
+}
+
+void UpdateFolder(CTreeCtrl* tree, HTREEITEM item)
+{
+    if (!tree || !tree->IsItem(item))
+        return;
+    const QString path = GetItemPath(tree, item);
+    CFileStatus status;
+    if (!ListsAsFolder(tree, item, path, status))
+        return;  // its own folder's update takes it away
+    QList<TreeNewItem> entries;
+    const int error = ListEntries(tree, path, &entries);
+    if (error != 0 && error != ENOENT) {
+        ShowReadError(tree, item, error);
+        return;  // what it held is not known now: its items stay until it can be read
+    }
+
+    QHash<QString, HTREEITEM> shown;
+    for (HTREEITEM child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child))
+        shown.insert(tree->GetItemText(child), child);
+    QSet<QString> onDisk;
+    for (const TreeNewItem& entry : std::as_const(entries))
+        onDisk.insert(entry.text);
+
+    const int scrolled = tree->verticalScrollBar()->value();
+    const HTREEITEM selected = tree->GetSelectedItem();
+    bool selectionGone = false;
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+        if (!onDisk.contains(it.key())) {
+            selectionGone = selectionGone || IsUnder(tree, selected, it.value());
+            tree->DeleteItem(it.value());
+        }
+    }
+    // New entries go where their names place them among those shown; what
+    // is shown keeps its items, their marks and whatever is listed below.
+    HTREEITEM previous = TVI_FIRST;
+    for (const TreeNewItem& entry : std::as_const(entries)) {
+        const auto found = shown.constFind(entry.text);
+        if (found != shown.cend()) {
+            int image = 0;
+            int selectedImage = 0;
+            tree->GetItemImage(*found, image, selectedImage);
+            const bool bothFolders = entry.image == IMAGE_FOLDER_CLOSED && image == IMAGE_FOLDER_OPEN;
+            if (image != entry.image && !bothFolders)
+                tree->SetItemImage(*found, entry.image, entry.image);
+            previous = *found;
+        } else {
+            previous = tree->InsertItem(entry.text, entry.image, entry.image, item, previous);
+        }
+    }
+    if (selectionGone)
+        tree->SelectItem(item);
+    UpdateDriveTip(tree, item);
+    ShowReadError(tree, item, error);
+    tree->verticalScrollBar()->setValue(scrolled);
+}
+
+QStringList ListedFolders(CTreeCtrl* tree)
+{
+    QStringList folders;
+    QList<HTREEITEM> pending;
+    for (HTREEITEM item = tree->GetChildItem(TVI_ROOT); item; item = tree->GetNextSiblingItem(item))
+        pending.append(item);
+    while (!pending.isEmpty()) {
+        const HTREEITEM item = pending.takeLast();
+        HTREEITEM child = tree->GetChildItem(item);
+        if (!child)
+            continue;
+        folders.append(GetItemPath(tree, item));
+        for (; child; child = tree->GetNextSiblingItem(child)) {
+            if (tree->GetChildItem(child))
+                pending.append(child);
+        }
+    }
+    // The selected folder shows what it holds even while it holds nothing.
+    if (const HTREEITEM selected = tree->GetSelectedItem(); selected && !tree->GetChildItem(selected)) {
+        int image = 0;
+        int selectedImage = 0;
+        if (tree->GetItemImage(selected, image, selectedImage) && image != IMAGE_FILE && image != IMAGE_LINK)
+            folders.append(GetItemPath(tree, selected));
+    }
+    return folders;
 }

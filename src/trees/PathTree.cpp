@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include <cerrno>
+
 #include <QStringList>
 
 namespace {
@@ -222,4 +224,24 @@ void UpdateDriveTip(CTreeCtrl* tree, HTREEITEM item)
     const QString text = tree->GetItemText(item);
     if (text.size() == 2 && text.at(1) == QLatin1Char(':'))
         tree->SetItemTip(item, DriveTip(char(text.at(0).unicode())));
+}
+
+void ShowReadError(CTreeCtrl* tree, HTREEITEM item, int osError)
+{
+    const bool readable = osError == 0 || osError == ENOENT;
+    const QString text = tree->GetItemText(item);
+    if (tree->GetParentItem(item)) {
+        if (tree->GetItemTip(item).isEmpty() && readable)
+            return;  // as it was: no folder has a tooltip of its own
+        tree->SetItemDisplayText(item, QString());
+        tree->SetItemTip(item, QString());
+    } else if (text.size() == 2 && text.at(1) == QLatin1Char(':')) {
+        DescribeDriveItem(tree, item, char(text.at(0).unicode()));
+    }
+    if (readable)
+        return;
+    //: Shown beside a folder or disk whose listing failed; %1 is why, such as "input/output error".
+    const QString why = QCoreApplication::translate("PathTree", "cannot be read: %1").arg(CFileException::ReasonText(osError));
+    tree->SetItemDisplayText(item, tree->GetItemDisplayText(item) + QStringLiteral(" — ") + why);
+    tree->SetItemTip(item, why);
 }

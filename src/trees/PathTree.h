@@ -27,3 +27,7 @@ QList<HTREEITEM> UpdateDriveItems(CTreeCtrl* tree);
 // The tooltip of the drive that holds the item made anew: its free room
 // changes with each copy and deletion.
 void UpdateDriveTip(CTreeCtrl* tree, HTREEITEM item);
+// Whether the item's folder could be listed: an OS error other than ENOENT
+// shows beside its name and in its tooltip as "cannot be read: ...", and 0
+// takes that away again.
+void ShowReadError(CTreeCtrl* tree, HTREEITEM item, int osError);

@@ -4,6 +4,8 @@
 
 #include "trees/TreeItem.h"
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QHeaderView>
 #include <QScopedValueRollback>
@@ -28,6 +30,7 @@ CTreeCtrl::CTreeCtrl(int controlId, QWidget* parent)
 
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { OnExpansion(item, true); });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { OnExpansion(item, false); });
+    connect(this, &QTreeWidget::itemSelectionChanged, this, &CTreeCtrl::itemsChanged);
 }
 
 CTreeCtrl::~CTreeCtrl() = default;
@@ -86,6 +89,7 @@ HTREEITEM CTreeCtrl::InsertItem(const QString& text, int image, int selectedImag
     parentItem->insertChild(index, item);
     for (int i = index, n = parentItem->childCount(); i < n; ++i)
         static_cast<TreeItem*>(parentItem->child(i))->m_row = i;
+    Q_EMIT itemsChanged();
     return HTREEITEM(item->m_id);
 }
 
@@ -104,6 +108,9 @@ HTREEITEM CTreeCtrl::InsertItems(HTREEITEM parent, const QList<TreeNewItem>& ite
         created.append(item);
     }
     parentItem->addChildren(created);
+    Q_EMIT itemsChanged();
+    if (std::any_of(items.cbegin(), items.cend(), [](const TreeNewItem& entry) { return entry.checked; }))
+        Q_EMIT checksChanged();
     return HandleFromItem(created.last());
 }
 
@@ -134,6 +141,8 @@ bool CTreeCtrl::DeleteItem(HTREEITEM item)
         m_items.RemoveAll();
         m_widths.Clear();
         ScheduleColumnFit();
+        Q_EMIT itemsChanged();
+        Q_EMIT checksChanged();
         return true;
     }
     TreeItem* treeItem = Lookup(item);
@@ -149,6 +158,8 @@ bool CTreeCtrl::DeleteItem(HTREEITEM item)
     delete (parentItem->child(row) == treeItem ? parentItem->takeChild(row) : treeItem);
     for (int i = row, n = parentItem->childCount(); i < n; ++i)
         static_cast<TreeItem*>(parentItem->child(i))->m_row = i;
+    Q_EMIT itemsChanged();
+    Q_EMIT checksChanged();
     return true;
 }
 
@@ -164,6 +175,8 @@ void CTreeCtrl::DeleteChildren(HTREEITEM item)
         Forget(static_cast<TreeItem*>(child));
     }
     qDeleteAll(children);
+    Q_EMIT itemsChanged();
+    Q_EMIT checksChanged();
 }
 
 HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM item, unsigned code) const

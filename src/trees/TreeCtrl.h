@@ -210,6 +210,11 @@ Q_SIGNALS:
     void notification(NMHDR* header, LRESULT* result);
     // Keys that the main window handles while a tree has the focus.
     void keyDown(unsigned virtualKey, unsigned repeatCount, unsigned flags);
+    // A check mark came or went, by a toggle or with its item: as often as
+    // marks change, so whoever reads all of them waits for the event loop.
+    void checksChanged();
+    // Items came or went, or the selection moved.
+    void itemsChanged();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -37,6 +37,8 @@ void TreeItem::setData(int column, int role, const QVariant& value)
         if (checked != m_checked) {
             m_checked = checked;
             Changed(role);
+            if (auto* tree = static_cast<CTreeCtrl*>(treeWidget()))
+                Q_EMIT tree->checksChanged();
         }
     } else if (column == 0 && role == Qt::DecorationRole) {
         m_icon = qvariant_cast<QIcon>(value);

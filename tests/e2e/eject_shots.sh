@@ -2,8 +2,9 @@
 # The verdict with its Eject button on the real program under X: a card (a
 # tmpfs mounted for it) copied with Space, then ejected with the button's
 # key, against the UDisks2 stand-in on a private system bus, which unmounts
-# it. Plain, at 150% scale and in German; each case leaves two screenshots in
-# the screenshot folder: the verdict with the button, and after the eject.
+# it. Plain, at 150% scale, in German, and in French and Spanish at 150%;
+# each case leaves two screenshots in the screenshot folder: the verdict with
+# the button, and after the eject.
 # Needs root, to mount the card; ends with 77 (skipped) without.
 #
 # Usage: eject_shots.sh path/to/Tollivander screenshot-folder
@@ -149,6 +150,12 @@ run_case scale-150 alt+e
 unset QT_SCALE_FACTOR
 export LANG=de_DE.UTF-8
 run_case de alt+w
+export QT_SCALE_FACTOR=1.5
+export LANG=fr_FR.UTF-8
+run_case fr-scale-150 alt+j
+export LANG=es_ES.UTF-8
+run_case es-scale-150 alt+e
+unset QT_SCALE_FACTOR
 
 echo "eject_shots: screenshots in $shots"
 echo "eject_shots: PASS"

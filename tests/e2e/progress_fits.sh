@@ -1,7 +1,7 @@
 #!/bin/bash
 # The progress window of a copy that takes more than ten seconds, from a slow
 # card, on a laptop's 1280x800 screen under a window manager: plainly, at 150%
-# scale, in German, and in German at 150%. Each case leaves a screenshot of
+# scale, in German, and in German, French and Spanish at 150%. Each case leaves a screenshot of
 # the screen while the time left is shown, one of the progress window alone,
 # and one of the main window with its verdict once the copy has ended, named
 # after the case in the screenshot folder. They are there to be looked at:
@@ -163,6 +163,11 @@ run_case german "Dateien werden kopiert"
 
 export QT_SCALE_FACTOR=1.5
 run_case german-scale-150 "Dateien werden kopiert"
+
+export LANG=fr_FR.UTF-8
+run_case french-scale-150 "Copie des fichiers"
+export LANG=es_ES.UTF-8
+run_case spanish-scale-150 "Copiando archivos"
 
 echo "progress_fits: screenshots in $shots"
 echo "progress_fits: PASS"

@@ -1,6 +1,6 @@
 #!/bin/bash
 # The questions and messages of the trees' Delete, and the About box, on the
-# real program in its own X server at 150% scale, in English and in German,
+# real program in its own X server at 150% scale, in English, German, French and Spanish,
 # driven by keys alone: Delete on a file asks by its name, on an empty folder
 # by its path, on a folder that is not empty says why it stays; Esc answers
 # No, and nothing is deleted. Each leaves a screenshot in the screenshot
@@ -104,5 +104,7 @@ run_case() {
 
 run_case C.UTF-8 '^About Tollivander$'
 run_case de_DE.UTF-8 '^.*ber Tollivander$'
+run_case fr_FR.UTF-8 '^.* propos de Tollivander$'
+run_case es_ES.UTF-8 '^Acerca de Tollivander$'
 echo "questions_readable: screenshots in $shots"
 echo "questions_readable: PASS"

@@ -105,11 +105,11 @@ public:
             + path);
     }
     void FileStarted(const QString&, qint64) override { fileStarted = true; }
-    void CopyChecked(const QString& path, const CContentHash::Digest& digest) override
+    void CopyChecked(const CheckedCopy& copy) override
     {
-        Say(QStringLiteral("checked ") + path);
+        Say(QStringLiteral("checked ") + copy.path);
         if (record)
-            record->Add(path, digest);
+            record->Add(copy.path, copy.digest);
         if (++checked == dieAfterChecked)
             ::kill(::getpid(), SIGKILL);
     }
