@@ -336,6 +336,14 @@
         <source>%L1 more files of the card are in %2 (checked again now).</source>
         <translation>%L1 weitere Dateien der Karte sind in %2 (jetzt erneut geprüft).</translation>
     </message>
+    <message>
+        <source>The card can be erased</source>
+        <translation>Die Speicherkarte kann gelöscht werden</translation>
+    </message>
+    <message>
+        <source>Do not erase the card</source>
+        <translation>Löschen Sie die Speicherkarte nicht</translation>
+    </message>
 </context>
 <context>
     <name>CopiedMarks</name>
@@ -767,8 +775,8 @@
         <translation>Fortschritt des Kopierens</translation>
     </message>
     <message>
-        <source>Stopping once the file being copied is whole ...</source>
-        <translation>Wird angehalten, sobald die Datei fertig kopiert ist ...</translation>
+        <source>Stopping the copy ...</source>
+        <translation>Das Kopieren wird angehalten ...</translation>
     </message>
 </context>
 <context>
@@ -842,7 +850,7 @@
     </message>
     <message>
         <source>&amp;Stop</source>
-        <extracomment>Stops the copy once the file being written is whole.</extracomment>
+        <extracomment>Stops the copy; the file being written is thrown away.</extracomment>
         <translation>&amp;Anhalten</translation>
     </message>
 </context>

@@ -336,6 +336,14 @@
         <source>%L1 more files of the card are in %2 (checked again now).</source>
         <translation>%L1 archivos más de la tarjeta están en %2 (comprobados de nuevo ahora).</translation>
     </message>
+    <message>
+        <source>The card can be erased</source>
+        <translation>Ya puede borrar la tarjeta</translation>
+    </message>
+    <message>
+        <source>Do not erase the card</source>
+        <translation>No borre la tarjeta</translation>
+    </message>
 </context>
 <context>
     <name>CopiedMarks</name>
@@ -759,8 +767,8 @@
         <translation>Progreso de la copia</translation>
     </message>
     <message>
-        <source>Stopping once the file being copied is whole ...</source>
-        <translation>Deteniendo en cuanto el archivo que se copia esté completo ...</translation>
+        <source>Stopping the copy ...</source>
+        <translation>Deteniendo la copia ...</translation>
     </message>
     <message>
         <source>Writing to the disk ...</source>
@@ -821,7 +829,7 @@
     </message>
     <message>
         <source>&amp;Stop</source>
-        <extracomment>Stops the copy once the file being written is whole.</extracomment>
+        <extracomment>Stops the copy; the file being written is thrown away.</extracomment>
         <translation>&amp;Detener</translation>
     </message>
     <message>
