@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+#include <array>
+
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <fcntl.h>

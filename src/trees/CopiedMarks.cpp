@@ -87,18 +87,20 @@ void ShowCopies(CTreeCtrl* tree, HTREEITEM folder)
         if (Fs::ToNativePath(file.path, &file.native))
             listed.append(std::move(file));
     }
+    // Here, just after the listing: the other thread never touches the card,
+    // which may be unmounted or ejected meanwhile.
+    QList<CardFile> files;
+    for (const Listed& file : std::as_const(listed)) {
+        CardFile card = CardHistory::CardFileAt(file.native);
+        card.name = file.path.mid(file.path.lastIndexOf(QLatin1Char('\\')) + 1);
+        files.append(card);
+    }
     if (listed.isEmpty())
         return;
     const QString folderPath = GetItemPath(tree, folder);
     QPointer<CTreeCtrl> guard(tree);
     ++g_pending;
-    QThreadPool::globalInstance()->start([guard, folder, folderPath, listed] {
-        QList<CardFile> files;
-        for (const Listed& file : listed) {
-            CardFile card = CardHistory::CardFileAt(file.native);
-            card.name = file.path.mid(file.path.lastIndexOf(QLatin1Char('\\')) + 1);
-            files.append(card);
-        }
+    QThreadPool::globalInstance()->start([guard, folder, folderPath, listed, files] {
         QList<QList<EarlierCopy>> found = CardHistory::Look(files);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
