@@ -22,6 +22,7 @@
 #define IDC_VERDICT 1010
 #define IDC_PROGRESS_FILE 1011
 #define IDC_PROGRESS_FIGURES 1012
+#define IDC_PROGRESS_NOTICE 1020
 #define IDC_DEST_HINT 1013
 
 // System commands.
