@@ -129,41 +129,6 @@ void SetNamedTemporariesOnly(bool namedOnly)
     g_namedOnly.store(namedOnly);
 }
 
-namespace {
-
-// The reservations this program is making now, each from before it is noted
-// until it is taken or given up: no clean-up of its own journal takes one
-// for a leftover.
-std::mutex g_reservingMutex;
-QSet<QByteArray> g_reserving;
-
-class Reserving {
-public:
-    explicit Reserving(const QByteArray& path) : m_path(path)
-    {
-        const std::lock_guard<std::mutex> lock(g_reservingMutex);
-        g_reserving.insert(m_path);
-    }
-    ~Reserving()
-    {
-        const std::lock_guard<std::mutex> lock(g_reservingMutex);
-        g_reserving.remove(m_path);
-    }
-    Reserving(const Reserving&) = delete;
-    Reserving& operator=(const Reserving&) = delete;
-
-private:
-    QByteArray m_path;
-};
-
-bool IsBeingReserved(const QByteArray& path)
-{
-    const std::lock_guard<std::mutex> lock(g_reservingMutex);
-    return g_reserving.contains(path);
-}
-
-}  // namespace
-
 // Where the file system cannot rename without replacing (many run by a
 // program, FUSE), a hard link takes the name as surely; where it has no hard
 // links either (exFAT through FUSE), an empty file made under the name
