@@ -34,6 +34,10 @@
         <source>An unknown error occurred.</source>
         <translation>Ein unbekannter Fehler ist aufgetreten.</translation>
     </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>CardEject</name>
@@ -80,6 +84,27 @@
     <message>
         <source>The card is unmounted, but another volume on it is still mounted. Eject that one too before you remove the card.</source>
         <translation>Die Karte ist ausgehängt, aber ein anderer Datenträger auf ihr ist noch eingehängt. Werfen Sie auch diesen aus, bevor Sie die Karte entnehmen.</translation>
+    </message>
+    <message>
+        <source>Card unmounted</source>
+        <translation>Karte ausgehängt</translation>
+    </message>
+    <message>
+        <source>The card&apos;s file system is unmounted, but the reader did not eject it: you can still remove the card safely.</source>
+        <translation>Das Dateisystem der Karte ist ausgehängt, aber das Lesegerät hat sie nicht ausgeworfen: Sie können die Karte trotzdem gefahrlos entnehmen.</translation>
+    </message>
+    <message>
+        <source>The card cannot be ejected: you are not allowed to eject it; it was mounted by the system (fstab).</source>
+        <translation>Die Karte kann nicht ausgeworfen werden: Sie sind nicht berechtigt, sie auszuwerfen; sie wurde vom System eingehängt (fstab).</translation>
+    </message>
+    <message>
+        <source>The card cannot be ejected: you are not allowed to eject it; it was mounted by another user.</source>
+        <translation>Die Karte kann nicht ausgeworfen werden: Sie sind nicht berechtigt, sie auszuwerfen; sie wurde von einem anderen Benutzer eingehängt.</translation>
+    </message>
+    <message>
+        <source>The card is still mounted at %1: do not remove it yet. Unmount it there, then eject the card again.</source>
+        <extracomment>%1 is the list of places where the card is mounted: drives (e:) or folders.</extracomment>
+        <translation>Die Karte ist noch unter %1 eingehängt: Entnehmen Sie sie noch nicht. Hängen Sie sie dort aus und werfen Sie die Karte dann erneut aus.</translation>
     </message>
 </context>
 <context>
@@ -470,6 +495,26 @@
         <source>%1: %2; the copy goes on to %3</source>
         <translation>%1: %2; das Kopieren geht nach %3 weiter</translation>
     </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 is not plugged in.</source>
+        <translation>%1 ist nicht angeschlossen.</translation>
+    </message>
+    <message>
+        <source>%1 are not plugged in.</source>
+        <translation>%1 sind nicht angeschlossen.</translation>
+    </message>
+    <message>
+        <source>%1 is not plugged in: Copy will write to %2 only</source>
+        <translation>%1 ist nicht angeschlossen: Kopieren schreibt nur nach %2</translation>
+    </message>
+    <message>
+        <source>%1 are not plugged in: Copy will write to %2 only</source>
+        <translation>%1 sind nicht angeschlossen: Kopieren schreibt nur nach %2</translation>
+    </message>
 </context>
 <context>
     <name>FileException</name>
@@ -804,6 +849,19 @@
         <source>&amp;Stop</source>
         <extracomment>Stops the copy; the file being written is thrown away.</extracomment>
         <translation>&amp;Anhalten</translation>
+    </message>
+</context>
+<context>
+    <name>VerdictPanel</name>
+    <message>
+        <source>This answer is for the card %1.</source>
+        <extracomment>%1 is the card&apos;s label and letter, &quot;EOS_DIGITAL (f:)&quot;.</extracomment>
+        <translation>Diese Antwort gilt für die Speicherkarte %1.</translation>
+    </message>
+    <message>
+        <source>%1 was removed; this answer was for that card</source>
+        <extracomment>%1 is the card&apos;s label and letter, &quot;EOS_DIGITAL (f:)&quot;.</extracomment>
+        <translation>%1 wurde entfernt; diese Antwort galt für diese Speicherkarte</translation>
     </message>
 </context>
 </TS>

@@ -34,6 +34,10 @@
         <source>An unknown error occurred.</source>
         <translation>Se ha producido un error desconocido.</translation>
     </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>CardEject</name>
@@ -64,6 +68,27 @@
     <message>
         <source>The card is unmounted, but another volume on it is still mounted. Eject that one too before you remove the card.</source>
         <translation>La tarjeta está desmontada, pero otro volumen suyo sigue montado. Expúlselo también antes de retirar la tarjeta.</translation>
+    </message>
+    <message>
+        <source>Card unmounted</source>
+        <translation>Tarjeta desmontada</translation>
+    </message>
+    <message>
+        <source>The card&apos;s file system is unmounted, but the reader did not eject it: you can still remove the card safely.</source>
+        <translation>El sistema de archivos de la tarjeta está desmontado, pero el lector no la ha expulsado: aun así puede retirar la tarjeta con seguridad.</translation>
+    </message>
+    <message>
+        <source>The card cannot be ejected: you are not allowed to eject it; it was mounted by the system (fstab).</source>
+        <translation>No se puede expulsar la tarjeta: no tiene permiso para expulsarla; la montó el sistema (fstab).</translation>
+    </message>
+    <message>
+        <source>The card cannot be ejected: you are not allowed to eject it; it was mounted by another user.</source>
+        <translation>No se puede expulsar la tarjeta: no tiene permiso para expulsarla; la montó otro usuario.</translation>
+    </message>
+    <message>
+        <source>The card is still mounted at %1: do not remove it yet. Unmount it there, then eject the card again.</source>
+        <extracomment>%1 is the list of places where the card is mounted: drives (e:) or folders.</extracomment>
+        <translation>La tarjeta sigue montada en %1: no la retire todavía. Desmóntela allí y vuelva a expulsar la tarjeta.</translation>
     </message>
     <message>
         <source>The card cannot be ejected: a program is still using it. Close that program, then eject the card again.</source>
@@ -470,6 +495,26 @@
         <source>%1: %2; the copy goes on to %3</source>
         <translation>%1: %2; la copia continúa en %3</translation>
     </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 is not plugged in.</source>
+        <translation>%1 no está conectado.</translation>
+    </message>
+    <message>
+        <source>%1 are not plugged in.</source>
+        <translation>%1 no están conectados.</translation>
+    </message>
+    <message>
+        <source>%1 is not plugged in: Copy will write to %2 only</source>
+        <translation>%1 no está conectado: Copiar solo escribirá en %2</translation>
+    </message>
+    <message>
+        <source>%1 are not plugged in: Copy will write to %2 only</source>
+        <translation>%1 no están conectados: Copiar solo escribirá en %2</translation>
+    </message>
 </context>
 <context>
     <name>FileException</name>
@@ -804,6 +849,19 @@
     <message>
         <source>&amp;Rename</source>
         <translation>&amp;Cambiar nombre</translation>
+    </message>
+</context>
+<context>
+    <name>VerdictPanel</name>
+    <message>
+        <source>This answer is for the card %1.</source>
+        <extracomment>%1 is the card&apos;s label and letter, &quot;EOS_DIGITAL (f:)&quot;.</extracomment>
+        <translation>Esta respuesta es para la tarjeta %1.</translation>
+    </message>
+    <message>
+        <source>%1 was removed; this answer was for that card</source>
+        <extracomment>%1 is the card&apos;s label and letter, &quot;EOS_DIGITAL (f:)&quot;.</extracomment>
+        <translation>Se retiró %1; esta respuesta era para esa tarjeta</translation>
     </message>
 </context>
 </TS>

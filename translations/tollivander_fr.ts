@@ -34,6 +34,10 @@
         <source>An unknown error occurred.</source>
         <translation>Une erreur inconnue s’est produite.</translation>
     </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>CardEject</name>
@@ -64,6 +68,27 @@
     <message>
         <source>The card is unmounted, but another volume on it is still mounted. Eject that one too before you remove the card.</source>
         <translation>La carte est démontée, mais un autre volume qu’elle porte est encore monté. Éjectez-le aussi avant de retirer la carte.</translation>
+    </message>
+    <message>
+        <source>Card unmounted</source>
+        <translation>Carte démontée</translation>
+    </message>
+    <message>
+        <source>The card&apos;s file system is unmounted, but the reader did not eject it: you can still remove the card safely.</source>
+        <translation>Le système de fichiers de la carte est démonté, mais le lecteur ne l’a pas éjectée : vous pouvez tout de même retirer la carte sans risque.</translation>
+    </message>
+    <message>
+        <source>The card cannot be ejected: you are not allowed to eject it; it was mounted by the system (fstab).</source>
+        <translation>La carte ne peut pas être éjectée : vous n’êtes pas autorisé à l’éjecter ; elle a été montée par le système (fstab).</translation>
+    </message>
+    <message>
+        <source>The card cannot be ejected: you are not allowed to eject it; it was mounted by another user.</source>
+        <translation>La carte ne peut pas être éjectée : vous n’êtes pas autorisé à l’éjecter ; elle a été montée par un autre utilisateur.</translation>
+    </message>
+    <message>
+        <source>The card is still mounted at %1: do not remove it yet. Unmount it there, then eject the card again.</source>
+        <extracomment>%1 is the list of places where the card is mounted: drives (e:) or folders.</extracomment>
+        <translation>La carte est encore montée sur %1 : ne la retirez pas encore. Démontez-la là, puis éjectez de nouveau la carte.</translation>
     </message>
     <message>
         <source>The card cannot be ejected: a program is still using it. Close that program, then eject the card again.</source>
@@ -470,6 +495,26 @@
         <source>%1: %2; the copy goes on to %3</source>
         <translation>%1 : %2 ; la copie continue vers %3</translation>
     </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 is not plugged in.</source>
+        <translation>%1 n’est pas branché.</translation>
+    </message>
+    <message>
+        <source>%1 are not plugged in.</source>
+        <translation>%1 ne sont pas branchés.</translation>
+    </message>
+    <message>
+        <source>%1 is not plugged in: Copy will write to %2 only</source>
+        <translation>%1 n’est pas branché : Copier n’écrira que dans %2</translation>
+    </message>
+    <message>
+        <source>%1 are not plugged in: Copy will write to %2 only</source>
+        <translation>%1 ne sont pas branchés : Copier n’écrira que dans %2</translation>
+    </message>
 </context>
 <context>
     <name>FileException</name>
@@ -804,6 +849,19 @@
     <message>
         <source>&amp;Rename</source>
         <translation>&amp;Renommer</translation>
+    </message>
+</context>
+<context>
+    <name>VerdictPanel</name>
+    <message>
+        <source>This answer is for the card %1.</source>
+        <extracomment>%1 is the card&apos;s label and letter, &quot;EOS_DIGITAL (f:)&quot;.</extracomment>
+        <translation>Cette réponse concerne la carte %1.</translation>
+    </message>
+    <message>
+        <source>%1 was removed; this answer was for that card</source>
+        <extracomment>%1 is the card&apos;s label and letter, &quot;EOS_DIGITAL (f:)&quot;.</extracomment>
+        <translation>%1 a été retirée ; cette réponse concernait cette carte</translation>
     </message>
 </context>
 </TS>

@@ -352,7 +352,7 @@ bool FolderCopy::ReadAndWrite(FilePlan& file)
                 throw StoppedInFile();
         };
         try {
-            file.digest = ReadHashWrite(source, copies, m_hash, m_buffer, sizeof m_buffer, counted, failed);
+            file.digest = ReadHashWrite(source, copies, m_hash, m_buffer, sizeof m_buffer, counted, failed, &m_writers);
         } catch (const StoppedInFile&) {
             for (const FilePlan::Writer& writer : std::as_const(file.writers))
                 writer.copy->Abort();
