@@ -34,6 +34,10 @@
         <source>An unknown error occurred.</source>
         <translation>Une erreur inconnue s’est produite.</translation>
     </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>CardEject</name>
@@ -64,6 +68,27 @@
     <message>
         <source>The card is unmounted, but another volume on it is still mounted. Eject that one too before you remove the card.</source>
         <translation>La carte est démontée, mais un autre volume qu’elle porte est encore monté. Éjectez-le aussi avant de retirer la carte.</translation>
+    </message>
+    <message>
+        <source>Card unmounted</source>
+        <translation>Carte démontée</translation>
+    </message>
+    <message>
+        <source>The card&apos;s file system is unmounted, but the reader did not eject it: you can still remove the card safely.</source>
+        <translation>Le système de fichiers de la carte est démonté, mais le lecteur ne l’a pas éjectée : vous pouvez tout de même retirer la carte sans risque.</translation>
+    </message>
+    <message>
+        <source>The card cannot be ejected: you are not allowed to eject it; it was mounted by the system (fstab).</source>
+        <translation>La carte ne peut pas être éjectée : vous n’êtes pas autorisé à l’éjecter ; elle a été montée par le système (fstab).</translation>
+    </message>
+    <message>
+        <source>The card cannot be ejected: you are not allowed to eject it; it was mounted by another user.</source>
+        <translation>La carte ne peut pas être éjectée : vous n’êtes pas autorisé à l’éjecter ; elle a été montée par un autre utilisateur.</translation>
+    </message>
+    <message>
+        <source>The card is still mounted at %1: do not remove it yet. Unmount it there, then eject the card again.</source>
+        <extracomment>%1 is the list of places where the card is mounted: drives (e:) or folders.</extracomment>
+        <translation>La carte est encore montée sur %1 : ne la retirez pas encore. Démontez-la là, puis éjectez de nouveau la carte.</translation>
     </message>
     <message>
         <source>The card cannot be ejected: a program is still using it. Close that program, then eject the card again.</source>
@@ -296,6 +321,52 @@
         <translation>%L1 fichiers sur %L2 copiés et vérifiés.</translation>
     </message>
     <message>
+        <source>Nothing new to copy to %1: all %L2 files are in %3 (checked again now).</source>
+        <extracomment>%1 is the destination, %3 the folders that hold the copies of earlier commands.</extracomment>
+        <translation>Rien de nouveau à copier dans %1 : les %L2 fichiers sont dans %3 (vérifiés à nouveau).</translation>
+    </message>
+    <message>
+        <source>1 new file copied to %1 and checked</source>
+        <translation>1 nouveau fichier copié dans %1 et vérifié</translation>
+    </message>
+    <message>
+        <source>%L1 new files copied to %2 and checked</source>
+        <translation>%L1 nouveaux fichiers copiés dans %2 et vérifiés</translation>
+    </message>
+    <message>
+        <source>%1, 1 more was there already</source>
+        <translation>%1, 1 autre s’y trouvait déjà</translation>
+    </message>
+    <message>
+        <source>%1, %L2 more were there already</source>
+        <translation>%1, %L2 autres s’y trouvaient déjà</translation>
+    </message>
+    <message>
+        <source>the other one is in %1 (checked again now)</source>
+        <translation>l’autre est dans %1 (vérifié à nouveau)</translation>
+    </message>
+    <message>
+        <source>the other %L1 are in %2 (checked again now)</source>
+        <translation>les %L1 autres sont dans %2 (vérifiés à nouveau)</translation>
+    </message>
+    <message>
+        <source>%1; %2.</source>
+        <extracomment>Two halves of one sentence: what was copied now, and where the others are.</extracomment>
+        <translation>%1 ; %2.</translation>
+    </message>
+    <message>
+        <source>%L1 more files copied again, as their earlier copies no longer count.</source>
+        <translation>%L1 autres fichiers copiés à nouveau, leurs copies précédentes ne comptant plus.</translation>
+    </message>
+    <message>
+        <source>1 more file of the card is in %1 (checked again now).</source>
+        <translation>1 autre fichier de la carte est dans %1 (vérifié à nouveau).</translation>
+    </message>
+    <message>
+        <source>%L1 more files of the card are in %2 (checked again now).</source>
+        <translation>%L1 autres fichiers de la carte sont dans %2 (vérifiés à nouveau).</translation>
+    </message>
+    <message>
         <source>The card can be erased</source>
         <translation>La carte peut être effacée</translation>
     </message>
@@ -317,6 +388,7 @@
     </message>
     <message>
         <source>%1: %L2 of %L3, %4.</source>
+        <extracomment>%1 is a destination, %2 of %3 its checked copies of the card&apos;s files, %4 what stopped it.</extracomment>
         <translation>%1 : %L2 sur %L3, %4.</translation>
     </message>
     <message>
@@ -330,6 +402,22 @@
     <message>
         <source>%L1 files (%2) copied to %3 and checked in %4: every file is on 1 disk.</source>
         <translation>%L1 fichiers (%2) copiés dans %3 et vérifiés en %4 : chaque fichier est sur 1 disque.</translation>
+    </message>
+</context>
+<context>
+    <name>CopiedMarks</name>
+    <message>
+        <source>copied on %1 to %2</source>
+        <extracomment>%1 is a date, 2027-01-04; %2 the folder of the copy.</extracomment>
+        <translation>copié le %1 dans %2</translation>
+    </message>
+    <message>
+        <source>all %L1 files %2</source>
+        <translation>les %L1 fichiers %2</translation>
+    </message>
+    <message>
+        <source>%L1 of %L2 files %3</source>
+        <translation>%L1 fichiers sur %L2 %3</translation>
     </message>
 </context>
 <context>
@@ -469,11 +557,79 @@
     </message>
     <message>
         <source>it could not be written: %1</source>
+        <extracomment>%1 is the file layer&apos;s message, a whole sentence.</extracomment>
         <translation>il n’a pas pu être écrit : %1</translation>
     </message>
     <message>
         <source>%1: %2; the copy goes on to %3</source>
+        <extracomment>%1 is the destination that stopped, %2 why (&quot;the disk was removed&quot;), %3 those that go on.</extracomment>
         <translation>%1 : %2 ; la copie continue vers %3</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 is not plugged in.</source>
+        <translation>%1 n’est pas branché.</translation>
+    </message>
+    <message>
+        <source>%1 are not plugged in.</source>
+        <translation>%1 ne sont pas branchés.</translation>
+    </message>
+    <message>
+        <source>%1 is not plugged in: Copy will write to %2 only</source>
+        <translation>%1 n’est pas branché : Copier n’écrira que dans %2</translation>
+    </message>
+    <message>
+        <source>%1 are not plugged in: Copy will write to %2 only</source>
+        <translation>%1 ne sont pas branchés : Copier n’écrira que dans %2</translation>
+    </message>
+</context>
+<context>
+    <name>EarlierCopies</name>
+    <message>
+        <source>on %1</source>
+        <extracomment>%1 is a date, 2027-01-04.</extracomment>
+        <translation>le %1</translation>
+    </message>
+    <message>
+        <source>between %1 and %2</source>
+        <extracomment>%1 and %2 are dates, 2027-01-02 and 2027-01-04.</extracomment>
+        <translation>entre le %1 et le %2</translation>
+    </message>
+    <message>
+        <source>All %L1 files on the card were copied and checked %2 into %3 and are still there.</source>
+        <extracomment>%1 of the %2 files; %3 is &quot;on 2027-01-04&quot;; %4 the folders of the copies; %5 those of this copy.</extracomment>
+        <translation>Les %L1 fichiers de la carte ont été copiés et vérifiés %2 dans %3 et s’y trouvent toujours.</translation>
+    </message>
+    <message>
+        <source>%L1 of the %L2 files on the card were copied and checked %3 into %4 and are still there.</source>
+        <translation>%L1 des %L2 fichiers de la carte ont été copiés et vérifiés %3 dans %4 et s’y trouvent toujours.</translation>
+    </message>
+    <message>
+        <source>Copy none of them into %1?</source>
+        <translation>N’en copier aucun dans %1 ?</translation>
+    </message>
+    <message>
+        <source>Copy only the new file into %1?</source>
+        <translation>Copier seulement le nouveau fichier dans %1 ?</translation>
+    </message>
+    <message>
+        <source>Copy only the %L1 new files into %2?</source>
+        <translation>Copier seulement les %L1 nouveaux fichiers dans %2 ?</translation>
+    </message>
+    <message>
+        <source>%1 copied again: its copy in %2 is gone.</source>
+        <translation>%1 copié à nouveau : sa copie dans %2 n’est plus là.</translation>
+    </message>
+    <message>
+        <source>%1 copied again: its copy in %2 was changed.</source>
+        <translation>%1 copié à nouveau : sa copie dans %2 a été modifiée.</translation>
+    </message>
+    <message>
+        <source>%1 copied again: its copy in %2 is on a disk that is not plugged in.</source>
+        <translation>%1 copié à nouveau : sa copie dans %2 est sur un disque qui n’est pas branché.</translation>
     </message>
 </context>
 <context>
@@ -809,6 +965,19 @@
     <message>
         <source>&amp;Rename</source>
         <translation>&amp;Renommer</translation>
+    </message>
+</context>
+<context>
+    <name>VerdictPanel</name>
+    <message>
+        <source>This answer is for the card %1.</source>
+        <extracomment>%1 is the card&apos;s label and letter, &quot;EOS_DIGITAL (f:)&quot;.</extracomment>
+        <translation>Cette réponse concerne la carte %1.</translation>
+    </message>
+    <message>
+        <source>%1 was removed; this answer was for that card</source>
+        <extracomment>%1 is the card&apos;s label and letter, &quot;EOS_DIGITAL (f:)&quot;.</extracomment>
+        <translation>%1 a été retirée ; cette réponse concernait cette carte</translation>
     </message>
 </context>
 </TS>

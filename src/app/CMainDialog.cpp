@@ -9,6 +9,7 @@
 #include "filemgmt/NewFolderRename.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/MountWatcher.h"
+#include "filesystem/NativeName.h"
 #include "framework/MessageBox.h"
 #include "framework/Resource.h"
 #include "framework/Resources.h"
@@ -102,6 +103,7 @@ void CMainDialog::CreateControls()
             tree->SetAccessibleTitle(item.id == IDC_SOURCE_TREE ? tr("Source folders") : tr("Destination folders"));
             // The user's own folders are browsed through links; the card never is.
             tree->SetFolderLinks(item.id == IDC_DEST_TREE ? FolderLinks::followed : FolderLinks::notFollowed);
+            tree->SetShowsCopies(item.id == IDC_SOURCE_TREE);
             connect(tree, &CTreeCtrl::notification, this,
                     [this](NMHDR* header, LRESULT* result) { *result = SendNotify(header); });
             connect(tree, &CTreeCtrl::keyDown, this, &CMainDialog::SendKeyDown);
@@ -157,6 +159,14 @@ void CMainDialog::UpdateDestinationHint()
         m_destHint->setToolTip(hint);  // whole, where a small window cuts the line short
     }
     m_copyButton->setToolTip(hint);
+    QStringList missing;
+    for (const QString& path : std::as_const(m_notPluggedIn)) {
+        const QString label = m_rememberedLabels.value(path);
+        missing.append(label.isEmpty() ? NativeName::Display(path)
+                                       : tr("%1 (%2)").arg(NativeName::Display(path), label));
+    }
+    if (m_verdict)
+        m_verdict->SetNotice(CopyCommand::NotPluggedInText(missing, GetTree(IDC_DEST_TREE)));
 }
 
 QMenu* CMainDialog::GetSystemMenu(bool revert)

@@ -30,6 +30,12 @@ struct CommandReport {
     // of them those found there already, for which nothing was written.
     qint64 checked = 0;
     qint64 foundThere = 0;
+    // The card's files whose checked copies from earlier commands count, in
+    // other folders than the destinations (read back now), and those
+    // folders; why earlier copies of others did not count.
+    qint64 elsewhere = 0;
+    QStringList elsewhereFolders;
+    QStringList copiedAgain;
     // Every file of every checked folder was copied and checked.
     bool complete = true;
     // What ended the command short, as the user was told, or what kept a
@@ -50,7 +56,7 @@ struct CommandReport {
     qint64 notCopiedFiles = 0;
     // Files under a card file's name that a copy cut off had left incomplete
     // (item paths): replaced by the copy.
-    QStringList copiedAgain;
+    QStringList leftIncomplete;
     // The links met in the checked sources (item paths), never followed and
     // not copied; no failure, but the user is told of each.
     QStringList links;
@@ -105,7 +111,7 @@ QStringList RecordLines(const CommandReport& report);
 QString LinksText(const QStringList& links);
 // "IMG_0012.JPG had been left incomplete by a copy that was cut off; it was
 // copied again", a line for each.
-QStringList CopiedAgainLines(const QStringList& paths);
+QStringList LeftIncompleteLines(const QStringList& paths);
 void NotifyCommandEnd(const CommandReport& report);
 // The same with an action the user may choose on it, where the desktop shows
 // actions; `chosen` runs then, unless `context` is gone.

@@ -4,6 +4,7 @@
 #include "copy/CardItself.h"
 #include "copy/CommandProgress.h"
 #include "copy/CommandReport.h"
+#include "copy/EarlierCopies.h"
 #include "copy/FailureText.h"
 #include "copy/FilesOutside.h"
 #include "copy/PreFlight.h"
@@ -12,6 +13,7 @@
 #include "copyengine/FolderCopy.h"
 #include "filesystem/CardVolume.h"
 #include "filesystem/CopyRecord.h"
+#include "filesystem/DriveTable.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/NativeName.h"
 #include "filesystem/VolumeSpace.h"
@@ -51,6 +53,8 @@ struct Command {
     CommandReport report;
     CommandProgress progress{0};
     CCopyRecord record{QDateTime::currentDateTime()};
+    // The card's files that checked copies of earlier commands stand for.
+    EarlierCopies history;
 
     // The checked folders, as item paths: to copy, to tell a failure in the
     // user's words, and to know the card by.
@@ -115,7 +119,7 @@ public:
         m_command.record.Add(copy.path, copy.digest);
     }
     void FoundThere(const QString&) override { ++m_command.report.foundThere; }
-    void CopiedAgain(const QString& path) override { m_command.report.copiedAgain.append(path); }
+    void CopiedAgain(const QString& path) override { m_command.report.leftIncomplete.append(path); }
     bool StopRequested() override { return m_window.StopRequested(); }
 
 private:
@@ -134,6 +138,16 @@ private:
     Command& m_command;
     QString m_lastError;
 };
+
+// "EOS_DIGITAL (f:)", or "f:" for a card without a label.
+QString CardName(const CardVolume& card)
+{
+    const QString letter = QStringLiteral("%1:").arg(QLatin1Char(card.letter));
+    const Drive* drive = DriveTable::Find(QLatin1Char(card.letter));
+    if (!drive || drive->label.isEmpty())
+        return letter;
+    return QCoreApplication::translate("CopyCommand", "%1 (%2)").arg(drive->label, letter);
+}
 
 QString CardChangedText(const QStringList& changed)
 {
@@ -164,6 +178,7 @@ bool RunFolderCopy(ProgressWindow& progress, const QString& sourceFolder, Comman
     }
     CommandObserver observer(progress, command);
     FolderCopy copy(sourceFolder, live, observer, filesOnly);
+    copy.PassOver(command.history.PassOver(sourceFolder));
     bool goOn = true;
     // Only the file layer works off the user-interface thread; the window and
     // the message boxes are asked for there.
@@ -240,23 +255,40 @@ bool TakeChecked(Command& command)
     return true;
 }
 
-// Before the first file is written: whether the files of the card outside
-// the checked folders are to be copied too, what the command is to copy, and
+// Which files of the card outside the checked folders are to be copied as
+// well (`copying`: their folders), those that have checked copies left out
+// of the question, and whether the checked files with checked copies
+// elsewhere are left out. True: only the new files are copied.
+bool AskWhatIsNew(Command& command, QStringList* copying)
+{
+    QList<FolderOutside> outside;
+    WorkerThread::Run([&] {
+        outside = Outside(command.SourcePaths(), command.DestPaths());
+        command.history.Find(command.SourcePaths(), outside, command.DestPaths());
+    });
+    outside = command.history.Uncovered(outside);
+    if (!outside.isEmpty()
+        && ShowMessageBox(command.owner, CopyOutsideQuestion(outside), QString(),
+                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+            == IDYES) {
+        for (const FolderOutside& folder : std::as_const(outside)) {
+            command.sources.append({nullptr, folder.itemPath, true});
+            copying->append(folder.itemPath);
+        }
+    }
+    const QString question = command.history.Question();
+    return question.isEmpty() || ShowMessageBox(command.owner, question, QString(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+// Before the first file is written: what of the card is to be copied, and
 // whether each destination has room for it. False when the user said no.
 bool Ask(Command& command)
 {
     CommandReport& report = command.report;
     if (!AskAboutTheCard(command.owner, command.SourcePaths(), command.DestPaths(), report))
         return false;
-    QList<FolderOutside> outside;
-    WorkerThread::Run([&] { outside = Outside(command.SourcePaths(), command.DestPaths()); });
-    if (!outside.isEmpty()
-        && ShowMessageBox(command.owner, CopyOutsideQuestion(outside), QString(),
-                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
-            == IDYES) {
-        for (const FolderOutside& folder : std::as_const(outside))
-            command.sources.append({nullptr, folder.itemPath, true});
-    }
+    QStringList copying;
+    const bool onlyNew = AskWhatIsNew(command, &copying);
     PreFlight before;
     WorkerThread::Run([&] {
         before = CheckBeforeCopy(command.SourcePaths(), command.DestPaths());
@@ -268,8 +300,9 @@ bool Ask(Command& command)
     report.files = before.files;
     report.bytes = before.bytes;
     report.copies = before.files * report.destinations.size();
-    // The card is read once for every destination.
-    command.progress.SetTotal(before.bytes);
+    // The card is read once for every destination, but for the files that
+    // earlier copies stand for.
+    command.progress.SetTotal(before.bytes - command.history.Apply(onlyNew, copying, report, command.record));
     if (!before.journalQuestion.isEmpty()
         && ShowMessageBox(command.owner, before.journalQuestion, QString(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
         report.Fail(before.noJournal);
@@ -357,7 +390,8 @@ void Answer(Command& command)
     report.notInRecord = command.record.NotInRecord();
     try {
         QList<FolderOutside> outside;
-        WorkerThread::Run([&] { outside = Outside(command.SourcePaths(), command.DestPaths()); });
+        WorkerThread::Run(
+            [&] { outside = command.history.Uncovered(Outside(command.SourcePaths(), command.DestPaths())); });
         report.leftOut = NotCopiedLines(outside);
         if (!outside.isEmpty()) {
             report.notCopied =
@@ -368,14 +402,17 @@ void Answer(Command& command)
         // What was left out is told when it can be found.
     }
     VerdictPanel* verdict = command.verdict;
-    if (verdict)
+    // The card the answer is for: the one volume the sources are on, never
+    // c:'s or a destination's.
+    const std::optional<CardVolume> card =
+        verdict ? CardVolumes::Find(command.SourcePaths(), command.DestPaths()) : std::nullopt;
+    if (verdict) {
         verdict->SetVerdict(SummaryText(report), AnswerText(report), DetailLines(report), CanErase(report));
-    // A card that may be erased may be ejected, and only the card: the one
-    // volume the sources are on, never c:'s or a destination's.
-    const std::optional<CardVolume> card = verdict && CanErase(report)
-        ? CardVolumes::Find(command.SourcePaths(), command.DestPaths())
-        : std::nullopt;
-    if (card)
+        if (card)
+            verdict->ForCard(*card, CardName(*card));
+    }
+    // A card that may be erased may be ejected, and only the card.
+    if (card && CanErase(report))
         CardEject::Offer(*card, verdict, report);
     else
         NotifyCommandEnd(report);
@@ -405,6 +442,24 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
         throw;
     }
     Answer(command);
+}
+
+QString CopyCommand::NotPluggedInText(const QStringList& missing, CTreeCtrl* destTree)
+{
+    if (missing.isEmpty())
+        return QString();
+    QStringList dests;
+    for (HTREEITEM item : CollectCheckedItems(destTree))
+        dests.append(NativeName::Display(GetItemPath(destTree, item)));
+    const QString names = JoinedList(missing);
+    if (dests.isEmpty())
+        return missing.size() == 1 ? QCoreApplication::translate("CopyCommand", "%1 is not plugged in.").arg(names)
+                                   : QCoreApplication::translate("CopyCommand", "%1 are not plugged in.").arg(names);
+    //: %1 is a destination of the last copy, with its disk's label; %2 where Copy will write now.
+    return (missing.size() == 1
+                ? QCoreApplication::translate("CopyCommand", "%1 is not plugged in: Copy will write to %2 only")
+                : QCoreApplication::translate("CopyCommand", "%1 are not plugged in: Copy will write to %2 only"))
+        .arg(names, JoinedList(dests));
 }
 
 QString CopyCommand::DestinationHint(CTreeCtrl* destTree)

@@ -30,10 +30,12 @@
 #include "copyengine/DestinationCopy.h"
 #include "copyengine/FilePlan.h"
 #include "copyengine/MadeAhead.h"
+#include "copyengine/ReadHashWrite.h"
 #include "filesystem/ContentHash.h"
 #include "filesystem/FileSystem.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -58,6 +60,10 @@ public:
     // on, throws its CFileException once what was copied before it is
     // flushed.
     bool Run();
+    // The card files of these names are passed over: each has a checked copy
+    // in every destination already, or one elsewhere the user would not
+    // copy again.
+    void PassOver(QSet<QString> names) { m_passOver = std::move(names); }
     // The user stopped it before every file was copied.
     bool Stopped() const { return m_stopped; }
     // The destinations that failed and stopped, in the order they were given.
@@ -68,7 +74,7 @@ private:
     // What the copy does with an entry of the listing: the same for the
     // entry in its turn and for one looked at ahead of it.
     enum class EntryUse { passBy, link, copy };
-    EntryUse UseOf(bool dots, bool dir, bool link) const;
+    EntryUse UseOf(bool dots, bool dir, bool link, const QString& name) const;
 
     int CountEntries();
     void CopyAll();
@@ -101,11 +107,13 @@ private:
 
     const QString m_sourceFolder;
     const bool m_filesOnly;
+    QSet<QString> m_passOver;
     bool m_stopped = false;
     QString m_pattern;
     CopyObserver& m_observer;
     std::vector<std::unique_ptr<DestinationCopy>> m_dests;
     CContentHash m_hash;
+    DiskWriters m_writers;
     // The listing walked, and where: every entry counts, those passed by
     // too, so that a place ahead is the place it will be walked at.
     enum class Stage { listing, again, over };

@@ -59,7 +59,7 @@ dest="$work/d/Pictures"
 # Mounted afresh for each case, so that no byte of the card comes from the
 # page cache.
 mount_card() {
-    "$python" "$here/../fuse/logging_fs.py" "$work/card" "$work/e" /dev/null --read-rate=4000000 \
+    "$python" "$here/../fuse/logging_fs.py" "$work/card" "$work/e" "$work/card.log" --read-rate=4000000 \
         >"$work/fs.log" 2>&1 &
     fs_pid=$!
     wait_for 30 "the slow card" mountpoint -q "$work/e"
@@ -91,6 +91,7 @@ pictures_copied() {
     done
 }
 all_copied() { pictures_copied && cmp -s "$card/MVI_0005.MP4" "$dest/MVI_0005.MP4"; }
+video_being_read() { grep -q "^read	.*MVI_0005\.MP4" "$work/card.log" 2>/dev/null; }
 # Every name in the destination, hidden ones too, is a card file's, and holds
 # its bytes.
 only_exact_copies() {
@@ -116,8 +117,9 @@ stop_case() {
     xdotool key space
     wait_for 20 "the progress window ($case)" has_progress_window
     progress=$(progress_window)
-    wait_for 30 "the pictures before the video ($case)" pictures_copied
-    sleep 1  # into the video
+    # Into the video: the card is read there. The pictures before it take
+    # their names once their bytes are flushed, which may come later.
+    wait_for 30 "the video being read ($case)" video_being_read
     [ -n "$(progress_window)" ] || fail "$case: the copy ended before it was stopped"
     began=$SECONDS
     case $case in
