@@ -402,6 +402,11 @@
         <extracomment>%1 names the checked destination folders, %2 says how to add a backup disk.</extracomment>
         <translation>Kopieren nach %1 — %2</translation>
     </message>
+    <message>
+        <source>Copy into a folder for each day in %1 — %2</source>
+        <extracomment>%1 names the checked destination folders, %2 says how to add a backup disk.</extracomment>
+        <translation>Kopieren in einen Ordner für jeden Tag in %1 — %2</translation>
+    </message>
 </context>
 <context>
     <name>FileException</name>
@@ -736,6 +741,11 @@
         <source>&amp;Stop</source>
         <extracomment>Stops the copy once the file being written is whole.</extracomment>
         <translation>&amp;Anhalten</translation>
+    </message>
+    <message>
+        <source>Into a folder for each &amp;day</source>
+        <extracomment>Under the destination folders: the copies go into a sub-folder named by the day each picture was taken.</extracomment>
+        <translation>In einen Ordner für jeden &amp;Tag</translation>
     </message>
 </context>
 </TS>

@@ -402,6 +402,11 @@
         <source>%1 needs %2, but only %3 is free there. Copy anyway?</source>
         <translation>%1 necesita %2, pero allí solo quedan %3 libres. ¿Copiar de todos modos?</translation>
     </message>
+    <message>
+        <source>Copy into a folder for each day in %1 — %2</source>
+        <extracomment>%1 names the checked destination folders, %2 says how to add a backup disk.</extracomment>
+        <translation>Copiar en una carpeta para cada día en %1 — %2</translation>
+    </message>
 </context>
 <context>
     <name>FileException</name>
@@ -736,6 +741,11 @@
     <message>
         <source>&amp;Rename</source>
         <translation>&amp;Cambiar nombre</translation>
+    </message>
+    <message>
+        <source>Into a folder for each &amp;day</source>
+        <extracomment>Under the destination folders: the copies go into a sub-folder named by the day each picture was taken.</extracomment>
+        <translation>En una carpeta para cada &amp;día</translation>
     </message>
 </context>
 </TS>

@@ -402,6 +402,11 @@
         <source>%1 needs %2, but only %3 is free there. Copy anyway?</source>
         <translation>%1 demande %2, mais il n’y reste que %3 de libre. Copier quand même ?</translation>
     </message>
+    <message>
+        <source>Copy into a folder for each day in %1 — %2</source>
+        <extracomment>%1 names the checked destination folders, %2 says how to add a backup disk.</extracomment>
+        <translation>Copier dans un dossier pour chaque jour dans %1 — %2</translation>
+    </message>
 </context>
 <context>
     <name>FileException</name>
@@ -736,6 +741,11 @@
     <message>
         <source>&amp;Rename</source>
         <translation>&amp;Renommer</translation>
+    </message>
+    <message>
+        <source>Into a folder for each &amp;day</source>
+        <extracomment>Under the destination folders: the copies go into a sub-folder named by the day each picture was taken.</extracomment>
+        <translation>Dans un dossier pour chaque &amp;jour</translation>
     </message>
 </context>
 </TS>

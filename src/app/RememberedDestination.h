@@ -17,3 +17,8 @@ void StoreRememberedPath(const QString& path);
 std::optional<QStringList> ReadRememberedChecked();
 // The selected destination and the checked ones, in one write.
 void StoreRememberedDestinations(const QString& selected, const QStringList& checked);
+
+// Whether the copies go into a folder for each day, "DayFolders" beside them;
+// not, when nothing was stored.
+bool ReadDayFolders();
+void StoreDayFolders(bool byDay);

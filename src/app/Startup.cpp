@@ -27,6 +27,7 @@ const QString kFirstDrive = QStringLiteral("c:");
 const QString kPathValue = QStringLiteral("Path");
 const QString kNativePathValue = QStringLiteral("NativePath");
 const QString kCheckedValue = QStringLiteral("Checked");
+const QString kDayFoldersValue = QStringLiteral("DayFolders");
 // More checked destinations than this are no list the program stored.
 constexpr qsizetype kMaxChecked = 64;
 // Longer stored paths are refused: no item path the program stores is
@@ -189,6 +190,17 @@ void StoreRememberedDestinations(const QString& selected, const QStringList& che
             WritePath(settings, selected);
         settings.setValue(kCheckedValue, forms);
     });
+}
+
+bool ReadDayFolders()
+{
+    const auto settings = UserSettings::Open();
+    return settings && settings->status() == QSettings::NoError && settings->value(kDayFoldersValue).toBool();
+}
+
+void StoreDayFolders(bool byDay)
+{
+    UserSettings::Update([&](QSettings& settings) { settings.setValue(kDayFoldersValue, byDay); });
 }
 
 void CMainDialog::InitTrees()

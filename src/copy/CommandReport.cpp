@@ -183,8 +183,14 @@ QStringList DetailLines(const CommandReport& report)
     // every file, and each destination that failed.
     const bool several = report.destinations.size() > 1;
     QStringList names;
-    for (const Destination& dest : report.destinations)
-        names.append(NativeName::Display(dest.path));
+    for (const Destination& dest : report.destinations) {
+        // Into a folder for each day: the day folders, each named.
+        QStringList days = dest.days;
+        std::sort(days.begin(), days.end());
+        for (QString& day : days)
+            day = NativeName::Display(day);
+        names.append(days.isEmpty() ? NativeName::Display(dest.path) : JoinedList(days));
+    }
     const QString where = names.join(QStringLiteral(", "));
     if (report.complete && report.copies > 0 && report.foundThere == report.copies) {
         // Nothing was written: the copies were there already.

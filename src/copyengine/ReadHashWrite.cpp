@@ -1,6 +1,7 @@
 #include "copyengine/ReadHashWrite.h"
 
 #include <algorithm>
+#include <cstring>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -13,19 +14,22 @@ namespace {
 
 using Failed = std::function<bool(qsizetype, const CFileException&)>;
 
-// The copies in turn on this thread, each given the same pieces.
+// The copies in turn on this thread, each given the same pieces; the first,
+// when the head was read already, is the head.
 CContentHash::Digest InTurn(CFile& source, QList<CFile*>& copies, CContentHash& hash, char* buffer, unsigned size,
-                            const std::function<void(unsigned)>& read, const Failed& failed)
+                            const QByteArray& head, const std::function<void(unsigned)>& read, const Failed& failed)
 {
-    for (;;) {
-        const unsigned n = source.Read(buffer, size);
-        hash.Update(buffer, n);
+    for (bool first = true;; first = false) {
+        const bool fromHead = first && !head.isEmpty();
+        const char* piece = fromHead ? head.constData() : buffer;
+        const unsigned n = fromHead ? unsigned(head.size()) : source.Read(buffer, size);
+        hash.Update(piece, n);
         bool readOn = true;
         for (qsizetype i = 0; i < copies.size(); ++i) {
             if (!copies[i])
                 continue;
             try {
-                copies[i]->Write(buffer, n);
+                copies[i]->Write(piece, n);
             } catch (const CFileException& error) {
                 CFile* copy = copies[i];
                 copies[i] = nullptr;
@@ -219,7 +223,8 @@ std::vector<std::vector<qsizetype>> ByDisk(const QList<CFile*>& copies)
 }
 
 CContentHash::Digest AtOnce(CFile& source, QList<CFile*>& copies, const std::vector<std::vector<qsizetype>>& disks,
-                            CContentHash& hash, const std::function<void(unsigned)>& read, const Failed& failed)
+                            CContentHash& hash, const QByteArray& head, const std::function<void(unsigned)>& read,
+                            const Failed& failed)
 {
     Writers writers(disks, copies, source.GetFilePath());
     std::vector<std::pair<qsizetype, CFileException>> failures;
@@ -239,7 +244,13 @@ CContentHash::Digest AtOnce(CFile& source, QList<CFile*>& copies, const std::vec
         char* const slot = writers.SlotFor(k, &failures);
         if (!tell())
             break;
-        const unsigned n = source.Read(slot, kSharedPiece);
+        unsigned n = 0;
+        if (k == 0 && !head.isEmpty()) {
+            n = unsigned(qMin(head.size(), qsizetype(kSharedPiece)));
+            std::memcpy(slot, head.constData(), n);
+        } else {
+            n = source.Read(slot, kSharedPiece);
+        }
         hash.Update(slot, n);
         writers.Post(k, n);
         if (n == 0) {
@@ -256,7 +267,8 @@ CContentHash::Digest AtOnce(CFile& source, QList<CFile*>& copies, const std::vec
 }  // namespace
 
 CContentHash::Digest ReadHashWrite(CFile& source, QList<CFile*>& copies, CContentHash& hash, char* buffer,
-                                   unsigned size, const std::function<void(unsigned)>& read, const Failed& failed)
+                                   unsigned size, const std::function<void(unsigned)>& read, const Failed& failed,
+                                   const QByteArray& head)
 {
     hash.Reset();
     // A smaller file is only gathered in memory until it is named: nothing to
@@ -264,7 +276,7 @@ CContentHash::Digest ReadHashWrite(CFile& source, QList<CFile*>& copies, CConten
     if (source.OpenedStatus().m_size >= qint64(CFile::kDirectWritePiece)) {
         const std::vector<std::vector<qsizetype>> disks = ByDisk(copies);
         if (disks.size() > 1)
-            return AtOnce(source, copies, disks, hash, read, failed);
+            return AtOnce(source, copies, disks, hash, head, read, failed);
     }
-    return InTurn(source, copies, hash, buffer, size, read, failed);
+    return InTurn(source, copies, hash, buffer, size, head, read, failed);
 }

@@ -6,6 +6,7 @@
 #include "filesystem/ContentHash.h"
 #include "filesystem/FileSystem.h"
 
+#include <QByteArray>
 #include <QList>
 
 #include <functional>
@@ -19,7 +20,10 @@
 // is read, so the slowest disk sets the pace rather than their sum; those
 // copies are flushed before this returns. Otherwise the copies are written
 // in turn on the calling thread: the file layer gathers a thread's writes in
-// one buffer, which they then share.
+// one buffer, which they then share. `head`, at most 1 MiB, is what was read
+// of the card file before, its first bytes: it is the first piece, and the
+// card is read on after it.
 CContentHash::Digest ReadHashWrite(CFile& source, QList<CFile*>& copies, CContentHash& hash, char* buffer,
                                    unsigned size, const std::function<void(unsigned)>& read,
-                                   const std::function<bool(qsizetype, const CFileException&)>& failed);
+                                   const std::function<bool(qsizetype, const CFileException&)>& failed,
+                                   const QByteArray& head = QByteArray());
