@@ -402,11 +402,6 @@
         <extracomment>%1 names the checked destination folders, %2 says how to add a backup disk.</extracomment>
         <translation>Kopieren nach %1 — %2</translation>
     </message>
-    <message>
-        <source>Copy into a folder for each day in %1 — %2</source>
-        <extracomment>%1 names the checked destination folders, %2 says how to add a backup disk.</extracomment>
-        <translation>Kopieren in einen Ordner für jeden Tag in %1 — %2</translation>
-    </message>
 </context>
 <context>
     <name>FileException</name>

@@ -402,11 +402,6 @@
         <source>%1 needs %2, but only %3 is free there. Copy anyway?</source>
         <translation>%1 necesita %2, pero allí solo quedan %3 libres. ¿Copiar de todos modos?</translation>
     </message>
-    <message>
-        <source>Copy into a folder for each day in %1 — %2</source>
-        <extracomment>%1 names the checked destination folders, %2 says how to add a backup disk.</extracomment>
-        <translation>Copiar en una carpeta para cada día en %1 — %2</translation>
-    </message>
 </context>
 <context>
     <name>FileException</name>

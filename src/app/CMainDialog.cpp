@@ -163,12 +163,11 @@ bool CMainDialog::DayFolders() const
 void CMainDialog::OnDayFolders()
 {
     StoreDayFolders(DayFolders());
-    UpdateDestinationHint();
 }
 
 void CMainDialog::UpdateDestinationHint()
 {
-    const QString hint = CopyCommand::DestinationHint(GetTree(IDC_DEST_TREE), DayFolders());
+    const QString hint = CopyCommand::DestinationHint(GetTree(IDC_DEST_TREE));
     if (m_destHint) {
         m_destHint->setText(hint);
         m_destHint->setToolTip(hint);  // whole, where a small window cuts the line short

@@ -176,6 +176,40 @@ QString BodyText(const CommandReport& report)
     return (DetailLines(report) << AnswerText(report)).join(QLatin1Char('\n'));
 }
 
+namespace {
+
+// Into a folder for each day, the day folders a destination's copies are in,
+// in the order of their days.
+QStringList SortedDays(const Destination& dest)
+{
+    QStringList days = dest.days;
+    std::sort(days.begin(), days.end());
+    return days;
+}
+
+// One destination as the verdict names it: its day folders, each whole,
+// "c:\Pictures\2026-12-30 and c:\Pictures\2026-12-31", or the folder.
+QString DayFolders(const Destination& dest)
+{
+    QStringList days = SortedDays(dest);
+    for (QString& day : days)
+        day = NativeName::Display(day);
+    return days.isEmpty() ? NativeName::Display(dest.path) : JoinedList(days);
+}
+
+// Among several: the folder, its days beside it, "f:\Backup (2026-12-30
+// and 2026-12-31)".
+QString WithDays(const Destination& dest)
+{
+    QStringList days = SortedDays(dest);
+    for (QString& day : days)
+        day = day.mid(day.lastIndexOf(QLatin1Char('\\')) + 1);
+    const QString folder = NativeName::Display(dest.path);
+    return days.isEmpty() ? folder : QStringLiteral("%1 (%2)").arg(folder, JoinedList(days));
+}
+
+}  // namespace
+
 QStringList DetailLines(const CommandReport& report)
 {
     QStringList lines;
@@ -183,14 +217,8 @@ QStringList DetailLines(const CommandReport& report)
     // every file, and each destination that failed.
     const bool several = report.destinations.size() > 1;
     QStringList names;
-    for (const Destination& dest : report.destinations) {
-        // Into a folder for each day: the day folders, each named.
-        QStringList days = dest.days;
-        std::sort(days.begin(), days.end());
-        for (QString& day : days)
-            day = NativeName::Display(day);
-        names.append(days.isEmpty() ? NativeName::Display(dest.path) : JoinedList(days));
-    }
+    for (const Destination& dest : report.destinations)
+        names.append(several ? WithDays(dest) : DayFolders(dest));
     const QString where = names.join(QStringLiteral(", "));
     if (report.complete && report.copies > 0 && report.foundThere == report.copies) {
         // Nothing was written: the copies were there already.
@@ -203,8 +231,10 @@ QStringList DetailLines(const CommandReport& report)
     } else if ((report.complete && several && !report.WholeDestinations().isEmpty())
                || report.OnlyDestinationsFailed()) {
         QStringList whole;
-        for (const QString& path : report.WholeDestinations())
-            whole.append(NativeName::Display(path));
+        for (const Destination& dest : report.destinations) {
+            if (report.WholeDestinations().contains(dest.path))
+                whole.append(WithDays(dest));
+        }
         const int disks = report.WholeDisks();
         const QString size = ProgressLine::DataSize(report.bytes);
         const QString wholeList = JoinedList(whole);

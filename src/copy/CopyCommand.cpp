@@ -403,7 +403,7 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
     Answer(command);
 }
 
-QString CopyCommand::DestinationHint(CTreeCtrl* destTree, bool byDay)
+QString CopyCommand::DestinationHint(CTreeCtrl* destTree)
 {
     QStringList dests;
     for (HTREEITEM item : CollectCheckedItems(destTree))
@@ -413,10 +413,6 @@ QString CopyCommand::DestinationHint(CTreeCtrl* destTree, bool byDay)
     if (dests.isEmpty())
         //: %1 says how to add a backup disk.
         return QCoreApplication::translate("CopyCommand", "Check the folder to copy into — %1").arg(backup);
-    if (byDay)
-        //: %1 names the checked destination folders, %2 says how to add a backup disk.
-        return QCoreApplication::translate("CopyCommand", "Copy into a folder for each day in %1 — %2")
-            .arg(JoinedList(dests), backup);
     //: %1 names the checked destination folders, %2 says how to add a backup disk.
     return QCoreApplication::translate("CopyCommand", "Copy into %1 — %2").arg(JoinedList(dests), backup);
 }

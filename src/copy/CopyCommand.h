@@ -20,8 +20,7 @@ void OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* owner, VerdictP
             bool byDay = false);
 // The line under the destination tree, also the Copy button's tooltip: where a
 // Copy goes, "Copy into c:\Pictures and d:\Backup", and how to add a backup.
-// With byDay, into a folder for each day in them.
-QString DestinationHint(CTreeCtrl* destTree, bool byDay = false);
+QString DestinationHint(CTreeCtrl* destTree);
 
 }  // namespace CopyCommand
 
