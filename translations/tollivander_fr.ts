@@ -67,38 +67,38 @@
     </message>
     <message>
         <source>The card cannot be ejected: a program is still using it. Close that program, then eject the card again.</source>
-        <translation>La carte ne peut pas être éjectée&#xa0;: un programme l’utilise encore. Fermez ce programme, puis éjectez de nouveau la carte.</translation>
+        <translation>La carte ne peut pas être éjectée : un programme l’utilise encore. Fermez ce programme, puis éjectez de nouveau la carte.</translation>
     </message>
     <message>
         <source>The card cannot be ejected: you are not allowed to eject it.</source>
-        <translation>La carte ne peut pas être éjectée&#xa0;: vous n’êtes pas autorisé à l’éjecter.</translation>
+        <translation>La carte ne peut pas être éjectée : vous n’êtes pas autorisé à l’éjecter.</translation>
     </message>
     <message>
         <source>The card is no longer mounted: it was already ejected or removed.</source>
-        <translation>La carte n’est plus montée&#xa0;: elle a déjà été éjectée ou retirée.</translation>
+        <translation>La carte n’est plus montée : elle a déjà été éjectée ou retirée.</translation>
     </message>
     <message>
         <source>The card cannot be ejected: %1</source>
-        <translation>La carte ne peut pas être éjectée&#xa0;: %1</translation>
+        <translation>La carte ne peut pas être éjectée : %1</translation>
     </message>
 </context>
 <context>
     <name>CardItself</name>
     <message>
         <source>%1 is on the card itself: copies there are lost when the card is erased. Copy there anyway?</source>
-        <translation>%1 est sur la carte elle-même&#xa0;: les copies qui s’y trouvent seront perdues quand la carte sera effacée. Y copier quand même&#xa0;?</translation>
+        <translation>%1 est sur la carte elle-même : les copies qui s’y trouvent seront perdues quand la carte sera effacée. Y copier quand même ?</translation>
     </message>
     <message>
         <source>Not copied: %1 is on the card itself.</source>
-        <translation>Non copié&#xa0;: %1 est sur la carte elle-même.</translation>
+        <translation>Non copié : %1 est sur la carte elle-même.</translation>
     </message>
     <message>
         <source>%1 is on the card itself: its copies are lost when the card is erased.</source>
-        <translation>%1 est sur la carte elle-même&#xa0;: ses copies seront perdues quand la carte sera effacée.</translation>
+        <translation>%1 est sur la carte elle-même : ses copies seront perdues quand la carte sera effacée.</translation>
     </message>
     <message>
         <source>%1 are on the card itself: their copies are lost when the card is erased.</source>
-        <translation>%1 sont sur la carte elle-même&#xa0;: leurs copies seront perdues quand la carte sera effacée.</translation>
+        <translation>%1 sont sur la carte elle-même : leurs copies seront perdues quand la carte sera effacée.</translation>
     </message>
 </context>
 <context>
@@ -106,7 +106,7 @@
     <message>
         <source>Usage: %1 [options] [card...]</source>
         <extracomment>%1 is the command that started the program. [card...] is written as in the list of arguments.</extracomment>
-        <translation>Utilisation&#xa0;: %1 [options] [carte...]</translation>
+        <translation>Utilisation : %1 [options] [carte...]</translation>
     </message>
     <message>
         <source>Copyright (C) 2026 kestu</source>
@@ -114,11 +114,11 @@
     </message>
     <message>
         <source>License GPLv3+: GNU GPL version 3 or later &lt;https://gnu.org/licenses/gpl.html&gt;.</source>
-        <translation>Licence GPLv3+&#xa0;: GNU GPL version 3 ou ultérieure &lt;https://gnu.org/licenses/gpl.html&gt;.</translation>
+        <translation>Licence GPLv3+ : GNU GPL version 3 ou ultérieure &lt;https://gnu.org/licenses/gpl.html&gt;.</translation>
     </message>
     <message>
         <source>This is free software: you are free to change and redistribute it.</source>
-        <translation>Ceci est un logiciel libre&#xa0;: vous êtes libre de le modifier et de le redistribuer.</translation>
+        <translation>Ceci est un logiciel libre : vous êtes libre de le modifier et de le redistribuer.</translation>
     </message>
     <message>
         <source>There is NO WARRANTY, to the extent permitted by law.</source>
@@ -143,7 +143,7 @@
     </message>
     <message>
         <source>A camera card to open on instead of the first one found: its mount point, a folder on it, or a file:// URI of either.</source>
-        <translation>Une carte d’appareil photo à ouvrir au lieu de la première trouvée&#xa0;: son point de montage, un dossier qu’elle contient, ou une URI file:// de l’un ou l’autre.</translation>
+        <translation>Une carte d’appareil photo à ouvrir au lieu de la première trouvée : son point de montage, un dossier qu’elle contient, ou une URI file:// de l’un ou l’autre.</translation>
     </message>
     <message>
         <source>[card...]</source>
@@ -153,7 +153,7 @@
     <message>
         <source>%1: %2 is on no camera card, so the window opens as without it</source>
         <extracomment>%1 is the command that started the program, %2 the folder or URI given to it.</extracomment>
-        <translation>%1&#xa0;: %2 n’est sur aucune carte d’appareil photo, la fenêtre s’ouvre donc comme sans lui</translation>
+        <translation>%1 : %2 n’est sur aucune carte d’appareil photo, la fenêtre s’ouvre donc comme sans lui</translation>
     </message>
 </context>
 <context>
@@ -193,25 +193,25 @@
     <message>
         <source>1 link on the card was not copied: %1</source>
         <extracomment>A link on the card points elsewhere (a file or a folder); it is never followed.</extracomment>
-        <translation>1 lien de la carte n’a pas été copié&#xa0;: %1</translation>
+        <translation>1 lien de la carte n’a pas été copié : %1</translation>
     </message>
     <message>
         <source>%L1 links on the card were not copied: %2</source>
-        <translation>%L1 liens de la carte n’ont pas été copiés&#xa0;: %2</translation>
+        <translation>%L1 liens de la carte n’ont pas été copiés : %2</translation>
     </message>
     <message>
         <source>Record of the checked copies: %1</source>
-        <translation>Relevé des copies vérifiées&#xa0;: %1</translation>
+        <translation>Relevé des copies vérifiées : %1</translation>
     </message>
     <message>
         <source>No record of the checked copies could be kept: %1</source>
         <extracomment>%1 says why, as a whole sentence.</extracomment>
-        <translation>Aucun relevé des copies vérifiées n’a pu être conservé&#xa0;: %1</translation>
+        <translation>Aucun relevé des copies vérifiées n’a pu être conservé : %1</translation>
     </message>
     <message>
         <source>Not in the record, as xxhsum cannot check a name with a line break: %1</source>
         <extracomment>%1 is a list of copies whose names hold a line break.</extracomment>
-        <translation>Absent du relevé, car xxhsum ne peut pas vérifier un nom contenant un saut de ligne&#xa0;: %1</translation>
+        <translation>Absent du relevé, car xxhsum ne peut pas vérifier un nom contenant un saut de ligne : %1</translation>
     </message>
     <message>
         <source>Copy complete</source>
@@ -232,11 +232,11 @@
     <message>
         <source>Do not erase the card: %1 was not copied.</source>
         <extracomment>%1 is the files and their size, &quot;2 files (419.4 MB) in e:PRIVATEM4ROOTCLIP&quot;.</extracomment>
-        <translation>N’effacez pas la carte&#xa0;: %1 n’a pas été copié.</translation>
+        <translation>N’effacez pas la carte : %1 n’a pas été copié.</translation>
     </message>
     <message>
         <source>Do not erase the card: %1 were not copied.</source>
-        <translation>N’effacez pas la carte&#xa0;: %1 n’ont pas été copiés.</translation>
+        <translation>N’effacez pas la carte : %1 n’ont pas été copiés.</translation>
     </message>
     <message>
         <source>The file (%1) was already in %2 and matches the card.</source>
@@ -249,34 +249,34 @@
     <message numerus="yes">
         <source>1 file (%1) copied to %2 and checked: it is on %n disk.</source>
         <translation>
-            <numerusform>1 fichier (%1) copié dans %2 et vérifié&#xa0;: il est sur %n disque.</numerusform>
-            <numerusform>1 fichier (%1) copié dans %2 et vérifié&#xa0;: il est sur %n disques.</numerusform>
+            <numerusform>1 fichier (%1) copié dans %2 et vérifié : il est sur %n disque.</numerusform>
+            <numerusform>1 fichier (%1) copié dans %2 et vérifié : il est sur %n disques.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>1 file (%1) copied to %2 and checked: it is on %n disks.</source>
         <translation>
-            <numerusform>1 fichier (%1) copié dans %2 et vérifié&#xa0;: il est sur %n disque.</numerusform>
-            <numerusform>1 fichier (%1) copié dans %2 et vérifié&#xa0;: il est sur %n disques.</numerusform>
+            <numerusform>1 fichier (%1) copié dans %2 et vérifié : il est sur %n disque.</numerusform>
+            <numerusform>1 fichier (%1) copié dans %2 et vérifié : il est sur %n disques.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%L1 files (%2) copied to %3 and checked: every file is on %n disk.</source>
         <translation>
-            <numerusform>%L1 fichiers (%2) copiés dans %3 et vérifiés&#xa0;: chaque fichier est sur %n disque.</numerusform>
-            <numerusform>%L1 fichiers (%2) copiés dans %3 et vérifiés&#xa0;: chaque fichier est sur %n disques.</numerusform>
+            <numerusform>%L1 fichiers (%2) copiés dans %3 et vérifiés : chaque fichier est sur %n disque.</numerusform>
+            <numerusform>%L1 fichiers (%2) copiés dans %3 et vérifiés : chaque fichier est sur %n disques.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%L1 files (%2) copied to %3 and checked: every file is on %n disks.</source>
         <translation>
-            <numerusform>%L1 fichiers (%2) copiés dans %3 et vérifiés&#xa0;: chaque fichier est sur %n disque.</numerusform>
-            <numerusform>%L1 fichiers (%2) copiés dans %3 et vérifiés&#xa0;: chaque fichier est sur %n disques.</numerusform>
+            <numerusform>%L1 fichiers (%2) copiés dans %3 et vérifiés : chaque fichier est sur %n disque.</numerusform>
+            <numerusform>%L1 fichiers (%2) copiés dans %3 et vérifiés : chaque fichier est sur %n disques.</numerusform>
         </translation>
     </message>
     <message>
         <source>Not copied to %1: %2</source>
-        <translation>Non copié dans %1&#xa0;: %2</translation>
+        <translation>Non copié dans %1 : %2</translation>
     </message>
     <message>
         <source>1 file (%1) copied to %2 and checked in %3.</source>
@@ -295,15 +295,15 @@
     <name>CopyCommand</name>
     <message>
         <source>The card changed during the copy: %1 is new or was changed after it was copied. Copy again before you erase the card.</source>
-        <translation>La carte a changé pendant la copie&#xa0;: %1 est nouveau ou a été modifié après avoir été copié. Copiez de nouveau avant d’effacer la carte.</translation>
+        <translation>La carte a changé pendant la copie : %1 est nouveau ou a été modifié après avoir été copié. Copiez de nouveau avant d’effacer la carte.</translation>
     </message>
     <message>
         <source>The card changed during the copy: %1 and 1 more file are new or were changed after they were copied. Copy again before you erase the card.</source>
-        <translation>La carte a changé pendant la copie&#xa0;: %1 et 1 autre fichier sont nouveaux ou ont été modifiés après avoir été copiés. Copiez de nouveau avant d’effacer la carte.</translation>
+        <translation>La carte a changé pendant la copie : %1 et 1 autre fichier sont nouveaux ou ont été modifiés après avoir été copiés. Copiez de nouveau avant d’effacer la carte.</translation>
     </message>
     <message>
         <source>The card changed during the copy: %1 and %L2 more files are new or were changed after they were copied. Copy again before you erase the card.</source>
-        <translation>La carte a changé pendant la copie&#xa0;: %1 et %L2 autres fichiers sont nouveaux ou ont été modifiés après avoir été copiés. Copiez de nouveau avant d’effacer la carte.</translation>
+        <translation>La carte a changé pendant la copie : %1 et %L2 autres fichiers sont nouveaux ou ont été modifiés après avoir été copiés. Copiez de nouveau avant d’effacer la carte.</translation>
     </message>
     <message>
         <source>You stopped the copy.</source>
@@ -312,11 +312,11 @@
     <message>
         <source>The card also holds %1 outside the checked folders, in %2. Copy it as well?</source>
         <extracomment>%1 is the files and their size, &quot;2 files (419.4 MB)&quot;; %2 the folders that hold them.</extracomment>
-        <translation>La carte contient aussi %1 hors des dossiers cochés, dans %2. Le copier aussi&#xa0;?</translation>
+        <translation>La carte contient aussi %1 hors des dossiers cochés, dans %2. Le copier aussi ?</translation>
     </message>
     <message>
         <source>The card also holds %1 outside the checked folders, in %2. Copy them as well?</source>
-        <translation>La carte contient aussi %1 hors des dossiers cochés, dans %2. Les copier aussi&#xa0;?</translation>
+        <translation>La carte contient aussi %1 hors des dossiers cochés, dans %2. Les copier aussi ?</translation>
     </message>
     <message>
         <source>Select the destination directory where the image files will be stored</source>
@@ -357,7 +357,7 @@
     <message>
         <source>The card could not be read at %1: it may be damaged, or not firmly in its reader.</source>
         <extracomment>%1 is the file of the card that could not be read.</extracomment>
-        <translation>La carte n’a pas pu être lue à %1&#xa0;: elle est peut-être endommagée ou mal insérée dans son lecteur.</translation>
+        <translation>La carte n’a pas pu être lue à %1 : elle est peut-être endommagée ou mal insérée dans son lecteur.</translation>
     </message>
     <message>
         <source>The disk of %1 was removed during the copy.</source>
@@ -367,7 +367,7 @@
     <message>
         <source>The disk is full: there was no room left for %1.</source>
         <extracomment>%1 is the copy that did not fit.</extracomment>
-        <translation>Le disque est plein&#xa0;: il n’y avait plus de place pour %1.</translation>
+        <translation>Le disque est plein : il n’y avait plus de place pour %1.</translation>
     </message>
     <message>
         <source>%1 is too large for the file system of that disk.</source>
@@ -379,20 +379,20 @@
     </message>
     <message>
         <source>That disk can only be read: %1 could not be written.</source>
-        <translation>Ce disque est en lecture seule&#xa0;: %1 n’a pas pu être écrit.</translation>
+        <translation>Ce disque est en lecture seule : %1 n’a pas pu être écrit.</translation>
     </message>
     <message>
         <source>The disk could not be written at %1: it may be failing.</source>
-        <translation>Le disque n’a pas pu être écrit à %1&#xa0;: il est peut-être défaillant.</translation>
+        <translation>Le disque n’a pas pu être écrit à %1 : il est peut-être défaillant.</translation>
     </message>
     <message>
         <source>The list of unfinished copies cannot be kept: %1 A copy cut off may leave hidden files in %2.</source>
         <extracomment>%1 says why, as a whole sentence; %2 is the destination folder.</extracomment>
-        <translation>La liste des copies inachevées ne peut pas être tenue&#xa0;: %1 Une copie interrompue peut laisser des fichiers cachés dans %2.</translation>
+        <translation>La liste des copies inachevées ne peut pas être tenue : %1 Une copie interrompue peut laisser des fichiers cachés dans %2.</translation>
     </message>
     <message>
         <source>Copy anyway?</source>
-        <translation>Copier quand même&#xa0;?</translation>
+        <translation>Copier quand même ?</translation>
     </message>
     <message>
         <source>%1 needs %2, but only %3 is free there.</source>
@@ -400,7 +400,7 @@
     </message>
     <message>
         <source>%1 needs %2, but only %3 is free there. Copy anyway?</source>
-        <translation>%1 demande %2, mais il n’y reste que %3 de libre. Copier quand même&#xa0;?</translation>
+        <translation>%1 demande %2, mais il n’y reste que %3 de libre. Copier quand même ?</translation>
     </message>
 </context>
 <context>
@@ -504,7 +504,7 @@
     <message>
         <source>%1 is not empty: only empty folders can be deleted.</source>
         <extracomment>%1 is the path of the folder.</extracomment>
-        <translation>%1 n’est pas vide&#xa0;: seuls les dossiers vides peuvent être supprimés.</translation>
+        <translation>%1 n’est pas vide : seuls les dossiers vides peuvent être supprimés.</translation>
     </message>
     <message>
         <source>The link %1 will be deleted; the folder it points to and its contents stay.</source>
@@ -537,15 +537,15 @@
     <message numerus="yes">
         <source>Not copied: %Ln file (%1) in %2</source>
         <translation>
-            <numerusform>Non copié&#xa0;: %Ln fichier (%1) dans %2</numerusform>
-            <numerusform>Non copiés&#xa0;: %Ln fichiers (%1) dans %2</numerusform>
+            <numerusform>Non copié : %Ln fichier (%1) dans %2</numerusform>
+            <numerusform>Non copiés : %Ln fichiers (%1) dans %2</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>Not copied: %Ln files (%1) in %2</source>
         <translation>
-            <numerusform>Non copié&#xa0;: %Ln fichier (%1) dans %2</numerusform>
-            <numerusform>Non copiés&#xa0;: %Ln fichiers (%1) dans %2</numerusform>
+            <numerusform>Non copié : %Ln fichier (%1) dans %2</numerusform>
+            <numerusform>Non copiés : %Ln fichiers (%1) dans %2</numerusform>
         </translation>
     </message>
     <message>
@@ -577,12 +577,12 @@
     <message>
         <source>%1: %2</source>
         <extracomment>%1 is a volume&apos;s label, %2 its size, file system, free room and mount point.</extracomment>
-        <translation>%1&#xa0;: %2</translation>
+        <translation>%1 : %2</translation>
     </message>
     <message>
         <source>cannot be read: %1</source>
         <extracomment>Shown beside a folder or disk whose listing failed; %1 is why, such as &quot;input/output error&quot;.</extracomment>
-        <translation>illisible&#xa0;: %1</translation>
+        <translation>illisible : %1</translation>
     </message>
 </context>
 <context>
@@ -590,7 +590,7 @@
     <message>
         <source>%1: %2</source>
         <extracomment>%1 is the name of the file being copied, %2 how far the copy has come.</extracomment>
-        <translation>%1&#xa0;: %2</translation>
+        <translation>%1 : %2</translation>
     </message>
     <message>
         <source>%1/s</source>
@@ -697,7 +697,7 @@
     </message>
     <message>
         <source>License: GNU GPL version 3 or later</source>
-        <translation>Licence&#xa0;: GNU GPL version 3 ou ultérieure</translation>
+        <translation>Licence : GNU GPL version 3 ou ultérieure</translation>
     </message>
     <message>
         <source>OK</source>
@@ -740,7 +740,7 @@
     <message>
         <source>Into a folder for each &amp;day</source>
         <extracomment>Under the destination folders: the copies go into a sub-folder named by the day each picture was taken.</extracomment>
-        <translation>Dans un dossier pour chaque &amp;jour</translation>
+        <translation>&amp;Dans un dossier pour chaque jour</translation>
     </message>
 </context>
 </TS>
