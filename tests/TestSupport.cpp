@@ -381,24 +381,45 @@ LoggingFuse::LoggingFuse(const QString& folder, Links links, Direct direct, bool
     if (writeDelay > 0)
         args << QStringLiteral("--write-delay=%1").arg(writeDelay);
     args << options;
+    m_python = python;
+    m_args = args;
+    Start();
+}
+
+bool LoggingFuse::Start()
+{
     m_daemon = std::make_unique<QProcess>();
     m_daemon->setProcessChannelMode(QProcess::MergedChannels);
-    m_daemon->start(python, args);
-    if (!m_daemon->waitForStarted()) {
-        Skip(QStringLiteral("cannot start ") + python);
-        return;
-    }
+    m_daemon->start(m_python, m_args);
+    if (!m_daemon->waitForStarted())
+        return Skip(QStringLiteral("cannot start ") + m_python);
     // Mounted once the mount point shows another file system; a program that
     // ends first could not mount.
     QDeadlineTimer deadline(60000);
     while (!HasMount()) {
-        if (m_daemon->waitForFinished(10) || m_daemon->state() == QProcess::NotRunning || deadline.hasExpired()) {
-            Skip(QStringLiteral("the logging FUSE file system did not mount: ")
-                 + QString::fromLocal8Bit(m_daemon->readAll()).trimmed());
-            return;
-        }
+        if (m_daemon->waitForFinished(10) || m_daemon->state() == QProcess::NotRunning || deadline.hasExpired())
+            return Skip(QStringLiteral("the logging FUSE file system did not mount: ")
+                        + QString::fromLocal8Bit(m_daemon->readAll()).trimmed());
     }
     m_mounted = true;
+    return true;
+}
+
+bool LoggingFuse::Pull()
+{
+    if (!m_daemon)
+        return false;
+    m_daemon->kill();
+    m_daemon->waitForFinished();
+    m_daemon.reset();
+    RunProgram(QStringLiteral("umount"), {QStringLiteral("-l"), m_mountPoint});
+    m_mounted = false;
+    return !HasMount();
+}
+
+bool LoggingFuse::PlugBack()
+{
+    return !m_daemon && Start();
 }
 
 LoggingFuse::~LoggingFuse()

@@ -143,10 +143,19 @@ public:
     QList<Call> Calls() const;
     // The inode in the backing folder of a file under the mount point.
     quint64 InodeOf(const QString& relative) const;
+    // The disk pulled out mid-copy: its program killed, every call on the
+    // mount failing, and the mount gone. Plugged back, the same backing
+    // folder is mounted again at the same point.
+    bool Pull();
+    bool PlugBack();
+    QString backing() const { return m_backing; }
 
 private:
+    bool Start();
     QString m_backing;
     QString m_log;
+    QString m_python;
+    QStringList m_args;
     std::unique_ptr<QProcess> m_daemon;
 };
 

@@ -13,6 +13,7 @@
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -222,6 +223,7 @@ private Q_SLOTS:
     void rangeAndPositions();
     void rangeHoldsAnyCount_data();
     void rangeHoldsAnyCount();
+    void barFollowsTheBytes();
     void blocks_data();
     void blocks();
     void existingFileKeepsItsName_data();
@@ -355,6 +357,59 @@ void tst_Copy::rangeHoldsAnyCount()
     QCOMPARE(r.positions.last(), count);
     QCOMPARE(r.positions.indexOf(count), r.positions.size() - 1);
     QCOMPARE(QDir(w.fx.native('d', QStringLiteral("X"))).count(), uint(count + 2));
+}
+
+// In a Copy command the bar follows the bytes of the whole command, as the
+// line under it does: four small pictures are a tenth of a card whose video
+// comes last, and the bar stands at a tenth when the video starts, half way
+// when half of it is read, and full at the end, over both folders. A screen
+// reader reads the same value.
+void tst_Copy::barFollowsTheBytes()
+{
+    Window w;
+    for (int i = 1; i <= 4; ++i)
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100CANON/IMG_000%1.JPG").arg(i), Pattern(100000 + i)));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/101CANON/MVI_0005.MP4"), Pattern(3600000)));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\100CANON")));
+    QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\DCIM\\101CANON")));
+    QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\X")));
+
+    int reads = 0;
+    QList<int> values;
+    QList<int> read;
+    SetFaultHookOnUiThread([&](CFile::Step step, const QString& path) {
+        if (step != CFile::Step::read || !path.endsWith(QLatin1String("MVI_0005.MP4")))
+            return 0;
+        // Before the first piece, and once half the video is read: the bar
+        // as the next frames show it.
+        if (++reads == 1 || reads == 1 + 1800000 / 4096) {
+            QProgressBar* bar = w.progress.current ? w.progress.current->findChild<QProgressBar*>() : nullptr;
+            if (!bar)
+                return 0;
+            QTest::qWait(100);
+            values << bar->value();
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(bar);
+            read << (iface && iface->valueInterface() ? iface->valueInterface()->currentValue().toInt() : -1);
+        }
+        return 0;
+    });
+
+    w.Copy();
+
+    CFile::SetFaultHook({});
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QCOMPARE(w.progress.records.size(), 1);
+    const ProgressRecord& r = w.progress.records.first();
+    QCOMPARE(r.minimum, 0);
+    QCOMPARE(r.maximum, 1000);
+    QCOMPARE(values.size(), 2);
+    QCOMPARE(read, values);
+    QCOMPARE(values.at(0), int(400010 * 1000 / 4000010));
+    QVERIFY2(values.at(1) >= 540 && values.at(1) <= 560, qPrintable(QString::number(values.at(1))));
+    // It never goes back, not at the second folder either, and ends full.
+    QVERIFY(std::is_sorted(r.positions.begin(), r.positions.end()));
+    QCOMPARE(r.positions.last(), 1000);
 }
 
 void tst_Copy::blocks_data()
@@ -899,8 +954,8 @@ void tst_Copy::progressWindowHoldsTheWindow()
         const auto* label = seen->findChild<QLabel*>();
         expect(label && label->text() == QLatin1String("Copying files ..."), "its text");
         // Input meant for the main window does not reach it, and nothing
-        // closes either window (Esc and the close box stop the copy once its
-        // file is whole: copyStopped).
+        // closes either window (Esc and the close box stop the copy:
+        // stopInTheMiddleOfAFolder).
         QTest::mouseClick(w.dialog.windowHandle(), Qt::LeftButton, {},
                           reset->mapTo(&w.dialog, reset->rect().center()));
         w.dialog.close();
@@ -1112,8 +1167,9 @@ void tst_Copy::checkedFilesAsSources()
     QCOMPARE(w.fx.read('d', QStringLiteral("X/b (2).jpg")), QByteArray("b.jpg"));
     for (const char* name : {"a.jpg", "c.jpg"})
         QCOMPARE(w.fx.read('d', QStringLiteral("X/") + QLatin1String(name)), QByteArray(name));
+    // One window, its bar over the bytes of the three files.
     QCOMPARE(w.progress.records.size(), 1);
-    QCOMPARE(w.progress.records.first().maximum, 1);
+    QCOMPARE(w.progress.records.first().maximum, 1000);
 }
 
 // A source that changes while it is read (the camera still writing, a tool

@@ -178,12 +178,16 @@ private Q_SLOTS:
     void fuseDestinationIsFlushed();
     void oneReadIntoTwoFileSystems();
     void fullDestinationStopsAlone();
+    void stopInsideALargeFile_data();
+    void stopInsideALargeFile();
     void failedCheckStopsAlone_data();
     void failedCheckStopsAlone();
     void twoDisksWrittenAtOnce_data();
     void twoDisksWrittenAtOnce();
     void twoCopiesAtOnce_data();
     void twoCopiesAtOnce();
+    void oneCardTwiceAtOnce_data();
+    void oneCardTwiceAtOnce();
     void directReadsRefused();
     void killedAtAnyMoment_data();
     void killedAtAnyMoment();
@@ -530,6 +534,48 @@ void tst_CopyEngine::oneReadIntoTwoFileSystems()
 
 // A destination that fills up half-way is named and stops; the other gets
 // every file, flushed and checked, and what the full one holds is checked.
+void tst_CopyEngine::stopInsideALargeFile_data()
+{
+    QTest::addColumn<QStringList>("dests");
+    QTest::newRow("one disk") << QStringList{"d:\\X"};
+    QTest::newRow("two destinations") << QStringList{"d:\\X", "c:\\Y"};
+}
+
+// The user stops while a large file is read: the copy ends within that
+// file, which is left in no destination, and the files before it are there,
+// whole and checked.
+void tst_CopyEngine::stopInsideALargeFile()
+{
+    QFETCH(QStringList, dests);
+    DriveFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    QVERIFY(fx.makeFile('e', QStringLiteral("S/IMG_0001.JPG"), Noise(5000, 1)));
+    QVERIFY(fx.makeFile('e', QStringLiteral("S/MVI_0002.MP4"), Noise(24 << 20, 2)));
+    QVERIFY(fx.makeFile('e', QStringLiteral("S/MVI_0003.MP4"), Noise(5000, 3)));
+    QVERIFY(fx.makeDir('d', QStringLiteral("X")));
+    QVERIFY(fx.makeDir('c', QStringLiteral("Y")));
+
+    struct StoppingObserver : RecordingObserver {
+        qint64 bytes = 0;
+        void BytesDone(qint64 n) override { bytes += n; }
+        // Once a few pieces of the video are read.
+        bool StopRequested() override { return bytes > (4 << 20); }
+    } observer;
+    FolderCopy copy(QStringLiteral("e:\\S"), dests, observer);
+    copy.Run();
+
+    QVERIFY(copy.Stopped());
+    QVERIFY2(observer.bytes < (20 << 20), qPrintable(QString::number(observer.bytes)));
+    QCOMPARE(observer.sourcesCopied, QStringList{"e:\\S\\IMG_0001.JPG"});
+    for (const QString& dest : dests) {
+        const char drive = char(dest.at(0).unicode());
+        const QString folder = dest.mid(3);
+        QCOMPARE(Names(fx.native(drive, folder)), QStringList{"IMG_0001.JPG"});
+        QCOMPARE(fx.read(drive, folder + QStringLiteral("/IMG_0001.JPG")), Noise(5000, 1));
+    }
+    QVERIFY(observer.calls.contains(QStringLiteral("checking %1").arg(dests.size())));
+}
+
 void tst_CopyEngine::fullDestinationStopsAlone()
 {
     DriveFixture fx;
@@ -1108,6 +1154,83 @@ void tst_CopyEngine::intoAFolderForEachDay()
         // Every copy checked where it is; the second run finds them there.
         QCOMPARE(observer.checked.size(), 8);
         QVERIFY(observer.checked.contains(QStringLiteral("d:\\Y\\2026-12-31\\IMG_0003.CR2")));
+void tst_CopyEngine::oneCardTwiceAtOnce_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("lockstep");
+    QTest::newRow("exFAT card") << "exfat" << false;
+    QTest::newRow("exFAT card, every name raced") << "exfat" << true;
+    QTest::newRow("FUSE without hard links, every name raced") << "fuse without links" << true;
+}
+
+// Two programs copying the same card into one folder of a disk with no hard
+// links, where a name is held by an empty file while a copy takes it: the
+// other's reservation is waited for and then compared, never taken for
+// other bytes. Ten runs: every file there once, under its own name.
+void tst_CopyEngine::oneCardTwiceAtOnce()
+{
+    QFETCH(QString, destination);
+    QFETCH(bool, lockstep);
+    constexpr int kRuns = 10;
+    constexpr int kFiles = 8;
+    constexpr int kSize = (1 << 20) + 4321;
+
+    ConfigFixture config;
+    QTemporaryDir work;
+    QVERIFY2(work.isValid(), qPrintable(work.errorString()));
+    std::unique_ptr<TestMount> mount;
+    QString destRoot;
+    if (destination == QLatin1String("exfat")) {
+        auto card = std::make_unique<CardImage>(CardImage::exfat, work.path(), 256);
+        destRoot = card->mountPoint();
+        mount = std::move(card);
+    } else {
+        auto fuse = std::make_unique<LoggingFuse>(work.path(), LoggingFuse::withoutLinks);
+        destRoot = fuse->mountPoint();
+        mount = std::move(fuse);
+    }
+    if (!mount->isMounted())
+        QSKIP(qPrintable(mount->skipReason()));
+    const QString cards = work.path() + QStringLiteral("/e");
+    QStringList names;
+    QList<QByteArray> content;
+    for (int i = 1; i <= kFiles; ++i) {
+        names << CardName(i);
+        content << Noise(kSize, quint32(500 + i));
+        QFile file(QStringLiteral("%1/A/%2").arg(cards, names.last()));
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content.last()) == kSize);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TOLLIVANDER_DRIVES"), QStringLiteral("d=%1;e=%2").arg(destRoot, cards));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), config.statePath());
+
+    for (int run = 1; run <= kRuns; ++run) {
+        const QString shoot = QStringLiteral("Shoot%1").arg(run);
+        const QString folder = destRoot + QLatin1Char('/') + shoot;
+        QVERIFY(QDir().mkpath(folder));
+        std::array<CopyProcess, 2> copies;
+        for (CopyProcess& copy : copies) {
+            QStringList args{QStringLiteral("e:\\A"), QStringLiteral("d:\\") + shoot};
+            if (lockstep)
+                args << QStringLiteral("--lockstep");
+            copy.process.setProcessEnvironment(env);
+            copy.process.start(QStringLiteral(TOLLIVANDER_COPY_FOLDER), args);
+            QVERIFY(copy.process.waitForStarted());
+        }
+
+        RunTogether(copies);
+
+        for (CopyProcess& copy : copies) {
+            const QString what = copy.said.filter(QRegularExpression(QStringLiteral("^(error|end) ")))
+                                     .join(QStringLiteral("; "))
+                + QString::fromLocal8Bit(copy.process.readAllStandardError());
+            QVERIFY2(copy.Values(QStringLiteral("end")) == QStringList{QStringLiteral("ok")}, qPrintable(what));
+            QCOMPARE(copy.Values(QStringLiteral("checked")).size(), kFiles);
+        }
+        QCOMPARE(Names(folder), names);
+        for (int i = 0; i < kFiles; ++i)
+            QVERIFY2(ReadFile(folder + QLatin1Char('/') + names[i]) == content[i], qPrintable(names[i]));
     }
 }
 

@@ -155,6 +155,8 @@ private Q_SLOTS:
     void linksOnTheCardAreNeverFollowed();
     void destinationOnTheCard_data();
     void cardFolderSwappedForALink_data();
+    void plantedJournalsRemoveNothing();
+    void diskPulledMidCopyIsCleanedWhenBack();
     void cardFolderSwappedForALink();
     void destinationOnTheCard();
 };
@@ -292,27 +294,27 @@ void tst_CopyReport::notification_data()
     QTest::addColumn<int>("urgency");
     QTest::addColumn<QStringList>("lines");  // the body's lines that are known in advance
 
-    QTest::newRow("clean copy") << "" << "Copy complete" << 1 << QStringList{"The card can be erased."};
+    QTest::newRow("clean copy") << "" << "The card can be erased" << 1 << QStringList{"The card can be erased."};
     // The card failing ends the command before the first copy was checked.
-    QTest::newRow("the card fails") << "readError" << "Copy not complete" << 2
+    QTest::newRow("the card fails") << "readError" << "Do not erase the card" << 2
                                      << QStringList{"1 of 2 files copied and checked.",
                                                     "The card could not be read at "
                                                     "e:\\DCIM\\100CANON\\IMG_0002.JPG: it may be damaged, or "
                                                     "not firmly in its reader.",
                                                     "Do not erase the card."};
-    QTest::newRow("a copy fails its check") << "badCopy" << "Copy not complete" << 2
+    QTest::newRow("a copy fails its check") << "badCopy" << "Do not erase the card" << 2
                                             << QStringList{"1 of 2 files copied and checked.",
                                                            "Error in copying the file to d:\\X\\IMG_0002.JPG",
                                                            "Do not erase the card."};
     // Asked whether to copy them as well, the user said No.
     QTest::newRow("videos outside DCIM")
-        << "videos" << "Copy complete" << 2
+        << "videos" << "Do not erase the card" << 2
         << QStringList{"Not copied: 2 files (3.0 MB) in e:\\PRIVATE\\M4ROOT\\CLIP",
                        "Do not erase the card: 2 files (3.0 MB) in e:\\PRIVATE\\M4ROOT\\CLIP were not copied."};
 }
 
 // When the command ends, whichever way, one notification says whether the
-// card can be erased.
+// card can be erased, in its title too.
 void tst_CopyReport::notification()
 {
     QFETCH(QString, card);
@@ -355,7 +357,7 @@ void tst_CopyReport::notification()
     const QStringList body = n.body.split(QLatin1Char('\n'));
     for (const QString& line : lines)
         QVERIFY2(body.contains(line), qPrintable(n.body));
-    if (summary == QLatin1String("Copy complete")) {
+    if (card.isEmpty()) {
         QVERIFY2(QRegularExpression(QStringLiteral("^2 files \\(2\\.0 kB\\) copied to d:\\\\X and checked in \\d+ "
                                                    "seconds?\\.$"))
                      .match(body.first())
@@ -390,7 +392,7 @@ void tst_CopyReport::notificationWhenDeclined()
     QCOMPARE(w.boxes.texts().size(), 1);
     QTRY_COMPARE(server.received().size(), 1);
     const ReceivedNotification n = server.received().first();
-    QCOMPARE(n.summary, QStringLiteral("Copy not complete"));
+    QCOMPARE(n.summary, QStringLiteral("Do not erase the card"));
     QCOMPARE(n.urgency, 2);
     const QStringList body = n.body.split(QLatin1Char('\n'));
     QCOMPARE(body.first(), QStringLiteral("0 of 1 files copied and checked."));
@@ -447,7 +449,7 @@ void tst_CopyReport::stopInTheMiddleOfAFolder_data()
 }
 
 // The Stop button, Esc or the close box while a folder is copied: the copy
-// ends after the file it is writing, every copy named by then is whole,
+// ends where it is, the file it was writing thrown away, every copy named by then is whole,
 // checked and recorded, and the command says it was stopped. Copying again
 // goes on where it stopped and writes nothing twice; once more, it finds
 // every file there.
@@ -852,7 +854,7 @@ void tst_CopyReport::linksOnTheCardAreNeverFollowed()
 
     QTRY_COMPARE(server.received().size(), 1);
     const ReceivedNotification n = server.received().first();
-    QCOMPARE(n.summary, QStringLiteral("Copy complete"));
+    QCOMPARE(n.summary, QStringLiteral("The card can be erased"));
     const QStringList body = n.body.split(QLatin1Char('\n'));
     QVERIFY2(body.contains(QStringLiteral("4 links on the card were not copied: e:\\DCIM\\100TEST\\dangling.JPG, "
                                           "e:\\DCIM\\100TEST\\evil.JPG, e:\\DCIM\\100TEST\\up.JPG, "
@@ -1007,6 +1009,127 @@ void tst_CopyReport::cardFolderSwappedForALink()
     QCOMPARE(w.boxes.requests().first().type, unsigned(MB_OK | MB_ICONSTOP));
     QVERIFY(!w.dialog.GetVerdict()->CanErase());
     QCOMPARE(w.dialog.GetVerdict()->Answer(), QStringLiteral("Do not erase the card."));
+}
+
+// Journals put where the program keeps its own, naming the user's files:
+// empty files, a file named like a temporary, in folders no copy wrote to, a
+// reservation of another file than the one named, a pipe among them, garbage
+// and a line cut short. Nothing of the user's is removed, every such journal
+// stays, and the Copy ends as it would without them.
+void tst_CopyReport::plantedJournalsRemoveNothing()
+{
+    Window w;
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QByteArray keys = QFile::encodeName(home.filePath(QStringLiteral("authorized_keys")));
+    const QByteArray flag = QFile::encodeName(home.filePath(QStringLiteral("empty-flag")));
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("Mine/IMG_9999.JPG")));
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("Mine/.tollivander-ZzZzZzZz.tmp"), "mine!"));
+    QVERIFY(w.fx.makeFile('d', QStringLiteral("Mine/.tollivander-YyYyYyYy.tmp"), "mine too"));
+    QVERIFY(WriteRaw(keys, QByteArray()) && WriteRaw(flag, QByteArray()));
+    const QByteArray mine = QFile::encodeName(w.fx.native('d', QStringLiteral("Mine")));
+    const QByteArray picture = mine + "/IMG_9999.JPG";
+    const QString journals = w.config.statePath() + QStringLiteral("/tollivander/temporaries");
+    QVERIFY(QDir().mkpath(journals));
+    QVERIFY(QFile::setPermissions(journals, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    struct stat pictureStatus;
+    QVERIFY(::stat(picture.constData(), &pictureStatus) == 0);
+    const QMap<QString, QByteArray> planted{
+        // As an older journal reads: no folder it names was written to.
+        {"1-aaaaaaaa.journal", "reserved " + keys + "\nreserved " + flag + "\nreserved " + picture + "\n" + mine
+                                   + "/.tollivander-ZzZzZzZz.tmp\n"},
+        // Well formed, but the file there is not the one it made.
+        {"2-bbbbbbbb.journal", "folder " + mine + "\nreserved " + picture + "\nmade "
+                                   + QByteArray::number(quint64(pictureStatus.st_dev)) + ' '
+                                   + QByteArray::number(quint64(pictureStatus.st_ino) + 1) + " 1000 " + picture + "\n"},
+        {"3-cccccccc.journal", "folder " + mine + "\n\xff\xfe garbage \x01\n" + mine + "/.tollivander-ZzZzZzZz.tmp\n"},
+        // The last line cut short names the whole path of a temporary.
+        {"4-dddddddd.journal", "folder " + mine + "\n" + mine + "/.tollivander-YyYyYyYy.tmp"},
+        {"5-eeeeeeee.journal", "folder " + mine + "/../Mine\n" + mine + "/../Mine/.tollivander-ZzZzZzZz.tmp\n"},
+    };
+    for (auto it = planted.cbegin(); it != planted.cend(); ++it)
+        QVERIFY(WriteRaw(QFile::encodeName(journals + QLatin1Char('/') + it.key()), it.value()));
+    QVERIFY(::mkfifo(QFile::encodeName(journals + QStringLiteral("/6-ffffffff.journal")).constData(), 0600) == 0);
+    // A link to a journal that would act: never read.
+    QVERIFY(WriteRaw(QFile::encodeName(home.filePath(QStringLiteral("7.journal"))),
+                     "folder " + mine + "\n" + mine + "/.tollivander-ZzZzZzZz.tmp\n"));
+    QVERIFY(QFile::link(home.filePath(QStringLiteral("7.journal")), journals + QStringLiteral("/7-gggggggg.journal")));
+    QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100TEST/IMG_0001.JPG"), Pattern(3000, 1)));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("X")));
+    const QStringList before = DiskSnapshot(w.fx.native('d')) + DiskSnapshot(home.path());
+    QVERIFY(ListAndCheck(w.sourceTree, QStringLiteral("e:\\DCIM\\100TEST")));
+    QVERIFY(ListAndCheck(w.destTree, QStringLiteral("d:\\X")));
+
+    w.Copy();
+
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QCOMPARE(w.dialog.GetVerdict()->Answer(), QStringLiteral("The card can be erased."));
+    QCOMPARE(w.fx.read('d', QStringLiteral("X/IMG_0001.JPG")), Pattern(3000, 1));
+    QVERIFY(QFile::remove(w.fx.native('d', QStringLiteral("X/IMG_0001.JPG"))));
+    QCOMPARE(DiskSnapshot(w.fx.native('d')) + DiskSnapshot(home.path()), before);
+    for (auto it = planted.cbegin(); it != planted.cend(); ++it) {
+        QFile journal(journals + QLatin1Char('/') + it.key());
+        QVERIFY2(journal.open(QIODevice::ReadOnly), qPrintable(it.key()));
+        QCOMPARE(journal.readAll(), it.value());
+    }
+    QVERIFY(QFileInfo(journals + QStringLiteral("/6-ffffffff.journal")).exists());
+    QVERIFY(QFileInfo(journals + QStringLiteral("/7-gggggggg.journal")).isSymLink());
+}
+
+// A disk pulled out while a copy names its files on it, one Copy while it is
+// away, and the disk plugged back: the next Copy removes what the cut copy
+// left (its temporaries, and the empty file that reserved a name) and the
+// picture gets its own name; no temporary, no empty file, no second name.
+void tst_CopyReport::diskPulledMidCopyIsCleanedWhenBack()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    LoggingFuse disk(work.path(), LoggingFuse::withoutLinks);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.skipReason()));
+    Window w;
+    QStringList names;
+    for (int i = 1; i <= 8; ++i) {
+        names << QStringLiteral("IMG_000%1.JPG").arg(i);
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100TEST/") + names.last(), Pattern(200000 + i, i)));
+    }
+    QVERIFY(QDir().mkpath(disk.mountPoint() + QStringLiteral("/Shoot")));
+    DriveTable::SetDrives({{'d', QFile::encodeName(disk.mountPoint()), DRIVE_REMOVABLE},
+                           {'e', QFile::encodeName(w.fx.native('e')), DRIVE_REMOVABLE}});
+    UpdateDriveItems(w.sourceTree);
+    UpdateDriveItems(w.destTree);
+    QVERIFY(ListAndCheck(w.sourceTree, QStringLiteral("e:\\DCIM\\100TEST")));
+    QVERIFY(ListAndCheck(w.destTree, QStringLiteral("d:\\Shoot")));
+    int reserved = 0;
+    SetFaultHookOnUiThread([&](CFile::Step step, const QString&) {
+        if (step != CFile::Step::reserved || ++reserved != 3)
+            return 0;
+        disk.Pull();
+        return EIO;
+    });
+    w.Copy();
+    CFile::SetFaultHook({});
+    QCOMPARE(reserved, 3);
+    QVERIFY(!w.dialog.GetVerdict()->CanErase());
+    const QString shoot = disk.backing() + QStringLiteral("/Shoot");
+    const QStringList left = Names(shoot);
+    QVERIFY2(left.filter(QStringLiteral(".tollivander-")).size() > 0, qPrintable(left.join(QLatin1Char(' '))));
+    QVERIFY2(left.contains(QStringLiteral("IMG_0003.JPG")), qPrintable(left.join(QLatin1Char(' '))));
+
+    // Away: the Copy fails, and what the cut copy left is still known.
+    w.boxes.clear();
+    w.Copy();
+    QVERIFY(!w.boxes.texts().isEmpty());
+    QCOMPARE(Names(shoot), left);
+
+    QVERIFY(disk.PlugBack());
+    w.boxes.clear();
+    w.Copy();
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QCOMPARE(w.dialog.GetVerdict()->Answer(), QStringLiteral("The card can be erased."));
+    QCOMPARE(Names(shoot), names);
+    for (int i = 1; i <= 8; ++i)
+        QCOMPARE(w.fx.read('e', QStringLiteral("DCIM/100TEST/") + names[i - 1]).size(), QFileInfo(shoot + QLatin1Char('/') + names[i - 1]).size());
 }
 
 QTEST_MAIN(tst_CopyReport)

@@ -489,7 +489,8 @@ void tst_MainDialog::accessibleTree()
     QVERIFY(items >= 4);
     QVERIFY(unchecked >= 2);
 
-    // The progress bar: named, read only, nothing for a screen reader to set.
+    // The progress bar: named, read only, a value a screen reader reads and
+    // cannot set.
     ProgressWindow progress(m_dlg.get());
     QProgressBar* bar = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -501,9 +502,18 @@ void tst_MainDialog::accessibleTree()
     QCOMPARE(iface->role(), QAccessible::ProgressBar);
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Progress of the copy"));
     QVERIFY(iface->state().readOnly);
-    // A value interface is what assistive bridges offer Increase and
-    // Decrease for.
-    QVERIFY(!iface->valueInterface());
+    bar->setRange(0, 1000);
+    bar->setValue(420);
+    QAccessibleValueInterface* value = iface->valueInterface();
+    QVERIFY(value);
+    QCOMPARE(value->currentValue().toInt(), 420);
+    QCOMPARE(value->minimumValue().toInt(), 0);
+    QCOMPARE(value->maximumValue().toInt(), 1000);
+    // Assistive bridges offer Increase and Decrease on any value, which
+    // step it by this: nothing.
+    QCOMPARE(value->minimumStepSize().toInt(), 0);
+    value->setCurrentValue(900);
+    QCOMPARE(bar->value(), 420);
     const QStringList actions = iface->actionInterface() ? iface->actionInterface()->actionNames() : QStringList();
     QVERIFY2(!actions.contains(QAccessibleActionInterface::increaseAction())
                  && !actions.contains(QAccessibleActionInterface::decreaseAction()),

@@ -290,6 +290,14 @@
         <source>Not copied to %1: %2</source>
         <translation>Nicht nach %1 kopiert: %2</translation>
     </message>
+    <message>
+        <source>The card can be erased</source>
+        <translation>Die Speicherkarte kann gelöscht werden</translation>
+    </message>
+    <message>
+        <source>Do not erase the card</source>
+        <translation>Löschen Sie die Speicherkarte nicht</translation>
+    </message>
 </context>
 <context>
     <name>CopyCommand</name>
@@ -659,8 +667,8 @@
         <translation>Fortschritt des Kopierens</translation>
     </message>
     <message>
-        <source>Stopping once the file being copied is whole ...</source>
-        <translation>Wird angehalten, sobald die Datei fertig kopiert ist ...</translation>
+        <source>Stopping the copy ...</source>
+        <translation>Das Kopieren wird angehalten ...</translation>
     </message>
 </context>
 <context>
@@ -734,7 +742,7 @@
     </message>
     <message>
         <source>&amp;Stop</source>
-        <extracomment>Stops the copy once the file being written is whole.</extracomment>
+        <extracomment>Stops the copy; the file being written is thrown away.</extracomment>
         <translation>&amp;Anhalten</translation>
     </message>
     <message>

@@ -290,6 +290,14 @@
         <source>%L1 of %L2 files copied and checked.</source>
         <translation>%L1 de %L2 archivos copiados y comprobados.</translation>
     </message>
+    <message>
+        <source>The card can be erased</source>
+        <translation>Ya puede borrar la tarjeta</translation>
+    </message>
+    <message>
+        <source>Do not erase the card</source>
+        <translation>No borre la tarjeta</translation>
+    </message>
 </context>
 <context>
     <name>CopyCommand</name>
@@ -651,8 +659,8 @@
         <translation>Progreso de la copia</translation>
     </message>
     <message>
-        <source>Stopping once the file being copied is whole ...</source>
-        <translation>Deteniendo en cuanto el archivo que se copia esté completo ...</translation>
+        <source>Stopping the copy ...</source>
+        <translation>Deteniendo la copia ...</translation>
     </message>
     <message>
         <source>Writing to the disk ...</source>
@@ -713,7 +721,7 @@
     </message>
     <message>
         <source>&amp;Stop</source>
-        <extracomment>Stops the copy once the file being written is whole.</extracomment>
+        <extracomment>Stops the copy; the file being written is thrown away.</extracomment>
         <translation>&amp;Detener</translation>
     </message>
     <message>

@@ -290,6 +290,14 @@
         <source>%L1 of %L2 files copied and checked.</source>
         <translation>%L1 fichiers sur %L2 copiés et vérifiés.</translation>
     </message>
+    <message>
+        <source>The card can be erased</source>
+        <translation>La carte peut être effacée</translation>
+    </message>
+    <message>
+        <source>Do not erase the card</source>
+        <translation>N’effacez pas la carte</translation>
+    </message>
 </context>
 <context>
     <name>CopyCommand</name>
@@ -651,8 +659,8 @@
         <translation>Progression de la copie</translation>
     </message>
     <message>
-        <source>Stopping once the file being copied is whole ...</source>
-        <translation>Arrêt dès que le fichier en cours de copie sera complet ...</translation>
+        <source>Stopping the copy ...</source>
+        <translation>Arrêt de la copie ...</translation>
     </message>
     <message>
         <source>Writing to the disk ...</source>
@@ -713,7 +721,7 @@
     </message>
     <message>
         <source>&amp;Stop</source>
-        <extracomment>Stops the copy once the file being written is whole.</extracomment>
+        <extracomment>Stops the copy; the file being written is thrown away.</extracomment>
         <translation>&amp;Arrêter</translation>
     </message>
     <message>

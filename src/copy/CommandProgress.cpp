@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 
-CommandProgress::CommandProgress(qint64 totalBytes) : m_rate(totalBytes)
+CommandProgress::CommandProgress(qint64 totalBytes) : m_total(totalBytes), m_rate(totalBytes)
 {
     m_clock.start();
 }

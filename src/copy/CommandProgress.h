@@ -17,7 +17,11 @@ class CommandProgress {
 public:
     explicit CommandProgress(qint64 totalBytes);
 
-    void SetTotal(qint64 totalBytes) { m_rate.SetTotal(totalBytes); }
+    void SetTotal(qint64 totalBytes)
+    {
+        m_rate.SetTotal(totalBytes);
+        m_total.store(totalBytes, std::memory_order_relaxed);
+    }
 
     // From the copy.
     void FileStarted(const QString& name);
@@ -29,11 +33,15 @@ public:
     QString Line(bool now = false);
     const QString& FileName() const { return m_file; }
     const QString& Figures() const { return m_figures; }
+    // Bytes done and of all bytes, on any thread.
+    qint64 Done() const { return m_done.load(std::memory_order_relaxed); }
+    qint64 Total() const { return m_total.load(std::memory_order_relaxed); }
 
 private:
     static constexpr qint64 kEveryMs = 250;
 
     std::atomic<qint64> m_done{0};
+    std::atomic<qint64> m_total{0};
     QMutex m_nameMutex;
     QString m_name;
     QElapsedTimer m_clock;

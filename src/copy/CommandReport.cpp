@@ -154,6 +154,12 @@ QString SummaryText(const CommandReport& report)
     return report.complete ? QCoreApplication::translate("CommandReport", "Copy complete") : QCoreApplication::translate("CommandReport", "Copy not complete");
 }
 
+QString NotificationTitle(const CommandReport& report)
+{
+    return CanErase(report) ? QCoreApplication::translate("CommandReport", "The card can be erased")
+                            : QCoreApplication::translate("CommandReport", "Do not erase the card");
+}
+
 bool CanErase(const CommandReport& report)
 {
     return report.complete && report.leftOut.isEmpty() && report.notCopied.isEmpty() && report.OnCard().isEmpty();
@@ -278,7 +284,7 @@ QStringList DetailLines(const CommandReport& report)
 
 void NotifyCommandEnd(const CommandReport& report)
 {
-    DesktopNotification::Send(SummaryText(report), BodyText(report),
+    DesktopNotification::Send(NotificationTitle(report), BodyText(report),
                               CanErase(report) ? DesktopNotification::Urgency::normal
                                               : DesktopNotification::Urgency::critical);
 }
@@ -286,7 +292,7 @@ void NotifyCommandEnd(const CommandReport& report)
 void NotifyCommandEnd(const CommandReport& report, const QString& actionLabel, QObject* context,
                       std::function<void()> chosen)
 {
-    DesktopNotification::SendWithAction(QDBusConnection::sessionBus(), SummaryText(report), BodyText(report),
+    DesktopNotification::SendWithAction(QDBusConnection::sessionBus(), NotificationTitle(report), BodyText(report),
                                         CanErase(report) ? DesktopNotification::Urgency::normal
                                                          : DesktopNotification::Urgency::critical,
                                         actionLabel, context, std::move(chosen));

@@ -83,9 +83,11 @@ struct CommandReport {
 // "a", "a and b", "a, b and c".
 QString JoinedList(const QStringList& items);
 
-// The desktop notification when the command ends: whether the card can be
-// erased, and why not.
+// Whether the copy is complete: what the panel under the trees is called.
 QString SummaryText(const CommandReport& report);
+// The desktop notification's title when the command ends: the verdict itself,
+// "The card can be erased" or "Do not erase the card", and why in its body.
+QString NotificationTitle(const CommandReport& report);
 // Every file of the card has a checked copy: the command copied all it was to
 // copy, and no file of the card was left out.
 bool CanErase(const CommandReport& report);

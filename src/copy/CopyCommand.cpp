@@ -166,7 +166,9 @@ bool RunFolderCopy(ProgressWindow& progress, const QString& sourceFolder, Comman
     bool goOn = true;
     // Only the file layer works off the user-interface thread; the window and
     // the message boxes are asked for there.
-    WorkerThread::Run([&] { goOn = copy.Run(); }, [&] { progress.Frame(); });
+    // The progress window is modal: the user's Stop, Esc and close box reach
+    // it while the copy runs, and nothing else does.
+    WorkerThread::Run([&] { goOn = copy.Run(); }, [&] { progress.Frame(); }, WorkerThread::Input::taken);
     if (copy.Stopped()) {
         command.report.Fail(QCoreApplication::translate("CopyCommand", "You stopped the copy."));
         return false;
@@ -285,6 +287,7 @@ bool Ask(Command& command)
 bool Copy(Command& command)
 {
     ProgressWindow progress(command.owner, &command.progress);
+    progress.FollowBytes();
     bool first = true;
     for (const CheckedFolder& source : std::as_const(command.sources)) {
         if (!std::exchange(first, false))

@@ -69,13 +69,20 @@ public:
     QString text() const override { return QAccessible::isActive() ? QProgressBar::text() : QString(); }
 };
 
-// What assistive tools see of the bar: a named progress bar that the user
-// reads and cannot set. Qt's own offers a value to set, which screen readers
-// announce as Increase and Decrease actions.
-class ProgressBarAccessible : public QAccessibleWidget {
+// What assistive tools see of the bar: a named progress bar whose value they
+// read (AT-SPI's Value) and cannot set. Qt's bridge offers Increase and
+// Decrease on any value; here they change nothing, as setting the value does
+// not, and the bar says it is read only.
+class ProgressBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit ProgressBarAccessible(QProgressBar* bar) : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
 
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
@@ -85,9 +92,17 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)
-            return static_cast<const QProgressBar*>(widget())->text();
+            return Bar()->text();
         return QAccessibleWidget::text(t);
     }
+    QVariant currentValue() const override { return Bar()->value(); }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return Bar()->maximum(); }
+    QVariant minimumValue() const override { return Bar()->minimum(); }
+    QVariant minimumStepSize() const override { return 0; }
+
+private:
+    const QProgressBar* Bar() const { return static_cast<const QProgressBar*>(widget()); }
 };
 
 QAccessibleInterface* ProgressBarFactory(const QString& className, QObject* object)
@@ -160,11 +175,13 @@ ProgressWindow::ProgressWindow(QWidget* owner, CommandProgress* command)
 void ProgressWindow::NextFolder()
 {
     Settle();
-    m_range.store(-1);
-    m_position.store(-1);
     m_phase.store(CopyPhase::copying);
     m_done.store(0);
     m_total.store(0);
+    if (m_byBytes)
+        return;
+    m_range.store(-1);
+    m_position.store(-1);
     m_shownRange = -1;
     m_shownPosition = -1;
     m_bar->reset();
@@ -175,7 +192,7 @@ void ProgressWindow::RequestStop()
     if (m_stop.exchange(true))
         return;
     m_stopButton->setEnabled(false);
-    m_title->setText(QCoreApplication::translate("ProgressWindow", "Stopping once the file being copied is whole ..."));
+    m_title->setText(QCoreApplication::translate("ProgressWindow", "Stopping the copy ..."));
 }
 
 void ProgressWindow::ShowFile(const QString& name)
@@ -268,20 +285,16 @@ void ProgressWindow::Settle()
     });
 }
 
+namespace {
+
+// Steps of a bar that follows bytes: finer than a screen's pixels.
+constexpr int kByteSteps = 1000;
+
+}  // namespace
+
 void ProgressWindow::Frame()
 {
-    const int position = m_position.load();
-    const int range = m_range.load();  // set before any position
-    if (range >= 0 && range != m_shownRange) {
-        m_bar->setRange(0, range);
-        m_shownRange = range;
-    }
-    if (m_shownPosition < position) {
-        m_bar->setUpdatesEnabled(false);
-        while (m_shownPosition < position)
-            m_bar->setValue(qMin(++m_shownPosition, m_bar->maximum()));
-        m_bar->setUpdatesEnabled(true);
-    }
+    FrameBar();
     const CopyPhase phase = m_phase.load();
     const int done = m_done.load();
     if (phase == CopyPhase::copying && m_command) {
@@ -302,6 +315,32 @@ void ProgressWindow::Frame()
     }
     m_shownPhase = phase;
     m_shownDone = done;
+}
+
+void ProgressWindow::FrameBar()
+{
+    if (m_byBytes) {
+        if (m_bar->maximum() != kByteSteps)
+            m_bar->setRange(0, kByteSteps);
+        const qint64 total = m_command->Total();
+        const qint64 done = qMin(m_command->Done(), total);
+        const int value = total > 0 ? int(done * kByteSteps / total) : 0;
+        if (value > m_bar->value())
+            m_bar->setValue(value);
+        return;
+    }
+    const int position = m_position.load();
+    const int range = m_range.load();  // set before any position
+    if (range >= 0 && range != m_shownRange) {
+        m_bar->setRange(0, range);
+        m_shownRange = range;
+    }
+    if (m_shownPosition < position) {
+        m_bar->setUpdatesEnabled(false);
+        while (m_shownPosition < position)
+            m_bar->setValue(qMin(++m_shownPosition, m_bar->maximum()));
+        m_bar->setUpdatesEnabled(true);
+    }
 }
 
 QString ProgressWindow::PhaseText(CopyPhase phase, int done, int total)

@@ -7,8 +7,8 @@
 // Every figure in it can be read whatever the language, font and scale: the
 // file on one line, shortened in its middle when long, and the figures on the
 // next, for which the window grows as wide as the screen allows. Its Stop
-// button, Esc and the close box ask the copy to stop after the file it is
-// writing.
+// button, Esc and the close box stop the copy where it is: the file being
+// written is thrown away.
 //
 // The copy runs on a thread of its own and tells this window how far it has
 // come through atomics; the user-interface thread shows it at frame rate
@@ -52,8 +52,12 @@ public:
     void ShowError(const QString& text);
     bool StopRequested() override { return m_stop.load(); }
 
-    // On the user-interface thread: the next folder copy starts, with a bar
-    // of its own.
+    // On the user-interface thread: the bar follows the bytes of the whole
+    // command, as the line under it does, rather than the entries of each
+    // folder copy; for a Copy command, whose folders would each fill it anew.
+    void FollowBytes() { m_byBytes = m_command != nullptr; }
+    // The next folder copy starts; its entries take a bar of their own
+    // unless the bar follows bytes.
     void NextFolder();
     // What the Stop button does.
     void RequestStop();
@@ -66,6 +70,7 @@ public:
 private:
     // The window shows the last position at once: before a message, say.
     void Settle();
+    void FrameBar();
     static QString PhaseText(CopyPhase phase, int done, int total);
     void ShowFile(const QString& name);
     // The window as wide as the figures need, up to the screen's width;
@@ -82,6 +87,7 @@ private:
     QWidget* m_stopButton = nullptr;
     QString m_fileName;
     int m_fileWidth = -1;  // the label's width when the name was shortened for it
+    bool m_byBytes = false;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_range{-1};
     std::atomic<int> m_position{-1};

@@ -60,8 +60,9 @@ public:
     // A file of the card was found already in the destination with its
     // bytes: nothing was written for it.
     virtual void FoundThere(const QString& path) { Q_UNUSED(path) }
-    // Asked before each file: true once the user stopped the copy, which then
-    // ends after the file it is writing.
+    // Asked before each file and between the pieces of one: true once the
+    // user stopped the copy, which then ends where it is, the file it was
+    // writing thrown away.
     virtual bool StopRequested() { return false; }
 
 protected:

@@ -266,6 +266,9 @@ void DestinationCopy::CheckAll(int offset)
 std::optional<DestinationCopy::Existing> DestinationCopy::CompareExisting(
     const QString& destPath, const CFile& source, const std::optional<CContentHash::Digest>& digest)
 {
+    // Another program's empty reservation is no file of other bytes: what
+    // it names there is compared.
+    Fs::WaitForReservation(destPath);
     CFileStatus existing;
     // A link there is no copy, wherever it leads.
     if (!CFile::GetStatus(destPath, existing)

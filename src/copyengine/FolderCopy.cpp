@@ -8,6 +8,10 @@ namespace {
 // Files made ahead at most, and so held open at once.
 constexpr qsizetype kAhead = 32;
 
+// The user stopped the copy in the middle of a file: its new copies are
+// thrown away rather than made whole, which may take minutes for a video.
+struct StoppedInFile {};
+
 }  // namespace
 
 FolderCopy::FolderCopy(QString sourceFolder, const QStringList& destFolders, CopyObserver& observer, bool filesOnly)
@@ -136,7 +140,7 @@ std::optional<FilePlan> FolderCopy::Next()
 }
 
 // Every entry but the last moves the bar, the dot entries too. The user's
-// Stop is asked between files.
+// Stop is asked between files, and between the pieces of one.
 std::optional<FilePlan> FolderCopy::NextInOrder()
 {
     while (m_more) {
@@ -317,7 +321,8 @@ FolderCopy::Result FolderCopy::Carry(FilePlan& file)
     const QString sourcePath = source.GetFilePath();
     const CFileStatus opened = source.OpenedStatus();
     if (file.read == FilePlan::Read::here && !ReadAndWrite(file)) {
-        FailSource(sourcePath);
+        if (!m_stopped)
+            FailSource(sourcePath);
         return Result::failed;
     }
     for (DestinationCopy* comparer : std::as_const(file.comparers))
@@ -360,10 +365,19 @@ bool FolderCopy::ReadAndWrite(FilePlan& file)
         const auto counted = [&](unsigned n) {
             if (file.turn == Turn::inOrder)
                 m_observer.BytesDone(n);
+            if (m_observer.StopRequested())
+                throw StoppedInFile();
         };
         // Read again from its start, the head is read again too.
         const QByteArray head = file.digest ? QByteArray() : file.head;
-        file.digest = ReadHashWrite(source, copies, m_hash, m_buffer, sizeof m_buffer, counted, failed, head);
+        try {
+            file.digest = ReadHashWrite(source, copies, m_hash, m_buffer, sizeof m_buffer, counted, failed, head);
+        } catch (const StoppedInFile&) {
+            for (const FilePlan::Writer& writer : std::as_const(file.writers))
+                writer.copy->Abort();
+            m_stopped = m_endedShort = true;
+            return false;
+        }
         for (const FilePlan::Writer& writer : std::as_const(file.writers))
             Settle(*writer.dest);
     } else if (file.turn == Turn::inOrder) {

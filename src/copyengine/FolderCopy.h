@@ -23,7 +23,7 @@
 //      reading it back from its own disk. Copies are flushed and read back in
 //      batches while the next ones are made; the last batch once the
 //      copying is done, or once it stopped: at the user's request (asked
-//      between files) or at a failure, so that every copy named before
+//      between files and between the pieces of a file) or at a failure, so that every copy named before
 //      counts and is recorded.
 
 #include "copyengine/CopyObserver.h"

@@ -39,6 +39,11 @@ void SyncFolder(const QString& itemPath);
 // no other file. Quiet: what cannot be removed stays.
 void RemoveLeftoverTemporaries();
 
+// Waits while the entry is an empty file that a copy running now (another
+// program's, its journal tells) reserves for its name, until that copy names
+// it or gives it up: what is there is compared only then.
+void WaitForReservation(const QString& itemPath);
+
 // The user's own folders: the state folder ($XDG_STATE_HOME, else
 // ~/.local/state), the cache folder ($XDG_CACHE_HOME, else ~/.cache) and the
 // runtime folder ($XDG_RUNTIME_DIR).

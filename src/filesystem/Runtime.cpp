@@ -157,4 +157,11 @@ void RemoveLeftoverTemporaries()
     TemporaryFiles::RemoveLeftovers();
 }
 
+void WaitForReservation(const QString& itemPath)
+{
+    QByteArray native;
+    if (ToNativePath(itemPath, &native))
+        TemporaryFiles::WaitWhileReserved(native);
+}
+
 }  // namespace Fs

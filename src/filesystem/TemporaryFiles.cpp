@@ -2,20 +2,24 @@
 
 #include "filesystem/File.h"
 #include "filesystem/FileSystem.h"
+#include "filesystem/JournalEntries.h"
 
 #include <QFile>
 #include <QList>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace TemporaryFiles {
@@ -125,6 +129,41 @@ void SetNamedTemporariesOnly(bool namedOnly)
     g_namedOnly.store(namedOnly);
 }
 
+namespace {
+
+// The reservations this program is making now, each from before it is noted
+// until it is taken or given up: no clean-up of its own journal takes one
+// for a leftover.
+std::mutex g_reservingMutex;
+QSet<QByteArray> g_reserving;
+
+class Reserving {
+public:
+    explicit Reserving(const QByteArray& path) : m_path(path)
+    {
+        const std::lock_guard<std::mutex> lock(g_reservingMutex);
+        g_reserving.insert(m_path);
+    }
+    ~Reserving()
+    {
+        const std::lock_guard<std::mutex> lock(g_reservingMutex);
+        g_reserving.remove(m_path);
+    }
+    Reserving(const Reserving&) = delete;
+    Reserving& operator=(const Reserving&) = delete;
+
+private:
+    QByteArray m_path;
+};
+
+bool IsBeingReserved(const QByteArray& path)
+{
+    const std::lock_guard<std::mutex> lock(g_reservingMutex);
+    return g_reserving.contains(path);
+}
+
+}  // namespace
+
 // Where the file system cannot rename without replacing (many run by a
 // program, FUSE), a hard link takes the name as surely; where it has no hard
 // links either (exFAT through FUSE), an empty file made under the name
@@ -151,6 +190,7 @@ bool RenameNoReplace(int dirfd, const QByteArray& folder, const char* from, cons
         return false;
     }
     const QByteArray path = folder + '/' + to;
+    const Reserving reserving(path);
     Note(Line::reserved, path);
     const int reserved = ::openat(dirfd, to, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
     if (reserved < 0) {
@@ -159,13 +199,19 @@ bool RenameNoReplace(int dirfd, const QByteArray& folder, const char* from, cons
         errno = err;
         return false;
     }
+    // What was made is recorded, so that only this file is ever taken for
+    // the reservation, never one of the user's of the same name.
+    struct stat made;
+    if (::fstat(reserved, &made) == 0)
+        NoteMade(path, quint64(made.st_dev), quint64(made.st_ino), qint64(made.st_mtim.tv_sec));
     ::close(reserved);
     const int fault = CFile::InjectedFault(CFile::Step::reserved, QFile::decodeName(path));
     bool renamed = fault == 0 && ::renameat(dirfd, from, dirfd, to) == 0;
     const int err = fault ? fault : errno;
-    if (!renamed)
-        ::unlinkat(dirfd, to, 0);
-    Note(Line::taken, path);
+    // A reservation that could not be removed (its disk gone) stays in the
+    // journal, for the next copy into that folder to take back.
+    if (renamed || ::unlinkat(dirfd, to, 0) == 0 || errno == ENOENT)
+        Note(Line::taken, path);
     errno = err;
     return renamed;
 }
@@ -180,6 +226,7 @@ struct Journal {
     pid_t owner = 0;  // a child made by fork keeps a journal of its own
     QByteArray path;
     size_t place = 0;  // the first of JournalPlaces not yet tried
+    QSet<QByteArray> folders;  // those this journal names as written to
 };
 
 Journal& TheJournal()
@@ -201,13 +248,14 @@ bool OpenJournal(Journal& journal)
         ::close(journal.fd);
     journal.fd = -1;
     journal.path.clear();
+    journal.folders.clear();
     for (; journal.place < std::size(kJournalPlaces); ++journal.place) {
         const QByteArray dir = Fs::UserFolder(kJournalPlaces[journal.place], "temporaries");
         if (dir.isEmpty())
             continue;
         for (int attempt = 0; attempt < 100 && journal.fd < 0; ++attempt) {
             journal.path = dir + '/' + QByteArray::number(::getpid()) + '-' + NewName().mid(13, 8) + ".journal";
-            journal.fd = ::open(journal.path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_APPEND | O_CLOEXEC, 0600);
+            journal.fd = ::open(journal.path.constData(), O_CREAT | O_EXCL | O_RDWR | O_APPEND | O_CLOEXEC, 0600);
             if (journal.fd < 0 && errno != EEXIST)
                 break;
         }
@@ -235,9 +283,9 @@ const char* Prefix(Line kind)
     }
 }
 
-}  // namespace
-
-bool Note(Line kind, const QByteArray& path)
+// Writes the line into the journal, after the line that names the entry's
+// folder as written to, the first time this journal meets that folder.
+bool WriteLine(const QByteArray& entryPath, const QByteArray& line)
 {
     Journal& journal = TheJournal();
     const std::lock_guard<std::mutex> lock(journal.mutex);
@@ -245,19 +293,40 @@ bool Note(Line kind, const QByteArray& path)
         journal.fd = -1;
         journal.place = 0;
         journal.owner = ::getpid();
+        journal.folders.clear();
     }
     // One line an entry, written at once, so a line cut short by the end of
     // the program is the last and names nothing. A journal that takes no
     // more (its disk full) makes way for one in the next place.
-    const QByteArray line = Prefix(kind) + path.toPercentEncoding("/") + '\n';
+    const QByteArray folder = entryPath.left(entryPath.lastIndexOf('/'));
+    // Where no journal could be kept before, each entry tries again.
+    if (journal.fd < 0)
+        journal.place = 0;
     for (;;) {
         if (journal.fd < 0 && !OpenJournal(journal))
             return false;
-        if (::write(journal.fd, line.constData(), size_t(line.size())) == line.size())
+        const QByteArray lines = journal.folders.contains(folder) ? line : FolderLine(folder) + line;
+        if (::write(journal.fd, lines.constData(), size_t(lines.size())) == lines.size()) {
+            journal.folders.insert(folder);
             return true;
+        }
         ++journal.place;
         OpenJournal(journal);
     }
+}
+
+}  // namespace
+
+bool Note(Line kind, const QByteArray& path)
+{
+    if (kind == Line::reserved)
+        return WriteLine(path, ReservedLine(path, qint64(::time(nullptr))));
+    return WriteLine(path, Prefix(kind) + path.toPercentEncoding("/") + '\n');
+}
+
+void NoteMade(const QByteArray& path, quint64 device, quint64 inode, qint64 mtime)
+{
+    WriteLine(path, MadeLine(path, device, inode, mtime));
 }
 
 void Record(const QByteArray& folder, const QByteArray& name)
@@ -280,92 +349,118 @@ int JournalError()
 
 namespace {
 
-// The temporary `path` (native) removed when a copy that has ended left it:
-// false when it stays.
-bool RemoveTemporary(const QByteArray& path, bool reservation)
+// A journal of another program, or of one that has ended, opened to be
+// read; -1 when it is no journal to read.
+// The journal this thread cleans up: locked by it, and not another's.
+thread_local QByteArray t_cleaning;
+
+int OpenOthersJournal(const QByteArray& dir, const char* name)
 {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash <= 0)
-        return true;
-    const char* leaf = path.constData() + slash + 1;
-    if (!reservation && !IsTemporaryName(leaf))
-        return true;
-    const int dirfd = ::open(path.left(slash).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dirfd < 0)
-        return errno == ENOENT;
-    struct stat st;
-    bool gone = true;
-    // A reservation that holds bytes is the copy that took it.
-    if (::fstatat(dirfd, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-        && (reservation ? st.st_size == 0 : !IsBeingWritten(dirfd, leaf)) && ::unlinkat(dirfd, leaf, 0) != 0
-        && errno != ENOENT)
-        gone = false;
-    ::close(dirfd);
-    return gone;
+    if (name[0] == '.')
+        return -1;
+    const QByteArray path = dir + '/' + name;
+    if (path == t_cleaning)
+        return -1;
+    return path == TheJournal().path ? -1 : OpenJournalToRead(path.constData());
 }
 
-// One journal of a program that has ended: its temporaries and the
-// reservations it did not take removed. True when nothing of it is left.
-bool CleanUp(const QByteArray& content)
+// The folders that hold journals, of the user's own and written by nobody
+// else: what is read there names files to remove.
+QList<QByteArray> JournalFolders()
 {
-    QList<QByteArray> temporaries;
-    QList<QByteArray> reservations;
-    for (const QByteArray& line : content.split('\n')) {
-        if (line.startsWith(Prefix(Line::reserved))) {
-            reservations.append(QByteArray::fromPercentEncoding(line.mid(qstrlen(Prefix(Line::reserved)))));
-        } else if (line.startsWith(Prefix(Line::taken))) {
-            reservations.removeOne(QByteArray::fromPercentEncoding(line.mid(qstrlen(Prefix(Line::taken)))));
-        } else if (line.startsWith('/')) {
-            temporaries.append(QByteArray::fromPercentEncoding(line));
-        }
+    QList<QByteArray> folders;
+    for (Fs::UserPlace place : kJournalPlaces) {
+        // Looked for, never made: most places never hold a journal.
+        const QByteArray dir = Fs::UserFolderPath(place, "temporaries");
+        struct stat st;
+        if (!dir.isEmpty() && ::stat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+            && (st.st_mode & 022) == 0)
+            folders.append(dir);
     }
-    bool allGone = true;
-    for (const QByteArray& path : std::as_const(temporaries))
-        allGone = RemoveTemporary(path, false) && allGone;
-    for (const QByteArray& path : std::as_const(reservations))
-        allGone = RemoveTemporary(path, true) && allGone;
-    return allGone;
+    return folders;
+}
+
+template <typename Fn>
+void ForEachJournal(Fn&& fn)
+{
+    for (const QByteArray& dir : JournalFolders()) {
+        DIR* listing = ::opendir(dir.constData());
+        if (!listing)
+            continue;
+        while (const dirent* e = ::readdir(listing)) {
+            const int fd = OpenOthersJournal(dir, e->d_name);
+            if (fd < 0)
+                continue;
+            fn(fd, dir + '/' + e->d_name);
+            ::close(fd);
+        }
+        ::closedir(listing);
+    }
+}
+
+// This program's own journal: what a copy of it could not remove (a disk
+// pulled) is removed once it can be; the journal stays, as it is in use.
+void CleanUpOwnJournal()
+{
+    int fd = -1;
+    {
+        // Read through its own descriptor: its folder may have been moved.
+        Journal& journal = TheJournal();
+        const std::lock_guard<std::mutex> lock(journal.mutex);
+        if (journal.owner != ::getpid() || journal.fd < 0)
+            return;
+        fd = ::fcntl(journal.fd, F_DUPFD_CLOEXEC, 0);
+    }
+    if (fd < 0)
+        return;
+    CleanUp(ParseJournal(ReadJournal(fd)), &IsBeingReserved);
+    ::close(fd);
 }
 
 }  // namespace
 
 void RemoveLeftovers()
 {
-    const QByteArray own = TheJournal().path;
-    for (Fs::UserPlace place : kJournalPlaces) {
-        // Looked for, never made: most places never hold a journal. Only the
-        // user may have written what is read there, as it names files to
-        // remove.
-        const QByteArray dir = Fs::UserFolderPath(place, "temporaries");
+    ForEachJournal([](int fd, const QByteArray& path) {
+        // Still locked: its program runs, and its temporaries are its own.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            return;
+        t_cleaning = path;
+        if (CleanUp(ParseJournal(ReadJournal(fd)), nullptr))
+            ::unlink(path.constData());
+        t_cleaning.clear();
+    });
+    CleanUpOwnJournal();
+}
+
+bool IsReservedByAnother(const QByteArray& path)
+{
+    if (IsBeingReserved(path))
+        return true;
+    bool reserved = false;
+    ForEachJournal([&](int fd, const QByteArray&) {
+        // Only a program that runs holds a reservation; a journal that can
+        // be locked is an ended program's.
+        if (reserved || ::flock(fd, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+            return;
+        reserved = ParseJournal(ReadJournal(fd)).IsPending(path);
+    });
+    return reserved;
+}
+
+bool WaitWhileReserved(const QByteArray& path)
+{
+    // A reservation lasts one rename; a program that holds one much longer
+    // is stuck, and its file is then compared as it is.
+    constexpr int kMostWaits = 3000;
+    for (int waited = 0; waited < kMostWaits; ++waited) {
         struct stat st;
-        if (dir.isEmpty() || ::stat(dir.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
-            || (st.st_mode & 022) != 0)
-            continue;
-        DIR* listing = ::opendir(dir.constData());
-        if (!listing)
-            continue;
-        while (const dirent* e = ::readdir(listing)) {
-            const QByteArray path = dir + '/' + e->d_name;
-            if (e->d_name[0] == '.' || path == own)
-                continue;
-            const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0)
-                continue;
-            // Still locked: its program runs, and its temporaries are its own.
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                ::close(fd);
-                continue;
-            }
-            QByteArray content;
-            char buffer[4096];
-            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-                content.append(buffer, n);
-            if (CleanUp(content))
-                ::unlink(path.constData());
-            ::close(fd);
-        }
-        ::closedir(listing);
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0
+            || !IsReservedByAnother(path))
+            return waited > 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    return true;
 }
 
 }  // namespace TemporaryFiles

@@ -49,6 +49,9 @@ enum class Line { temporary, reserved, taken };
 // user's own, and is locked for as long as the program runs. False when no
 // journal can be kept.
 bool Note(Line kind, const QByteArray& path);
+// Notes the reservation at `path` as made, with the identity it has: only
+// that file is ever taken for the reservation.
+void NoteMade(const QByteArray& path, quint64 device, quint64 inode, qint64 mtime);
 // Notes the temporary `name` in the folder (native path), before it is made.
 void Record(const QByteArray& folder, const QByteArray& name);
 // 0 when a journal can be kept, else why not where it belongs (errno).
@@ -57,6 +60,15 @@ int JournalError();
 // named, and the reservations they made and never took (still empty): what
 // a copy cut off (killed, the power gone) left behind. Quiet: what cannot be
 // removed stays.
+// What this program's own copies could not remove (a disk pulled out) is
+// removed too, once its folder can be reached again.
 void RemoveLeftovers();
+
+// Whether the empty file at `path` (native) is a name reserved by a copy
+// that runs now: another program's, as its journal tells, or this one's.
+bool IsReservedByAnother(const QByteArray& path);
+// Waits while the empty file at `path` is such a reservation, until it is
+// taken (the copy named there) or given up; true when it waited.
+bool WaitWhileReserved(const QByteArray& path);
 
 }  // namespace TemporaryFiles

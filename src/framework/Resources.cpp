@@ -90,7 +90,7 @@ const DialogTemplate& LoadDialogTemplate(int id)
             // The file being copied, then the figures of the whole command.
             {IDC_PROGRESS_FILE, I::Text, "", 19, 42, 196, 8},
             {IDC_PROGRESS_FIGURES, I::Text, "", 19, 58, 196, 8},
-            //: Stops the copy once the file being written is whole.
+            //: Stops the copy; the file being written is thrown away.
             {IDCANCEL, I::Button, QT_TRANSLATE_NOOP("Resources", "&Stop"), 165, 78, 50, 14},
         },
         // Wider for the figures in a long language or a large font; the Stop

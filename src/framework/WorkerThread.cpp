@@ -16,7 +16,7 @@ constexpr int kFrameMs = 30;
 
 }  // namespace
 
-void Run(const std::function<void()>& work, const std::function<void()>& everyFrame)
+void Run(const std::function<void()>& work, const std::function<void()>& everyFrame, Input input)
 {
     std::exception_ptr failure;
     std::unique_ptr<QThread> thread(QThread::create([&] {
@@ -38,7 +38,10 @@ void Run(const std::function<void()>& work, const std::function<void()>& everyFr
     thread->start();
     // Socket notifiers stay quiet as well: whatever they would set off (a
     // mount watcher, say) may use the file layer, which the work holds.
-    loop.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    QEventLoop::ProcessEventsFlags flags = QEventLoop::ExcludeSocketNotifiers;
+    if (input == Input::heldBack)
+        flags |= QEventLoop::ExcludeUserInputEvents;
+    loop.exec(flags);
     thread->wait();
     frames.stop();
     if (failure)
