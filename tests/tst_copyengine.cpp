@@ -1154,6 +1154,9 @@ void tst_CopyEngine::intoAFolderForEachDay()
         // Every copy checked where it is; the second run finds them there.
         QCOMPARE(observer.checked.size(), 8);
         QVERIFY(observer.checked.contains(QStringLiteral("d:\\Y\\2026-12-31\\IMG_0003.CR2")));
+    }
+}
+
 void tst_CopyEngine::oneCardTwiceAtOnce_data()
 {
     QTest::addColumn<QString>("destination");
