@@ -359,7 +359,7 @@ void tst_CopyReport::notification()
         QVERIFY2(body.contains(line), qPrintable(n.body));
     if (card.isEmpty()) {
         QVERIFY2(QRegularExpression(QStringLiteral("^2 files \\(2\\.0 kB\\) copied to d:\\\\X and checked in \\d+ "
-                                                   "seconds?\\.$"))
+                                                   "seconds?: every file is on 1 disk\\.$"))
                      .match(body.first())
                      .hasMatch(),
                  qPrintable(n.body));
@@ -1154,7 +1154,7 @@ void tst_CopyReport::verdictCountsDisks_data()
     QTest::newRow("the backup fills up half-way")
         << "f:\\Backup" << qint64(600 << 10)
         << QStringList{card + "d:\\Shoot and checked: every file is on 1 disk.",
-                       "Not copied to f:\\Backup: The disk is full: there was no room left for f:\\Backup\\IMG_0002.JPG.",
+                       "d:\\Shoot: all 3 files, checked.", "f:\\Backup: 1 of 3, the disk is full.",
                        "Do not erase the card."};
 }
 
@@ -1224,10 +1224,10 @@ void tst_CopyReport::verdictCountsDisks()
         }
         return;
     }
-    // Asked first, then told once the backup was full; the copy went on.
-    QCOMPARE(texts.size(), 2);
+    // Asked first; the backup full, the copy went on with no box, and the
+    // verdict tells it.
+    QCOMPARE(texts.size(), 1);
     QVERIFY(texts.first().endsWith(QLatin1String("Copy anyway?")));
-    QCOMPARE(texts.last(), lines.at(1).mid(lines.at(1).indexOf(QLatin1String(": ")) + 2));
     QCOMPARE(Names(native(backup)), QStringList{"IMG_0001.JPG"});
     QCOMPARE(recorded, 3 + 1);
 }

@@ -646,7 +646,7 @@ void tst_MainDialog::verdictWithoutNotificationService()
     QCOMPARE(description, verdict->Text());
     if (!fails) {
         QVERIFY2(QRegularExpression(QStringLiteral("^2 files \\(8\\.0 kB\\) copied to c:\\\\Pictures and checked "
-                                                   "in \\d+ seconds?\\.$"))
+                                                   "in \\d+ seconds?: every file is on 1 disk\\.$"))
                      .match(described.at(1))
                      .hasMatch(),
                  qPrintable(description));

@@ -298,6 +298,34 @@
         <source>Do not erase the card</source>
         <translation>Löschen Sie die Speicherkarte nicht</translation>
     </message>
+    <message>
+        <source>%1 is a desktop share: its copies were read back, but the share cannot confirm they are stored.</source>
+        <translation>%1 ist eine Freigabe des Desktops: ihre Kopien wurden zurückgelesen, aber die Freigabe kann nicht bestätigen, dass sie gespeichert sind.</translation>
+    </message>
+    <message>
+        <source>%1: the file, checked.</source>
+        <translation>%1: die Datei, geprüft.</translation>
+    </message>
+    <message>
+        <source>%1: all %L2 files, checked.</source>
+        <translation>%1: alle %L2 Dateien, geprüft.</translation>
+    </message>
+    <message>
+        <source>%1: %L2 of %L3, %4.</source>
+        <translation>%1: %L2 von %L3, %4.</translation>
+    </message>
+    <message>
+        <source>checked</source>
+        <translation>geprüft</translation>
+    </message>
+    <message>
+        <source>1 file (%1) copied to %2 and checked in %3: it is on 1 disk.</source>
+        <translation>1 Datei (%1) nach %2 kopiert und in %3 geprüft: Sie ist auf 1 Datenträger.</translation>
+    </message>
+    <message>
+        <source>%L1 files (%2) copied to %3 and checked in %4: every file is on 1 disk.</source>
+        <translation>%L1 Dateien (%2) nach %3 kopiert und in %4 geprüft: Jede Datei ist auf 1 Datenträger.</translation>
+    </message>
 </context>
 <context>
     <name>CopyCommand</name>
@@ -409,6 +437,38 @@
         <source>Copy into %1 — %2</source>
         <extracomment>%1 names the checked destination folders, %2 says how to add a backup disk.</extracomment>
         <translation>Kopieren nach %1 — %2</translation>
+    </message>
+    <message>
+        <source>a copy did not come back from the disk as it was written</source>
+        <translation>eine Kopie kam nicht so von der Platte zurück, wie sie geschrieben wurde</translation>
+    </message>
+    <message>
+        <source>the disk was removed</source>
+        <translation>der Datenträger wurde entfernt</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>der Datenträger ist voll</translation>
+    </message>
+    <message>
+        <source>the disk does not answer</source>
+        <translation>der Datenträger antwortet nicht</translation>
+    </message>
+    <message>
+        <source>the disk can only be read</source>
+        <translation>der Datenträger kann nur gelesen werden</translation>
+    </message>
+    <message>
+        <source>the disk could not be written</source>
+        <translation>der Datenträger konnte nicht beschrieben werden</translation>
+    </message>
+    <message>
+        <source>it could not be written: %1</source>
+        <translation>er konnte nicht beschrieben werden: %1</translation>
+    </message>
+    <message>
+        <source>%1: %2; the copy goes on to %3</source>
+        <translation>%1: %2; das Kopieren geht nach %3 weiter</translation>
     </message>
 </context>
 <context>

@@ -298,6 +298,34 @@
         <source>Do not erase the card</source>
         <translation>No borre la tarjeta</translation>
     </message>
+    <message>
+        <source>%1 is a desktop share: its copies were read back, but the share cannot confirm they are stored.</source>
+        <translation>%1 es un recurso compartido del escritorio: sus copias se volvieron a leer, pero el recurso no puede confirmar que estén guardadas.</translation>
+    </message>
+    <message>
+        <source>%1: the file, checked.</source>
+        <translation>%1: el archivo, comprobado.</translation>
+    </message>
+    <message>
+        <source>%1: all %L2 files, checked.</source>
+        <translation>%1: los %L2 archivos, comprobados.</translation>
+    </message>
+    <message>
+        <source>%1: %L2 of %L3, %4.</source>
+        <translation>%1: %L2 de %L3, %4.</translation>
+    </message>
+    <message>
+        <source>checked</source>
+        <translation>comprobados</translation>
+    </message>
+    <message>
+        <source>1 file (%1) copied to %2 and checked in %3: it is on 1 disk.</source>
+        <translation>1 archivo (%1) copiado en %2 y comprobado en %3: está en 1 disco.</translation>
+    </message>
+    <message>
+        <source>%L1 files (%2) copied to %3 and checked in %4: every file is on 1 disk.</source>
+        <translation>%L1 archivos (%2) copiados en %3 y comprobados en %4: cada archivo está en 1 disco.</translation>
+    </message>
 </context>
 <context>
     <name>CopyCommand</name>
@@ -409,6 +437,38 @@
     <message>
         <source>%1 needs %2, but only %3 is free there. Copy anyway?</source>
         <translation>%1 necesita %2, pero allí solo quedan %3 libres. ¿Copiar de todos modos?</translation>
+    </message>
+    <message>
+        <source>a copy did not come back from the disk as it was written</source>
+        <translation>una copia no volvió del disco tal como se escribió</translation>
+    </message>
+    <message>
+        <source>the disk was removed</source>
+        <translation>se retiró el disco</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>el disco está lleno</translation>
+    </message>
+    <message>
+        <source>the disk does not answer</source>
+        <translation>el disco no responde</translation>
+    </message>
+    <message>
+        <source>the disk can only be read</source>
+        <translation>el disco solo se puede leer</translation>
+    </message>
+    <message>
+        <source>the disk could not be written</source>
+        <translation>no se pudo escribir en el disco</translation>
+    </message>
+    <message>
+        <source>it could not be written: %1</source>
+        <translation>no se pudo escribir: %1</translation>
+    </message>
+    <message>
+        <source>%1: %2; the copy goes on to %3</source>
+        <translation>%1: %2; la copia continúa en %3</translation>
     </message>
 </context>
 <context>

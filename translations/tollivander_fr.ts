@@ -298,6 +298,34 @@
         <source>Do not erase the card</source>
         <translation>N’effacez pas la carte</translation>
     </message>
+    <message>
+        <source>%1 is a desktop share: its copies were read back, but the share cannot confirm they are stored.</source>
+        <translation>%1 est un partage du bureau : ses copies ont été relues, mais le partage ne peut pas confirmer qu’elles sont enregistrées.</translation>
+    </message>
+    <message>
+        <source>%1: the file, checked.</source>
+        <translation>%1 : le fichier, vérifié.</translation>
+    </message>
+    <message>
+        <source>%1: all %L2 files, checked.</source>
+        <translation>%1 : les %L2 fichiers, vérifiés.</translation>
+    </message>
+    <message>
+        <source>%1: %L2 of %L3, %4.</source>
+        <translation>%1 : %L2 sur %L3, %4.</translation>
+    </message>
+    <message>
+        <source>checked</source>
+        <translation>vérifiés</translation>
+    </message>
+    <message>
+        <source>1 file (%1) copied to %2 and checked in %3: it is on 1 disk.</source>
+        <translation>1 fichier (%1) copié dans %2 et vérifié en %3 : il est sur 1 disque.</translation>
+    </message>
+    <message>
+        <source>%L1 files (%2) copied to %3 and checked in %4: every file is on 1 disk.</source>
+        <translation>%L1 fichiers (%2) copiés dans %3 et vérifiés en %4 : chaque fichier est sur 1 disque.</translation>
+    </message>
 </context>
 <context>
     <name>CopyCommand</name>
@@ -409,6 +437,38 @@
     <message>
         <source>%1 needs %2, but only %3 is free there. Copy anyway?</source>
         <translation>%1 demande %2, mais il n’y reste que %3 de libre. Copier quand même ?</translation>
+    </message>
+    <message>
+        <source>a copy did not come back from the disk as it was written</source>
+        <translation>une copie n’est pas revenue du disque telle qu’elle avait été écrite</translation>
+    </message>
+    <message>
+        <source>the disk was removed</source>
+        <translation>le disque a été retiré</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>le disque est plein</translation>
+    </message>
+    <message>
+        <source>the disk does not answer</source>
+        <translation>le disque ne répond pas</translation>
+    </message>
+    <message>
+        <source>the disk can only be read</source>
+        <translation>le disque est en lecture seule</translation>
+    </message>
+    <message>
+        <source>the disk could not be written</source>
+        <translation>le disque n’a pas pu être écrit</translation>
+    </message>
+    <message>
+        <source>it could not be written: %1</source>
+        <translation>il n’a pas pu être écrit : %1</translation>
+    </message>
+    <message>
+        <source>%1: %2; the copy goes on to %3</source>
+        <translation>%1 : %2 ; la copie continue vers %3</translation>
     </message>
 </context>
 <context>

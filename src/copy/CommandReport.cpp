@@ -39,6 +39,19 @@ QString Named(const QStringList& paths)
     return QCoreApplication::translate("CommandReport", "%1 and %L2 more").arg(list).arg(paths.size() - kLinksNamed);
 }
 
+// Each desktop share that holds checked copies.
+QStringList ShareLines(const CommandReport& report)
+{
+    QStringList lines;
+    for (const Destination& dest : report.destinations) {
+        if (dest.share && dest.checked > 0)
+            lines << QCoreApplication::translate("CommandReport", "%1 is a desktop share: its copies were read back, "
+                                                                  "but the share cannot confirm they are stored.")
+                         .arg(NativeName::Display(dest.path));
+    }
+    return lines;
+}
+
 }  // namespace
 
 QString JoinedList(const QStringList& items)
@@ -51,12 +64,13 @@ QString JoinedList(const QStringList& items)
     return QCoreApplication::translate("CommandReport", "%1 and %2").arg(text, items.last());
 }
 
-void CommandReport::FailDestination(const QString& path, const QString& why)
+void CommandReport::FailDestination(const QString& path, const QString& why, const QString& reason)
 {
     ++destinationFailures;
     if (Destination* dest = DestinationAt(path)) {
         dest->failedAs = destinationFailures;
         dest->why = why;
+        dest->reason = reason;
     }
 }
 
@@ -214,13 +228,74 @@ QString WithDays(const Destination& dest)
     return days.isEmpty() ? folder : QStringLiteral("%1 (%2)").arg(folder, JoinedList(days));
 }
 
+// Each destination on a line of its own, in card files: "c:\Pictures: all
+// 226 files, checked." or "d:\Backup: 125 of 226, the disk was removed."
+QStringList PerDiskLines(const CommandReport& report)
+{
+    QStringList lines;
+    for (const Destination& dest : report.destinations) {
+        const QString name = NativeName::Display(dest.path);
+        if (dest.GoesOn() && dest.checked == report.files)
+            lines << (report.files == 1 ? QCoreApplication::translate("CommandReport", "%1: the file, checked.").arg(name)
+                                        : QCoreApplication::translate("CommandReport", "%1: all %L2 files, checked.")
+                                              .arg(name)
+                                              .arg(report.files));
+        else
+            //: %1 is a destination, %2 of %3 its checked copies of the card's files, %4 what stopped it.
+            lines << QCoreApplication::translate("CommandReport", "%1: %L2 of %L3, %4.")
+                         .arg(name)
+                         .arg(dest.checked)
+                         .arg(report.files)
+                         .arg(dest.GoesOn() || dest.reason.isEmpty()
+                                  ? QCoreApplication::translate("CommandReport", "checked")
+                                  : dest.reason);
+    }
+    return lines;
+}
+
+// Every file was copied into every destination, or into those that did not
+// stop: where they are, and on how many disks.
+QString CopiedLine(const CommandReport& report, const QString& where)
+{
+    const QString size = ProgressLine::DataSize(report.bytes);
+    const int disks = report.WholeDisks();
+    if (report.destinations.size() == 1 && report.failures == 0) {
+        const QString took = Duration(report.clock.elapsed());
+        if (disks == 0)
+            return report.files == 1
+                ? QCoreApplication::translate("CommandReport", "1 file (%1) copied to %2 and checked in %3.").arg(size, where, took)
+                : QCoreApplication::translate("CommandReport", "%L1 files (%2) copied to %3 and checked in %4.")
+                      .arg(report.files)
+                      .arg(size, where, took);
+        return report.files == 1
+            ? QCoreApplication::translate("CommandReport", "1 file (%1) copied to %2 and checked in %3: it is on 1 disk.")
+                  .arg(size, where, took)
+            : QCoreApplication::translate("CommandReport", "%L1 files (%2) copied to %3 and checked in %4: every file is on 1 disk.")
+                  .arg(report.files)
+                  .arg(size, where, took);
+    }
+    QStringList whole;
+    const QStringList wholePaths = report.WholeDestinations();
+    for (const Destination& dest : report.destinations) {
+        if (wholePaths.contains(dest.path))
+            whole.append(WithDays(dest));
+    }
+    const QString wholeList = JoinedList(whole);
+    if (report.files == 1)
+        return (disks == 1 ? QCoreApplication::translate("CommandReport", "1 file (%1) copied to %2 and checked: it is on %n disk.", nullptr, disks)
+                           : QCoreApplication::translate("CommandReport", "1 file (%1) copied to %2 and checked: it is on %n disks.", nullptr, disks))
+            .arg(size, wholeList);
+    return (disks == 1 ? QCoreApplication::translate("CommandReport", "%L1 files (%2) copied to %3 and checked: every file is on %n disk.", nullptr, disks)
+                       : QCoreApplication::translate("CommandReport", "%L1 files (%2) copied to %3 and checked: every file is on %n disks.", nullptr, disks))
+        .arg(report.files)
+        .arg(size, wholeList);
+}
+
 }  // namespace
 
 QStringList DetailLines(const CommandReport& report)
 {
     QStringList lines;
-    // Into several destinations, or one of them failed: the disks that hold
-    // every file, and each destination that failed.
     const bool several = report.destinations.size() > 1;
     QStringList names;
     for (const Destination& dest : report.destinations)
@@ -236,45 +311,30 @@ QStringList DetailLines(const CommandReport& report)
                             .arg(ProgressLine::DataSize(report.bytes), where));
     } else if ((report.complete && several && !report.WholeDestinations().isEmpty())
                || report.OnlyDestinationsFailed()) {
-        QStringList whole;
-        for (const Destination& dest : report.destinations) {
-            if (report.WholeDestinations().contains(dest.path))
-                whole.append(WithDays(dest));
-        }
-        const int disks = report.WholeDisks();
-        const QString size = ProgressLine::DataSize(report.bytes);
-        const QString wholeList = JoinedList(whole);
-        if (report.files == 1)
-            lines << (disks == 1 ? QCoreApplication::translate("CommandReport", "1 file (%1) copied to %2 and checked: it is on %n disk.", nullptr, disks)
-                                 : QCoreApplication::translate("CommandReport", "1 file (%1) copied to %2 and checked: it is on %n disks.", nullptr, disks))
-                         .arg(size, wholeList);
-        else
-            lines << (disks == 1 ? QCoreApplication::translate("CommandReport", "%L1 files (%2) copied to %3 and checked: every file is on %n disk.", nullptr, disks)
-                                 : QCoreApplication::translate("CommandReport", "%L1 files (%2) copied to %3 and checked: every file is on %n disks.", nullptr, disks))
-                         .arg(report.files)
-                         .arg(size, wholeList);
-        for (const Destination& failed : report.FailedDestinations())
-            lines << QCoreApplication::translate("CommandReport", "Not copied to %1: %2")
-                         .arg(NativeName::Display(failed.path), failed.why);
+        // The disks that hold every file, then each destination on its own
+        // when one of them stopped.
+        lines << CopiedLine(report, where);
+        if (report.destinationFailures > 0)
+            lines << PerDiskLines(report);
     } else if (report.complete) {
-        lines << (report.files == 1
-                      ? QCoreApplication::translate("CommandReport", "1 file (%1) copied to %2 and checked in %3.")
-                            .arg(ProgressLine::DataSize(report.bytes), where, Duration(report.clock.elapsed()))
-                      : QCoreApplication::translate("CommandReport", "%L1 files (%2) copied to %3 and checked in %4.")
-                            .arg(report.files)
-                            .arg(ProgressLine::DataSize(report.bytes), where, Duration(report.clock.elapsed())));
+        lines << CopiedLine(report, where);
     } else {
-        lines << QCoreApplication::translate("CommandReport", "%L1 of %L2 files copied and checked.").arg(report.checked).arg(report.copies);
+        // What each destination holds, in card files, when there are several.
+        if (several)
+            lines << PerDiskLines(report);
+        else
+            lines << QCoreApplication::translate("CommandReport", "%L1 of %L2 files copied and checked.").arg(report.checked).arg(report.copies);
         if (!report.stoppedBy.isEmpty())
             lines << report.stoppedBy;
         for (const Destination& failed : report.FailedDestinations()) {
-            if (failed.why != report.stoppedBy)
+            if (!several && failed.why != report.stoppedBy)
                 lines << QCoreApplication::translate("CommandReport", "Not copied to %1: %2")
                              .arg(NativeName::Display(failed.path), failed.why);
         }
     }
     if (const QStringList onCard = report.OnCard(); !onCard.isEmpty())
         lines << OnTheCardText(onCard);
+    lines << ShareLines(report);
     lines << report.leftOut;
     if (!report.links.isEmpty())
         lines << LinksText(report.links);

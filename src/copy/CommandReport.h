@@ -60,7 +60,7 @@ struct CommandReport {
         ++failures;
     }
     // A destination stopped: the command went on with the others.
-    void FailDestination(const QString& path, const QString& why);
+    void FailDestination(const QString& path, const QString& why, const QString& reason = QString());
     // The destination of an item path, or null.
     Destination* DestinationAt(const QString& path);
     // The destinations on the card itself (item paths), which the user chose

@@ -79,19 +79,27 @@ public:
     {
         m_lastError = CopyErrorText(error, path);
         m_command.report.Fail(m_lastError);
-        m_window.ReportError(error, path);
+        // A destination that stops while others go on holds up nothing: the
+        // window tells it as it happens, and the verdict.
+        if (error == CopyError::source || OthersGoOn(path.left(path.lastIndexOf(QLatin1Char('\\')))).isEmpty())
+            m_window.ReportError(error, path);
     }
-    // The others go on: the user reads now why this one stopped, and the
-    // verdict names it.
     void DestinationStopped(const QString& folder, const CFileException* error) override
     {
+        const QStringList others = OthersGoOn(folder);
         QString why = m_lastError;
         if (error) {
             why = FailureText(*error, m_command.SourcePaths(), m_command.DestPaths());
             m_command.report.Fail(why);
-            m_window.ShowError(why);
         }
-        m_command.report.FailDestination(folder, why);
+        const QString reason = DestinationReason(error, folder);
+        if (!others.isEmpty())
+            //: %1 is the destination that stopped, %2 why ("the disk was removed"), %3 those that go on.
+            m_window.ShowNotice(QCoreApplication::translate("CopyCommand", "%1: %2; the copy goes on to %3")
+                                    .arg(NativeName::Display(folder), reason, JoinedList(others)));
+        else if (error)
+            m_window.ShowError(why);
+        m_command.report.FailDestination(folder, why, reason);
     }
     void LinkNotCopied(const QString& path) override { m_command.report.links.append(path); }
     void FileStarted(const QString& name, qint64) override { m_command.progress.FileStarted(name); }
@@ -126,6 +134,17 @@ private:
         if (dest && !dest->days.contains(folder))
             dest->days.append(folder);
         return dest;
+    }
+
+    // The destinations other than `folder` still going on, for people.
+    QStringList OthersGoOn(const QString& folder) const
+    {
+        QStringList others;
+        for (const Destination& dest : m_command.report.destinations) {
+            if (dest.GoesOn() && dest.path != folder)
+                others.append(NativeName::Display(dest.path));
+        }
+        return others;
     }
 
     ProgressWindow& m_window;
@@ -259,8 +278,10 @@ bool Ask(Command& command)
     PreFlight before;
     WorkerThread::Run([&] {
         before = CheckBeforeCopy(command.SourcePaths(), command.DestPaths());
-        for (Destination& dest : report.destinations)
+        for (Destination& dest : report.destinations) {
             dest.disk = Fs::VolumeOf(dest.path).value_or(0);
+            dest.share = Fs::IsDesktopShare(dest.path);
+        }
     });
     report.files = before.files;
     report.bytes = before.bytes;

@@ -20,6 +20,9 @@ struct Destination {
     // On the card itself, which the user chose to copy to all the same: it
     // holds no copy that outlives the card.
     bool onCard = false;
+    // On a desktop share, whose flush reaches no storage the program can
+    // see: its copies read back may yet be lost.
+    bool share = false;
     // The copies read back from it and found to hold what was read.
     qint64 checked = 0;
     // Into a folder for each day: those that hold its copies, as item paths,
@@ -29,6 +32,7 @@ struct Destination {
     // `failedAs` says in which order the destinations failed, from 1.
     int failedAs = 0;
     QString why;
+    QString reason;  // the same in a few words: "the disk was removed"
 
     bool GoesOn() const { return failedAs == 0; }
 };

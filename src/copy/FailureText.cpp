@@ -29,6 +29,31 @@ bool DriveThere(const QString& folder)
 
 }  // namespace
 
+QString DestinationReason(const CFileException* error, const QString& dest)
+{
+    if (!error)
+        return QCoreApplication::translate("CopyCommand", "a copy did not come back from the disk as it was written");
+    if (!DriveThere(dest))
+        return QCoreApplication::translate("CopyCommand", "the disk was removed");
+    switch (error->m_lOsError) {
+    case ENOSPC:
+    case EDQUOT:
+        return QCoreApplication::translate("CopyCommand", "the disk is full");
+    case ETIMEDOUT:
+        return QCoreApplication::translate("CopyCommand", "the disk does not answer");
+    case EROFS:
+        return QCoreApplication::translate("CopyCommand", "the disk can only be read");
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case ENOTCONN:
+        return QCoreApplication::translate("CopyCommand", "the disk could not be written");
+    default:
+        //: %1 is the file layer's message, a whole sentence.
+        return QCoreApplication::translate("CopyCommand", "it could not be written: %1").arg(error->GetErrorMessage());
+    }
+}
+
 QString FailureText(const CFileException& error, const QStringList& sources, const QStringList& dests)
 {
     const QString path = error.m_strFileName;

@@ -11,3 +11,7 @@ class CFileException;
 
 // `sources` and `dests` are the command's checked folders, as item paths.
 QString FailureText(const CFileException& error, const QStringList& sources, const QStringList& dests);
+// What stopped the destination `dest` while the others went on, in a few
+// words for a line of its own: "the disk was removed", "the disk is full". No
+// error: a copy in it did not come back from the disk as it was written.
+QString DestinationReason(const CFileException* error, const QString& dest);

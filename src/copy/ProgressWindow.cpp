@@ -151,6 +151,8 @@ ProgressWindow::ProgressWindow(QWidget* owner, CommandProgress* command)
     // the check.
     m_phaseLabel = qobject_cast<QLabel*>(controls.value(IDC_PROGRESS_FIGURES));
     m_phaseLabel->setObjectName(QStringLiteral("phase"));
+    m_noticeLabel = qobject_cast<QLabel*>(controls.value(IDC_PROGRESS_NOTICE));
+    m_noticeLabel->setObjectName(QStringLiteral("notice"));
     m_stopButton = controls.value(IDCANCEL);
     QObject::connect(qobject_cast<QAbstractButton*>(m_stopButton), &QAbstractButton::clicked, m_dialog.get(),
                      [this] { RequestStop(); });
@@ -273,6 +275,27 @@ void ProgressWindow::ShowError(const QString& text)
 {
     Settle();
     ShowMessageBox(m_owner, text, QString(), MB_OK | MB_ICONSTOP);
+}
+
+void ProgressWindow::ShowNotice(const QString& text)
+{
+    WorkerThread::OnUiThread([&] {
+        m_notices.append(text);
+        // The latest on the line, every one for the tooltip and a screen
+        // reader, which is told at once.
+        const QString all = m_notices.join(QLatin1Char('\n'));
+        m_noticeLabel->setText(
+            m_noticeLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, m_noticeLabel->width()));
+        m_noticeLabel->setToolTip(all);
+        m_noticeLabel->setAccessibleName(all);
+        QAccessibleEvent alert(m_noticeLabel, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    });
+}
+
+QString ProgressWindow::Notice() const
+{
+    return m_notices.join(QLatin1Char('\n'));
 }
 
 void ProgressWindow::Settle()

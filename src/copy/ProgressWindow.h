@@ -19,6 +19,7 @@
 #include "copyengine/CopyObserver.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
@@ -47,9 +48,12 @@ public:
     void SetPhase(CopyPhase phase, int total) override;
     void SetDone(int done) override { m_done.store(done); }
     void ReportError(CopyError error, const QString& path) override;
-    // Another error the user reads while the copy waits: a destination that
-    // stopped while the others go on.
+    // Another error the user reads while the copy waits.
     void ShowError(const QString& text);
+    // What became of a destination while the others go on, on a line of the
+    // window, with no box that would hold up the copy; on any thread.
+    void ShowNotice(const QString& text);
+    QString Notice() const;
     bool StopRequested() override { return m_stop.load(); }
 
     // On the user-interface thread: the bar follows the bytes of the whole
@@ -84,6 +88,8 @@ private:
     QLabel* m_title = nullptr;
     QLabel* m_fileLabel = nullptr;
     QLabel* m_phaseLabel = nullptr;
+    QLabel* m_noticeLabel = nullptr;
+    QStringList m_notices;
     QWidget* m_stopButton = nullptr;
     QString m_fileName;
     int m_fileWidth = -1;  // the label's width when the name was shortened for it

@@ -24,8 +24,12 @@
 class MadeAhead {
 public:
     // Larger files are left to the folder copy: their bytes, not the work
-    // per file, take the time.
+    // per file, take the time. A file made here is gathered whole in memory
+    // and written in one call when it is flushed: it is never one written
+    // straight to the disk in pieces, nor one that writer threads share
+    // (ReadHashWrite), which the thread that makes it could not wait for.
     static constexpr qint64 kMaxSize = 1 << 20;
+    static_assert(kMaxSize < qint64(CFile::kDirectWritePiece), "a file made ahead is gathered whole");
 
     struct Made {
         enum class Outcome {

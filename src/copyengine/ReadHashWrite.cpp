@@ -51,9 +51,8 @@ constexpr unsigned kSharedPiece = 1u << 20;
 // One writer thread for the copies on each disk. The calling thread reads
 // piece k into slot k % 2 while the writers write piece k - 1 from the other;
 // it reads into a slot again only once every writer is done with it. Each
-// writer gathers its copies in its own buffer (those of one disk share it:
-// they are given the same bytes) and flushes them after the last piece, so
-// that nothing it gathered is left in its buffer when it ends. A copy whose
+// copy gathers in a buffer of its own; its writer flushes it after the last
+// piece, so that nothing gathered is left unwritten when it ends. A copy whose
 // write fails is written no more by its writer and told to the calling
 // thread, which hands it to `failed`.
 class Writers {
@@ -144,8 +143,6 @@ private:
 
     void Write(Disk& disk)
     {
-        for (Copy& copy : disk.copies)
-            Try(copy, [&] { copy.file->GatherOnThisThread(); });
         bool ended = false;
         for (qint64 k = 0; !ended; ++k) {
             unsigned n;

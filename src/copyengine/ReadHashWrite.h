@@ -19,10 +19,9 @@
 // disk, is written to each disk by a thread of its own while the next piece
 // is read, so the slowest disk sets the pace rather than their sum; those
 // copies are flushed before this returns. Otherwise the copies are written
-// in turn on the calling thread: the file layer gathers a thread's writes in
-// one buffer, which they then share. `head`, at most 1 MiB, is what was read
-// of the card file before, its first bytes: it is the first piece, and the
-// card is read on after it.
+// in turn on the calling thread. `head`, at most 1 MiB, is what was read of
+// the card file before, its first bytes: it is the first piece, and the card
+// is read on after it.
 CContentHash::Digest ReadHashWrite(CFile& source, QList<CFile*>& copies, CContentHash& hash, char* buffer,
                                    unsigned size, const std::function<void(unsigned)>& read,
                                    const std::function<bool(qsizetype, const CFileException&)>& failed,

@@ -3,9 +3,50 @@
 
 #include <cerrno>
 #include <mutex>
+#include <utility>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+// The buffers a thread keeps for its next files, of each size.
+class KeptBuffers {
+public:
+    ~KeptBuffers()
+    {
+        for (const Kept& kept : m_kept)
+            std::free(kept.data);
+    }
+    char* Take(size_t size)
+    {
+        for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
+            if (it->size == size) {
+                char* const data = it->data;
+                m_kept.erase(it);
+                return data;
+            }
+        }
+        return static_cast<char*>(std::aligned_alloc(kDirectAlign, size));
+    }
+    void Give(char* data, size_t size)
+    {
+        // As many as a copy into a few destinations holds at once.
+        constexpr size_t kKept = 8;
+        if (m_kept.size() < kKept)
+            m_kept.push_back({data, size});
+        else
+            std::free(data);
+    }
+
+private:
+    struct Kept {
+        char* data;
+        size_t size;
+    };
+    std::vector<Kept> m_kept;
+};
+
+thread_local KeptBuffers keptBuffers;
 
 CFile::FaultHook& TheFaultHook()
 {
@@ -14,6 +55,20 @@ CFile::FaultHook& TheFaultHook()
 }
 
 }  // namespace
+
+char* PieceBuffer::Take(size_t size)
+{
+    Release();
+    m_data = keptBuffers.Take(size);
+    m_size = m_data ? size : 0;
+    return m_data;
+}
+
+void PieceBuffer::Release()
+{
+    if (m_data)
+        keptBuffers.Give(std::exchange(m_data, nullptr), m_size);
+}
 
 int CFile::InjectedFault(Step step, const QString& path)
 {
@@ -44,7 +99,7 @@ bool CFile::IsOpenFor(Use use) const
     if (!d || d->fd < 0 || d->writing != (use != Use::reading))
         return false;
     // A new file takes no more bytes once flushed.
-    return use != Use::gathering || d->gathered;
+    return use != Use::gathering || d->gathered.get();
 }
 
 void CFile::Expect(Use use) const

@@ -114,18 +114,18 @@ public:
     unsigned Read(void* buffer, unsigned count);
     void Write(const void* buffer, unsigned count);
     // A file this large (or larger) is written in pieces straight to its
-    // disk, each Write that fills one waiting for it.
+    // disk, each Write that fills one waiting for it. A smaller one is
+    // gathered whole in memory and written through the cache in one call
+    // when it is flushed or named (files made ahead rely on it:
+    // MadeAhead::kMaxSize). A file gathers in a buffer of its own, so it
+    // may be written on any thread, one at a time.
     static constexpr unsigned kDirectWritePiece = 4u << 20;
-    // A new file not yet written to gathers its bytes in the buffer of the
-    // calling thread from now on, which then writes it on and flushes it:
-    // files on different disks are written at the same time that way.
-    void GatherOnThisThread();
     // The device a file open for writing is on (st_dev); 0 if unknown.
     quint64 Device() const;
     // Reading starts again from the beginning.
     void SeekToBegin();
-    // A new file's bytes written out of this thread's buffer, so that
-    // another thread may name it; nothing more is written to it then.
+    // A new file's bytes written out of its buffer, which it gives back;
+    // nothing more is written to it then, and it is only to be named.
     void Flush();
     // Names a new file (and throws when that fails, the file then discarded)
     // or closes a file being read.

@@ -41,13 +41,26 @@ struct FreeDeleter {
 };
 using Buffer = std::unique_ptr<char, FreeDeleter>;
 
-// One buffer of each kind a thread, kept from one file to the next.
-inline char* ThreadBuffer(Buffer& buffer, size_t size)
-{
-    if (!buffer)
-        buffer.reset(static_cast<char*>(std::aligned_alloc(kDirectAlign, size)));
-    return buffer.get();
-}
+// A buffer that one file holds while it reads, or gathers what it writes: its
+// own, so no other file's bytes can mix with its, whatever thread works it.
+// Taken from the few its thread keeps from one file to the next, so nothing
+// is allocated per file; given back to whichever thread lets it go.
+class PieceBuffer {
+public:
+    PieceBuffer() = default;
+    ~PieceBuffer() { Release(); }
+    PieceBuffer(const PieceBuffer&) = delete;
+    PieceBuffer& operator=(const PieceBuffer&) = delete;
+
+    // Aligned for direct writes; null when memory is short.
+    char* Take(size_t size);
+    void Release();
+    char* get() const { return m_data; }
+
+private:
+    char* m_data = nullptr;
+    size_t m_size = 0;
+};
 
 // An open folder that files are written into, shared by those files.
 struct CFolderCache::Folder {
@@ -63,10 +76,10 @@ struct CFile::Impl {
     int fd = -1;
     bool writing = false;
 
-    // Reading: pieces of the file in a buffer of the thread's, and the file
-    // as it was when opened.
+    // Reading: pieces of the file in a buffer it holds until its end is
+    // read, and the file as it was when opened.
     CFileStatus opened;
-    char* piece = nullptr;
+    PieceBuffer piece;
     size_t pieceSize = 0;
     size_t pieceAt = 0;
     qint64 bytesRead = 0;
@@ -76,7 +89,7 @@ struct CFile::Impl {
     std::shared_ptr<CFolderCache::Folder> dir;
     QByteArray leaf;      // the name it was opened for
     QByteArray tempName;
-    char* gathered = nullptr;
+    PieceBuffer gathered;  // until it is flushed or named
     size_t gatheredSize = 0;
     bool direct = false;  // whole pieces go straight to the disk
     off_t written = 0;    // bytes written to the file so far

@@ -19,10 +19,6 @@ int CFile::Impl::OpenForReading(int openedFd)
     // A small file is read whole by the first read-ahead anyway.
     if (st.st_size > kReadAhead)
         ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    static thread_local Buffer buffer;
-    piece = ThreadBuffer(buffer, kReadPiece);
-    if (!piece)
-        return ENOMEM;
     fd = file.release();
     return 0;
 }
@@ -37,10 +33,15 @@ unsigned CFile::Read(void* buffer, unsigned count)
         // without asking the disk once more: a file that grew or changed
         // meanwhile shows in HasChanged.
         d->pieceAt = d->pieceSize = 0;
-        if (d->bytesRead == d->opened.m_size && d->bytesRead > 0)
+        // Its end read, the file needs its buffer no more.
+        if (d->bytesRead == d->opened.m_size && d->bytesRead > 0) {
+            d->piece.Release();
             return 0;
+        }
+        if (!d->piece.get() && !d->piece.Take(kReadPiece))
+            CFileException::ThrowOsError(ENOMEM, m_path);
         for (;;) {
-            const ssize_t n = ::read(d->fd, d->piece, kReadPiece);
+            const ssize_t n = ::read(d->fd, d->piece.get(), kReadPiece);
             if (n >= 0) {
                 d->pieceSize = size_t(n);
                 d->bytesRead += n;
@@ -51,7 +52,10 @@ unsigned CFile::Read(void* buffer, unsigned count)
         }
     }
     const size_t n = qMin(size_t(count), d->pieceSize - d->pieceAt);
-    std::memcpy(buffer, d->piece + d->pieceAt, n);
+    if (n == 0)
+        d->piece.Release();
+    else
+        std::memcpy(buffer, d->piece.get() + d->pieceAt, n);
     d->pieceAt += n;
     return unsigned(n);
 }

@@ -7,18 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// The files gathered on one thread share its buffer: they are given the same
-// bytes in the same order, or each is flushed before the next is written.
-char* GatherBuffer()
-{
-    static thread_local Buffer buffer;
-    return ThreadBuffer(buffer, kWritePiece);
-}
-
-}  // namespace
-
 int CFile::Impl::OpenForWriting(const Location& loc, const QString& itemPath, CFolderCache* folders)
 {
     if (!loc.HasLeaf())
@@ -31,8 +19,7 @@ int CFile::Impl::OpenForWriting(const Location& loc, const QString& itemPath, CF
     // Whether the name is free is asked when the file is named, which never
     // replaces anything: asking here too would only ask twice.
     leaf = QByteArray(loc.Leaf());
-    gathered = GatherBuffer();
-    if (!gathered)
+    if (!gathered.Take(kWritePiece))
         return ENOMEM;
     return CreateContent();
 }
@@ -105,23 +92,24 @@ int CFile::Impl::WriteGathered(bool all)
     size_t whole = gatheredSize;
     if (direct)
         whole -= gatheredSize % kDirectAlign;
-    int err = WriteOut(gathered, whole);
+    char* const bytes = gathered.get();
+    int err = WriteOut(bytes, whole);
     if (err == EINVAL && direct && written % off_t(kDirectAlign) == 0) {
         // Taken but not carried out by the file system: through the cache.
         direct = false;
         ::fcntl(fd, F_SETFL, O_WRONLY);
         whole = gatheredSize;
-        err = WriteOut(gathered, whole);
+        err = WriteOut(bytes, whole);
     }
     if (err)
         return err;
     if (all && whole < gatheredSize) {
         ::fcntl(fd, F_SETFL, O_WRONLY);
-        if ((err = WriteOut(gathered + whole, gatheredSize - whole)))
+        if ((err = WriteOut(bytes + whole, gatheredSize - whole)))
             return err;
         whole = gatheredSize;
     }
-    std::memmove(gathered, gathered + whole, gatheredSize - whole);
+    std::memmove(bytes, bytes + whole, gatheredSize - whole);
     gatheredSize -= whole;
     if (!direct && written - sentOn >= kWriteBehind) {
         // Only a hint: the flush reports what fails.
@@ -157,7 +145,7 @@ void CFile::Write(const void* buffer, unsigned count)
     const char* p = static_cast<const char*>(buffer);
     while (count > 0) {
         const size_t n = qMin(size_t(count), kWritePiece - d->gatheredSize);
-        std::memcpy(d->gathered + d->gatheredSize, p, n);
+        std::memcpy(d->gathered.get() + d->gatheredSize, p, n);
         d->gatheredSize += n;
         p += n;
         count -= unsigned(n);
@@ -169,17 +157,6 @@ void CFile::Write(const void* buffer, unsigned count)
                 CFileException::ThrowOsError(err, m_path);
         }
     }
-}
-
-void CFile::GatherOnThisThread()
-{
-    Expect(Use::gathering);
-    if (d->gatheredSize != 0 || d->written != 0)
-        CFileException::ThrowOsError(EBADF, m_path);
-    char* const own = GatherBuffer();
-    if (!own)
-        CFileException::ThrowOsError(ENOMEM, m_path);
-    d->gathered = own;
 }
 
 quint64 CFile::Device() const
@@ -195,7 +172,7 @@ void CFile::Flush()
     Expect(Use::writing);
     if (const int err = d->WriteGathered(true))
         CFileException::ThrowOsError(err, m_path);
-    d->gathered = nullptr;
+    d->gathered.Release();
 }
 
 void CFile::SetModificationTime(qint64 nsecs)

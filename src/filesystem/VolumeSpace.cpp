@@ -1,7 +1,12 @@
 #include "filesystem/VolumeSpace.h"
 
+#include "filesystem/DriveTable.h"
 #include "filesystem/FileSystem.h"
 
+#include <QFile>
+
+#include <climits>
+#include <cstdlib>
 #include <limits>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -15,6 +20,28 @@ std::optional<VolumeId> VolumeOf(const QString& itemPath)
     if (!ToNativePath(itemPath, &native) || ::stat(native.constData(), &st) != 0)
         return std::nullopt;
     return VolumeId(st.st_dev);
+}
+
+bool IsDesktopShare(const QString& itemPath)
+{
+    QByteArray native;
+    char resolved[PATH_MAX];
+    if (!ToNativePath(itemPath, &native) || !::realpath(native.constData(), resolved))
+        return false;
+    const QByteArray path(resolved);
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    // The innermost mount that holds the path; of two on one point, the later.
+    const MountEntry* holder = nullptr;
+    const QList<MountEntry> mounts = DriveTable::ParseMountInfo(table.readAll());
+    for (const MountEntry& m : mounts) {
+        const bool holds = m.mountPoint == "/" || path == m.mountPoint
+            || (path.startsWith(m.mountPoint) && path.at(m.mountPoint.size()) == '/');
+        if (holds && (!holder || m.mountPoint.size() >= holder->mountPoint.size()))
+            holder = &m;
+    }
+    return holder && holder->fsType == "fuse.gvfsd-fuse";
 }
 
 namespace {

@@ -21,6 +21,11 @@ std::optional<VolumeId> VolumeOf(const QString& itemPath);
 // the entry cannot be reached, or its file system reports no size.
 std::optional<qint64> FreeSpace(const QString& itemPath);
 
+// The entry lies on a desktop share mounted by the desktop's own FUSE driver
+// (gvfsd-fuse: smb, sftp, a phone), which answers a flush without passing it
+// on: a copy read back from it may yet be lost. Told by the mount table.
+bool IsDesktopShare(const QString& itemPath);
+
 // The size of the volume holding the entry, in bytes. None when it cannot be
 // known.
 std::optional<qint64> TotalSize(const QString& itemPath);

@@ -83,22 +83,24 @@ const DialogTemplate& LoadDialogTemplate(int id)
         IDD_PROGRESS,
         QT_TRANSLATE_NOOP("Resources", "Copying Files"),
         234,
-        98,
+        108,
         {
             {IDC_PROGRESS, I::Progress, "", 19, 24, 196, 14},
             {-1, I::Text, QT_TRANSLATE_NOOP("Resources", "Copying files ..."), 19, 8, 196, 8},
             // The file being copied, then the figures of the whole command.
             {IDC_PROGRESS_FILE, I::Text, "", 19, 42, 196, 8},
             {IDC_PROGRESS_FIGURES, I::Text, "", 19, 58, 196, 8},
+            // What became of a destination that stopped while the others go on.
+            {IDC_PROGRESS_NOTICE, I::Text, "", 19, 72, 196, 8},
             //: Stops the copy; the file being written is thrown away.
-            {IDCANCEL, I::Button, QT_TRANSLATE_NOOP("Resources", "&Stop"), 165, 78, 50, 14},
+            {IDCANCEL, I::Button, QT_TRANSLATE_NOOP("Resources", "&Stop"), 165, 88, 50, 14},
         },
         // Wider for the figures in a long language or a large font; the Stop
         // button stays at the right.
         {{19, 160}},
         {},
         234,
-        98,
+        108,
     };
     switch (id) {
     case IDD_ABOUTBOX:

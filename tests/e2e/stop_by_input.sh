@@ -123,9 +123,9 @@ stop_case() {
     case $case in
     button)
         # The Stop button: at the window's right, 44 dialog units from its
-        # edge and 85 of its 98 down; a dialog unit is about as wide as high.
+        # edge and 95 of its 108 down; a dialog unit is about as wide as high.
         eval "$(xdotool getwindowgeometry --shell "$progress" | grep -E '^(WIDTH|HEIGHT)=')"
-        xdotool mousemove --window "$progress" $((WIDTH - HEIGHT * 44 / 98)) $((HEIGHT * 85 / 98)) click 1
+        xdotool mousemove --window "$progress" $((WIDTH - HEIGHT * 44 / 108)) $((HEIGHT * 95 / 108)) click 1
         ;;
     escape)
         timeout 5 xdotool windowfocus --sync "$progress" || fail "could not focus the progress window"

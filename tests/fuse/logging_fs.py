@@ -8,7 +8,8 @@ The inode is the backing file's, so a file is followed through its renames
 and links. Runs in the foreground until it is unmounted.
 
 Usage: logging_fs.py FOLDER MOUNTPOINT LOG [--no-links] [--keep-direct] [--read-rate=BYTES] [--direct-io]
-                   [--write-delay=SECONDS] [--other-bytes]
+                   [--write-delay=SECONDS] [--other-bytes] [--subtype=NAME]
+                   [--fail-writes-after=BYTES] [--hang-writes-after=BYTES]
   --no-links         refuse hard links (EPERM), as exFAT and FAT do
   --keep-direct      refuse every read and write on a file the caller opened
                      with O_DIRECT (EINVAL), as a plain pass-through does that
@@ -27,6 +28,12 @@ Usage: logging_fs.py FOLDER MOUNTPOINT LOG [--no-links] [--keep-direct] [--read-
   --other-bytes      every read gives other bytes than were written (its
                      first byte turned over), as a stick that loses what it
                      is given: every check of a copy on it fails
+  --subtype=NAME     the mount table's type is fuse.NAME ("gvfsd-fuse": a
+                     desktop share)
+  --fail-writes-after=BYTES  once this many bytes are written, every write
+                     and flush fails (EIO), as a disk pulled half-way
+  --hang-writes-after=BYTES  once this many bytes are written, writes and
+                     flushes never answer, as a share whose server went away
 """
 
 import errno
@@ -50,6 +57,10 @@ class LoggingPassthrough(Operations):
 
     def __init__(self, root, log_path, links, read_rate=0, keep_direct=False, write_delay=0.0, other_bytes=False):
         self.root = os.path.realpath(root)
+        self.counting = threading.Lock()
+        self.bytes_written = 0
+        self.fail_after = None
+        self.hang_after = None
         self.other_bytes = other_bytes
         self.write_delay = write_delay
         self.links = links
@@ -192,8 +203,18 @@ class LoggingPassthrough(Operations):
             data = bytes([data[0] ^ 0xFF]) + data[1:]
         return data
 
+    def _written(self, size):
+        with self.counting:
+            self.bytes_written += size
+            total = self.bytes_written
+        if self.fail_after is not None and total > self.fail_after:
+            raise FuseOSError(errno.EIO)
+        if self.hang_after is not None and total > self.hang_after:
+            threading.Event().wait()
+
     def write(self, path, data, offset, fh):
         self._refuse_direct(fh)
+        self._written(len(data))
         began = time.monotonic_ns()
         written = os.pwrite(fh, data, offset)
         if self.write_delay > 0:
@@ -208,6 +229,7 @@ class LoggingPassthrough(Operations):
         return 0
 
     def fsync(self, path, datasync, fh):
+        self._written(0)
         if datasync:
             os.fdatasync(fh)
         else:
@@ -229,15 +251,22 @@ def main():
     folder, mountpoint, log = args
     rate = [int(a.split("=", 1)[1]) for a in sys.argv[1:] if a.startswith("--read-rate=")]
     delay = [float(a.split("=", 1)[1]) for a in sys.argv[1:] if a.startswith("--write-delay=")]
+    def number(prefix):
+        values = [int(a.split("=", 1)[1]) for a in sys.argv[1:] if a.startswith(prefix)]
+        return values[-1] if values else None
+
+    subtype = [a.split("=", 1)[1] for a in sys.argv[1:] if a.startswith("--subtype=")]
     ops = LoggingPassthrough(folder, log, links="--no-links" not in sys.argv, read_rate=rate[-1] if rate else 0,
                              keep_direct="--keep-direct" in sys.argv, write_delay=delay[-1] if delay else 0.0,
                              other_bytes="--other-bytes" in sys.argv)
+    ops.fail_after = number("--fail-writes-after=")
+    ops.hang_after = number("--hang-writes-after=")
     options = {"direct_io": True} if "--direct-io" in sys.argv else {}
     if delay:
         # Writes in large pieces, as to a disk, rather than a page at a time.
         options["big_writes"] = True
-    FUSE(ops, mountpoint, foreground=True, nothreads=False, fsname="tollivander-test", subtype="loggingfs",
-         **options)
+    FUSE(ops, mountpoint, foreground=True, nothreads=False, fsname="tollivander-test",
+         subtype=subtype[-1] if subtype else "loggingfs", **options)
     return 0
 
 
