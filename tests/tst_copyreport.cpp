@@ -952,8 +952,9 @@ void tst_CopyReport::destinationOnTheCard()
     const QStringList lines = verdict->Text().split(QLatin1Char('\n'));
     QVERIFY2(!verdict->Text().contains(QLatin1String("can be erased")), qPrintable(verdict->Text()));
     if (answer == IDNO) {
-        QVERIFY2(lines.contains(QStringLiteral("Not copied: %1 is on the card itself.").arg(onCard)),
-                 qPrintable(verdict->Text()));
+        // Nothing was counted yet: no figures.
+        QCOMPARE(lines, QStringList({QStringLiteral("Do not erase the card."),
+                                     QStringLiteral("Not copied: %1 is on the card itself.").arg(onCard)}));
         return;
     }
     QVERIFY2(lines.contains(onCard + QStringLiteral(" is on the card itself: its copies are lost when the card is "

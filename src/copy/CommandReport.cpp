@@ -319,10 +319,13 @@ QStringList DetailLines(const CommandReport& report)
     } else if (report.complete) {
         lines << CopiedLine(report, where);
     } else {
-        // What each destination holds, in card files, when there are several.
-        if (several)
+        // What each destination holds, in card files, when there are several;
+        // a command ended before it counted what it was to copy has no
+        // figures to tell.
+        const bool counted = report.copies > 0 || report.checked > 0;
+        if (counted && several)
             lines << PerDiskLines(report);
-        else
+        else if (counted)
             lines << QCoreApplication::translate("CommandReport", "%L1 of %L2 files copied and checked.").arg(report.checked).arg(report.copies);
         if (!report.stoppedBy.isEmpty())
             lines << report.stoppedBy;
