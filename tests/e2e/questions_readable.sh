@@ -3,7 +3,8 @@
 # real program in its own X server at 150% scale, in English, German, French and Spanish,
 # driven by keys alone: Delete on a file asks by its name, on an empty folder
 # by its path, on a folder that is not empty says why it stays; Esc answers
-# No, and nothing is deleted. Each leaves a screenshot in the screenshot
+# No, and nothing is deleted. Copy into a folder of the card itself asks
+# first; Esc answers No, and nothing is written. Each leaves a screenshot in the screenshot
 # folder, to be looked at.
 #
 # Usage: questions_readable.sh path/to/Tollivander screenshot-folder
@@ -102,9 +103,31 @@ run_case() {
         && [ -f "$work/d/Pictures/Full/IMG_0002.JPG" ] || fail "something was deleted ($lang)"
 }
 
+# card_case LANG: the card's own folder as the destination: Copy asks first,
+# Escape answers No, and nothing is written there.
+card_case() {
+    local lang=$1
+    mkdir -p "$work/e/BACKUP"
+    printf '[General]\nPath=e:\\\\BACKUP\n' >"$work/config/kestu/Tollivander.conf"
+    app_log="$work/card-$lang.log"
+    LANG=$lang "$bin" >"$app_log" 2>&1 &
+    app_pid=$!
+    wait_for 40 "the window (card, $lang)" one_main_window
+    window=$(main_windows)
+    ask "card-itself-$lang" space
+    close_with_escape "$window"
+    wait "$app_pid" || fail "the program ended with status $? (card, $lang): $(cat "$app_log")"
+    app_pid=
+    [ -z "$(ls -A "$work/e/BACKUP")" ] || fail "something was copied onto the card itself ($lang)"
+    rmdir "$work/e/BACKUP"
+}
+
 run_case C.UTF-8 '^About Tollivander$'
 run_case de_DE.UTF-8 '^.*ber Tollivander$'
 run_case fr_FR.UTF-8 '^.* propos de Tollivander$'
 run_case es_ES.UTF-8 '^Acerca de Tollivander$'
+for lang in C.UTF-8 de_DE.UTF-8 fr_FR.UTF-8 es_ES.UTF-8; do
+    card_case "$lang"
+done
 echo "questions_readable: screenshots in $shots"
 echo "questions_readable: PASS"
