@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds Tollivander and runs every test twice: a normal build, then one with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Between the two, as root, it
+# AddressSanitizer and UndefinedBehaviorSanitizer; and the copy engine's tests
+# a third time, under ThreadSanitizer. Between the first two, as root, it
 # runs the normal build's unit tests once more with TMPDIR on a tmpfs (which
 # lists entries in another order than ext4); it makes the Debian package of the
 # normal build and, as root, installs the package, runs the installed program
@@ -10,7 +11,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh cmake g++ make pkg-config libxxhash-dev libblkid-dev libexiv2-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core \
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n \
     xvfb xauth xdotool x11-utils openbox imagemagick libimage-exiftool-perl dpkg-dev file desktop-file-utils appstream lintian dosfstools \
-    dbus-daemon python3-dbusmock xxhash exfatprogs exfat-fuse ntfs-3g fuse3 python3-fusepy adwaita-qt6
+    dbus-daemon python3-dbusmock xxhash universal-ctags exfatprogs exfat-fuse ntfs-3g fuse3 python3-fusepy adwaita-qt6
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 # The tests read the program's English texts; the German ones set their own
@@ -46,4 +47,9 @@ cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd build-asan && ctest --output-on-failure -j"$jobs")
+
+echo "== thread sanitizer build: the copy engine's threads"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLLIVANDER_TSAN=ON >/dev/null
+cmake --build build-tsan -j"$jobs" --target tst_copyengine
+(cd build-tsan && ctest --output-on-failure -R '^tst_copyengine$')
 echo "All tests passed."

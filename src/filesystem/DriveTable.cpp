@@ -2,7 +2,6 @@
 
 #include "filesystem/NativeName.h"
 #include "filesystem/VolumeProbe.h"
-#include "framework/UserSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -184,11 +183,6 @@ Drive MakeDrive(char letter, const MountEntry& m)
             m.volumeType.isEmpty() ? m.fsType : m.volumeType};
 }
 
-const QString kDrivesGroup = QStringLiteral("Drives");
-const QString kClockValue = QStringLiteral("Clock");
-const QString kVolumeValue = QStringLiteral("Volume");
-const QString kSeenValue = QStringLiteral("Seen");
-
 }  // namespace
 
 unsigned TypeOfFileSystem(const QByteArray& fsType)
@@ -275,35 +269,78 @@ QByteArray VolumeKey(const MountEntry& m)
     return key;
 }
 
+namespace {
+
+// The volumes a desktop shows, in mount-point order, each with its key (the
+// same volume mounted twice is told apart by where), and the mount of /.
+struct Shown {
+    QList<MountEntry> mounts;
+    QList<QByteArray> keys;
+    const MountEntry* root = nullptr;
+};
+
+Shown ShownVolumes(const QList<MountEntry>& mounts, const QByteArray& user, const QByteArray& home)
+{
+    Shown shown;
+    for (const MountEntry& m : mounts) {
+        // A later mount on the same point hides the earlier one.
+        shown.mounts.erase(std::remove_if(shown.mounts.begin(), shown.mounts.end(),
+                                          [&](const MountEntry& s) { return s.mountPoint == m.mountPoint; }),
+                           shown.mounts.end());
+        if (IsShownVolume(m, user, home))
+            shown.mounts.append(m);
+        if (m.mountPoint == "/")
+            shown.root = &m;
+    }
+    std::sort(shown.mounts.begin(), shown.mounts.end(),
+              [](const MountEntry& a, const MountEntry& b) { return a.mountPoint < b.mountPoint; });
+    for (const MountEntry& m : std::as_const(shown.mounts)) {
+        QByteArray key = VolumeKey(m);
+        if (shown.keys.contains(key))
+            key += '@' + m.mountPoint;
+        shown.keys.append(key);
+    }
+    return shown;
+}
+
+// The letter of a volume never seen: the first never given. The letters of
+// absent volumes stay reserved, so that an old item path fails instead of
+// reaching another disk, until no letter is left; then the one of the volume
+// absent longest. 0 when d: to z: are all mounted.
+char NewLetter(LetterMemory& mem)
+{
+    const auto given = [&](char letter) {
+        return std::any_of(mem.letters.cbegin(), mem.letters.cend(),
+                           [&](const VolumeLetter& v) { return v.letter == letter; });
+    };
+    char letter = 'd';
+    while (letter <= 'z' && given(letter))
+        ++letter;
+    if (letter <= 'z')
+        return letter;
+    const auto oldest =
+        std::min_element(mem.letters.begin(), mem.letters.end(), [&](const VolumeLetter& a, const VolumeLetter& b) {
+            const bool aAbsent = a.seen != mem.clock;
+            const bool bAbsent = b.seen != mem.clock;
+            if (aAbsent != bAbsent)
+                return aAbsent;
+            return a.seen != b.seen ? a.seen < b.seen : a.letter < b.letter;
+        });
+    if (oldest == mem.letters.end() || oldest->seen == mem.clock)
+        return 0;
+    letter = oldest->letter;
+    mem.letters.erase(oldest);
+    return letter;
+}
+
+}  // namespace
+
 QList<Drive> AssignDrives(const QList<MountEntry>& mounts, const QByteArray& user, const QByteArray& home,
                           LetterMemory* memory)
 {
     LetterMemory scratch;
     LetterMemory& mem = memory ? *memory : scratch;
-
-    QList<MountEntry> shown;
-    const MountEntry* rootMount = nullptr;
-    for (const MountEntry& m : mounts) {
-        // A later mount on the same point hides the earlier one.
-        shown.erase(std::remove_if(shown.begin(), shown.end(),
-                                   [&](const MountEntry& s) { return s.mountPoint == m.mountPoint; }),
-                    shown.end());
-        if (IsShownVolume(m, user, home))
-            shown.append(m);
-        if (m.mountPoint == "/")
-            rootMount = &m;
-    }
-    std::sort(shown.begin(), shown.end(),
-              [](const MountEntry& a, const MountEntry& b) { return a.mountPoint < b.mountPoint; });
-
-    // The same volume mounted twice is told apart by where.
-    QList<QByteArray> keys;
-    for (const MountEntry& m : std::as_const(shown)) {
-        QByteArray key = VolumeKey(m);
-        if (keys.contains(key))
-            key += '@' + m.mountPoint;
-        keys.append(key);
-    }
+    const Shown shown = ShownVolumes(mounts, user, home);
 
     // The clock moves on whenever the set of mounted volumes changes, so the
     // volume absent longest is the one seen at the oldest clock.
@@ -312,57 +349,34 @@ QList<Drive> AssignDrives(const QList<MountEntry>& mounts, const QByteArray& use
         if (mem.clock != 0 && v.seen == mem.clock)
             before.insert(v.volume);
     }
-    if (QSet<QByteArray>(keys.begin(), keys.end()) != before)
+    if (QSet<QByteArray>(shown.keys.begin(), shown.keys.end()) != before)
         ++mem.clock;
 
     QList<Drive> drives;
     Drive root{'c', "/", DRIVE_FIXED};
-    if (rootMount)
-        root = MakeDrive('c', *rootMount);
+    if (shown.root)
+        root = MakeDrive('c', *shown.root);
     root.root = "/";
     root.type = DRIVE_FIXED;
     drives.append(root);
 
-    auto entryOf = [&](const QByteArray& key) -> VolumeLetter* {
-        const auto it = std::find_if(mem.letters.begin(), mem.letters.end(),
-                                     [&](const VolumeLetter& v) { return v.volume == key; });
-        return it == mem.letters.end() ? nullptr : &*it;
-    };
-    auto given = [&](char letter) {
-        return std::any_of(mem.letters.cbegin(), mem.letters.cend(),
-                           [&](const VolumeLetter& v) { return v.letter == letter; });
-    };
     QList<qsizetype> fresh;
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        if (VolumeLetter* known = entryOf(keys.at(i))) {
+    for (qsizetype i = 0; i < shown.mounts.size(); ++i) {
+        const auto known = std::find_if(mem.letters.begin(), mem.letters.end(),
+                                        [&](const VolumeLetter& v) { return v.volume == shown.keys.at(i); });
+        if (known != mem.letters.end()) {
             known->seen = mem.clock;
-            drives.append(MakeDrive(known->letter, shown.at(i)));
+            drives.append(MakeDrive(known->letter, shown.mounts.at(i)));
         } else {
             fresh.append(i);
         }
     }
-    // The letters of absent volumes stay reserved, so that an old item path
-    // fails instead of reaching another disk, until no letter is left.
     for (const qsizetype i : std::as_const(fresh)) {
-        char letter = 'd';
-        while (letter <= 'z' && given(letter))
-            ++letter;
-        if (letter > 'z') {
-            const auto oldest = std::min_element(
-                mem.letters.begin(), mem.letters.end(), [&](const VolumeLetter& a, const VolumeLetter& b) {
-                    const bool aAbsent = a.seen != mem.clock;
-                    const bool bAbsent = b.seen != mem.clock;
-                    if (aAbsent != bAbsent)
-                        return aAbsent;
-                    return a.seen != b.seen ? a.seen < b.seen : a.letter < b.letter;
-                });
-            if (oldest == mem.letters.end() || oldest->seen == mem.clock)
-                break;  // d: to z: all mounted
-            letter = oldest->letter;
-            mem.letters.erase(oldest);
-        }
-        mem.letters.append({letter, keys.at(i), mem.clock});
-        drives.append(MakeDrive(letter, shown.at(i)));
+        const char letter = NewLetter(mem);
+        if (letter == 0)
+            break;
+        mem.letters.append({letter, shown.keys.at(i), mem.clock});
+        drives.append(MakeDrive(letter, shown.mounts.at(i)));
     }
     std::sort(drives.begin(), drives.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
     std::sort(mem.letters.begin(), mem.letters.end(),
@@ -391,49 +405,6 @@ QList<Drive> ParseDriveSpec(const QString& spec)
     }
     std::sort(drives.begin(), drives.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
     return drives;
-}
-
-LetterMemory ReadLetterMemory()
-{
-    LetterMemory memory;
-    const auto settings = UserSettings::Open();
-    if (!settings || settings->status() != QSettings::NoError)
-        return memory;
-    settings->beginGroup(kDrivesGroup);
-    memory.clock = settings->value(kClockValue).toULongLong();
-    QSet<QByteArray> volumes;
-    for (const QString& group : settings->childGroups()) {
-        const QVariant volume = settings->value(group + QLatin1Char('/') + kVolumeValue);
-        const char letter = group.size() == 1 ? char(group.at(0).unicode()) : 0;
-        if (letter < 'd' || letter > 'z' || volume.userType() != QMetaType::QString)
-            continue;
-        VolumeLetter entry{letter, QByteArray::fromPercentEncoding(volume.toString().toLatin1()),
-                           settings->value(group + QLatin1Char('/') + kSeenValue).toULongLong()};
-        if (entry.volume.isEmpty() || volumes.contains(entry.volume))
-            continue;
-        volumes.insert(entry.volume);
-        memory.letters.append(entry);
-    }
-    std::sort(memory.letters.begin(), memory.letters.end(),
-              [](const VolumeLetter& a, const VolumeLetter& b) { return a.letter < b.letter; });
-    return memory;
-}
-
-void StoreLetterMemory(const LetterMemory& memory)
-{
-    // Not being able to store only means that the letters may differ next time.
-    UserSettings::Update([&](QSettings& settings) {
-        settings.remove(kDrivesGroup);
-        settings.beginGroup(kDrivesGroup);
-        settings.setValue(kClockValue, memory.clock);
-        for (const VolumeLetter& v : memory.letters) {
-            const QString group(QLatin1Char(v.letter));
-            settings.setValue(group + QLatin1Char('/') + kVolumeValue,
-                              QString::fromLatin1(v.volume.toPercentEncoding("/=:@")));
-            settings.setValue(group + QLatin1Char('/') + kSeenValue, v.seen);
-        }
-        settings.endGroup();
-    });
 }
 
 const QList<Drive>& Drives()
