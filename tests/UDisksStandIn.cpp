@@ -38,6 +38,10 @@ UDisksStandIn::UDisksStandIn()
         m_skipReason = QStringLiteral("this run has no system bus");
         return;
     }
+    if (qEnvironmentVariableIsSet("TOLLIVANDER_TEST_REAL_UDISKS")) {
+        m_skipReason = QStringLiteral("the real udisksd is on this run's system bus");
+        return;
+    }
     if (m_bus.address().isEmpty()) {
         m_skipReason = m_bus.skipReason();
         return;

@@ -23,7 +23,9 @@ struct UDisksCall {
 // One for the whole test program, made on first use, which must come before
 // the program first uses D-Bus, either bus (before NotificationServer). The bus stays; the service runs
 // between Start and Stop. With TOLLIVANDER_TEST_NO_SYSTEM_BUS set, the
-// program has no system bus at all, and the stand-in is never valid.
+// program has no system bus at all, and the stand-in is never valid; with
+// TOLLIVANDER_TEST_REAL_UDISKS set (tests/real_udisks.sh), the system bus is
+// the one the real udisksd is on, and the stand-in is not valid either.
 class UDisksStandIn {
 public:
     static UDisksStandIn& Instance();

@@ -15,6 +15,9 @@
 #include "trees/PathTree.h"
 
 #include <QFile>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPushButton>
@@ -25,9 +28,10 @@ namespace {
 const QString blockPath = QStringLiteral("/org/freedesktop/UDisks2/block_devices/sdc1");
 const QString drivePath = QStringLiteral("/org/freedesktop/UDisks2/drives/Card_Reader");
 const QString actionKey = QStringLiteral("tollivander-action");
-// A card in a reader, ejected: unmounted, then powered off.
+// A card in a reader, ejected: unmounted, then the card ejected; the
+// reader stays on for the next card.
 const QStringList ejectCalls{QStringLiteral("GetManagedObjects"), QStringLiteral("Unmount"),
-                             QStringLiteral("PowerOff")};
+                             QStringLiteral("Eject")};
 
 QStringList Methods(const QList<UDisksCall>& calls)
 {
@@ -61,6 +65,8 @@ private Q_SLOTS:
     void cardGoneFirst();
     void notWhenTheCardMustStay();
     void withoutUDisks();
+    void realUDisks_data();
+    void realUDisks();
 
 private:
     // Copies the card into the home's Pictures with the real window; the
@@ -68,7 +74,7 @@ private:
     VerdictPanel* CopyTheCard();
     bool InTrees(const QString& drive) const;
     // False, with the stand-in's skipReason(), when it cannot start.
-    bool StartUDisks(const QString& unmountError = QString());
+    bool StartUDisks(const QJsonObject& card = QJsonObject());
 
     std::unique_ptr<QTemporaryDir> m_home;
     QByteArray m_savedHome;
@@ -98,6 +104,12 @@ void tst_CardEject::init()
     qunsetenv("TOLLIVANDER_DRIVES");
     m_config = std::make_unique<ConfigFixture>();
     QVERIFY(QDir(m_home->path()).mkpath(QStringLiteral("Pictures")));
+    NotificationServer::Instance().SetCapabilities({QStringLiteral("body")});
+    NotificationServer::Instance().clear();
+    m_boxes = std::make_unique<MessageBoxRecorder>();
+    // Against the real udisksd the card is mounted by it, in the test.
+    if (qEnvironmentVariableIsSet("TOLLIVANDER_TEST_REAL_UDISKS"))
+        return;
     m_card = std::make_unique<CardImage>(CardImage::exfat, m_home->path(), 16);
     if (!m_card->isMounted())
         QSKIP(qPrintable(m_card->skipReason()));
@@ -110,9 +122,6 @@ void tst_CardEject::init()
     DriveTable::Unpin();
     m_drive = Fs::ToItemPath(QFile::encodeName(m_card->mountPoint()));
     QVERIFY2(m_drive.size() == 2 && m_drive != QLatin1String("c:"), qPrintable(m_drive));
-    NotificationServer::Instance().SetCapabilities({QStringLiteral("body")});
-    NotificationServer::Instance().clear();
-    m_boxes = std::make_unique<MessageBoxRecorder>();
 }
 
 void tst_CardEject::cleanup()
@@ -127,17 +136,18 @@ void tst_CardEject::cleanup()
     DriveTable::Unpin();
 }
 
-bool tst_CardEject::StartUDisks(const QString& unmountError)
+bool tst_CardEject::StartUDisks(const QJsonObject& overrides)
 {
     if (!UDisksStandIn::Instance().isValid())
         return false;
-    const QJsonObject card{{QStringLiteral("block"), QStringLiteral("sdc1")},
-                           {QStringLiteral("device"), QString::fromLocal8Bit(MountSourceAt(m_card->mountPoint()))},
-                           {QStringLiteral("mount_point"), m_card->mountPoint()},
-                           {QStringLiteral("drive"), QStringLiteral("Card_Reader")},
-                           {QStringLiteral("can_power_off"), true},
-                           {QStringLiteral("unmount_error"), unmountError},
-                           {QStringLiteral("umount"), true}};
+    QJsonObject card{{QStringLiteral("block"), QStringLiteral("sdc1")},
+                     {QStringLiteral("device"), QString::fromLocal8Bit(MountSourceAt(m_card->mountPoint()))},
+                     {QStringLiteral("mount_point"), m_card->mountPoint()},
+                     {QStringLiteral("drive"), QStringLiteral("Card_Reader")},
+                     {QStringLiteral("can_power_off"), true},
+                     {QStringLiteral("umount"), true}};
+    for (auto it = overrides.constBegin(); it != overrides.constEnd(); ++it)
+        card[it.key()] = it.value();
     // The system's disk, which holds the destination: never to be touched.
     const QJsonObject system{{QStringLiteral("block"), QStringLiteral("sda2")},
                              {QStringLiteral("device"), QStringLiteral("/dev/sda2")},
@@ -169,25 +179,34 @@ bool tst_CardEject::InTrees(const QString& drive) const
 
 void tst_CardEject::fromTheVerdict_data()
 {
-    QTest::addColumn<QString>("unmountError");
+    QTest::addColumn<QJsonObject>("card");  // the stand-in's card, past a plain card reader's
     QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("unmounted");
     QTest::addColumn<QString>("note");
 
-    QTest::newRow("ejected") << QString() << QStringList{QStringLiteral("GetManagedObjects"), QStringLiteral("Unmount"),
-                                                        QStringLiteral("PowerOff")}
-                             << "You can remove the card now.";
-    QTest::newRow("busy") << QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy")
-                          << QStringList{QStringLiteral("GetManagedObjects"), QStringLiteral("Unmount")}
+    const QStringList unmount{QStringLiteral("GetManagedObjects"), QStringLiteral("Unmount")};
+    QTest::newRow("ejected") << QJsonObject() << ejectCalls << true << "You can remove the card now.";
+    QTest::newRow("the reader refuses to eject")
+        << QJsonObject{{"eject_error", "org.freedesktop.UDisks2.Error.Failed"}} << ejectCalls << true
+        << "The card's file system is unmounted, but the reader did not eject it: you can still remove the card "
+           "safely.";
+    QTest::newRow("busy") << QJsonObject{{"unmount_error", "org.freedesktop.UDisks2.Error.DeviceBusy"}} << unmount
+                          << false
                           << "The card cannot be ejected: a program is still using it. Close that program, then "
                              "eject the card again.";
+    QTest::newRow("not allowed, mounted by the system's table")
+        << QJsonObject{{"unmount_error", "org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain"}, {"fstab", true}}
+        << unmount << false
+        << "The card cannot be ejected: you are not allowed to eject it; it was mounted by the system (fstab).";
 }
 
 void tst_CardEject::fromTheVerdict()
 {
-    QFETCH(QString, unmountError);
+    QFETCH(QJsonObject, card);
     QFETCH(QStringList, calls);
+    QFETCH(bool, unmounted);
     QFETCH(QString, note);
-    if (!StartUDisks(unmountError))
+    if (!StartUDisks(card))
         QSKIP(qPrintable(UDisksStandIn::Instance().skipReason()));
     VerdictPanel* verdict = CopyTheCard();
     QVERIFY(verdict);
@@ -209,7 +228,7 @@ void tst_CardEject::fromTheVerdict()
     // The verdict tells screen readers too.
     QVERIFY2(verdict->accessibleDescription().endsWith(note), qPrintable(verdict->accessibleDescription()));
 
-    if (unmountError.isEmpty()) {
+    if (unmounted) {
         // The card goes as any volume that is unmounted; the button with it.
         QTRY_VERIFY(!InTrees(m_drive));
         QVERIFY(!button->isVisible());
@@ -279,7 +298,8 @@ void tst_CardEject::cardGoneFirst()
     QTRY_VERIFY(!button->isVisible());
     QTRY_VERIFY(!InTrees(m_drive));
     QVERIFY(m_card->Remount());
-    QTRY_VERIFY(InTrees(m_drive));
+    // The drive comes back once the mount is noticed, later on a loaded machine.
+    QTRY_VERIFY_WITH_TIMEOUT(InTrees(m_drive), 30000);
 
     server.InvokeAction(server.LastId(), actionKey);
     QTRY_COMPARE(verdict->Note(), QStringLiteral("The card is no longer mounted: it was already ejected or removed."));
@@ -333,6 +353,96 @@ void tst_CardEject::withoutUDisks()
     QVERIFY(verdict->findChildren<QPushButton*>().isEmpty());
     QCOMPARE(verdict->Note(), QString());
     QVERIFY(InTrees(m_drive));
+}
+
+void tst_CardEject::realUDisks_data()
+{
+    QTest::addColumn<QString>("format");  // the mkfs program
+    QTest::addColumn<QByteArray>("fsType");  // as the mount table has it
+    QTest::addColumn<bool>("secondMount");
+
+    QTest::newRow("ext4") << "mkfs.ext4" << QByteArray("ext4") << false;
+    QTest::newRow("exFAT through FUSE") << "mkfs.exfat" << QByteArray("fuseblk") << false;
+    QTest::newRow("ext4 mounted at a second point too") << "mkfs.ext4" << QByteArray("ext4") << true;
+}
+
+// The real udisksd, in a mount namespace with a system bus of its own
+// (tests/real_udisks.sh): a card image on a loop device mounted with
+// udisksctl as the desktop mounts a card, copied and ejected on the window.
+void tst_CardEject::realUDisks()
+{
+    const QString work = qEnvironmentVariable("TOLLIVANDER_TEST_REAL_UDISKS");
+    if (work.isEmpty())
+        QSKIP("run by tests/real_udisks.sh, with the real udisksd (tst_cardeject_real_udisks)");
+    QFETCH(QString, format);
+    QFETCH(QByteArray, fsType);
+    QFETCH(bool, secondMount);
+
+    QTemporaryDir dir(work + QStringLiteral("/card-XXXXXX"));
+    QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
+    const QString image = work + QStringLiteral("/") + QFileInfo(dir.path()).fileName() + QStringLiteral(".img");
+    {
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(32) << 20));
+    }
+    QString output;
+    const QStringList label = format == QLatin1String("mkfs.ext4") ? QStringList{"-q", "-L", "CARD"}
+                                                                    : QStringList{"-L", "CARD"};
+    QVERIFY2(RunProgram(format, label + QStringList{image}, &output) == 0, qPrintable(output));
+    QVERIFY2(RunProgram(QStringLiteral("losetup"), {"-f", "--show", image}, &output) == 0, qPrintable(output));
+    const QString loop = output.trimmed();
+    const QString second = dir.path() + QStringLiteral("/second");
+    auto detach = qScopeGuard([&] {
+        m_dlg.reset();
+        if (!MountSourceAt(second).isEmpty())
+            RunProgram(QStringLiteral("umount"), {second});
+        RunProgram(QStringLiteral("udisksctl"), {"unmount", "--no-user-interaction", "-b", loop});
+        RunProgram(QStringLiteral("losetup"), {"-d", loop});
+    });
+    // Mounted as the desktop mounts a card, once udisksd has seen it.
+    RunProgram(QStringLiteral("udevadm"), {"settle", "--timeout=30"});
+    const QDeadlineTimer seen(30000);
+    while (RunProgram(QStringLiteral("udisksctl"), {"mount", "--no-user-interaction", "-b", loop}, &output) != 0) {
+        QVERIFY2(!seen.hasExpired(), qPrintable(output));
+        QTest::qWait(100);
+    }
+    const QString mountPoint = output.section(QStringLiteral(" at "), 1).trimmed().remove(QRegularExpression("\\.$"));
+    QVERIFY2(MountSourceAt(mountPoint) == QFile::encodeName(loop), qPrintable(output));
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    for (const MountEntry& m : DriveTable::ParseMountInfo(table.readAll())) {
+        if (m.mountPoint == QFile::encodeName(mountPoint))
+            QCOMPARE(m.fsType, fsType);
+    }
+    QVERIFY(QDir(mountPoint).mkpath(QStringLiteral("DCIM/100CANON")));
+    QFile picture(mountPoint + QStringLiteral("/DCIM/100CANON/IMG_0001.JPG"));
+    QVERIFY(picture.open(QIODevice::WriteOnly) && picture.write(QByteArray(40000, 'x')) == 40000);
+    picture.close();
+    if (secondMount) {
+        QVERIFY(QDir().mkpath(second));
+        QCOMPARE(RunProgram(QStringLiteral("mount"), {"--bind", mountPoint, second}), 0);
+    }
+    DriveTable::Unpin();
+    m_drive = Fs::ToItemPath(QFile::encodeName(mountPoint));
+    QVERIFY2(m_drive.size() == 2 && m_drive != QLatin1String("c:"), qPrintable(m_drive));
+
+    VerdictPanel* verdict = CopyTheCard();
+    QVERIFY(verdict);
+    QCOMPARE(verdict->Answer(), QStringLiteral("The card can be erased."));
+    QTRY_VERIFY_WITH_TIMEOUT(CardEject::On(verdict) && CardEject::On(verdict)->button(), 30000);
+    QTest::mouseClick(CardEject::On(verdict)->button(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!verdict->Note().isEmpty() && verdict->Note() != QStringLiteral("Ejecting the card…"),
+                             120000);
+    qInfo("udisksd: %s", qPrintable(verdict->Note()));
+    // Never "remove now" while a mount of it is left.
+    const bool left = !MountSourceAt(mountPoint).isEmpty() || !MountSourceAt(second).isEmpty();
+    if (left)
+        QVERIFY2(verdict->Note().startsWith(QStringLiteral("The card is still mounted at")),
+                 qPrintable(verdict->Note()));
+    QVERIFY2(!left, "the card is still mounted");
+    QCOMPARE(verdict->Note(), QStringLiteral("You can remove the card now."));
+    QTRY_VERIFY(!InTrees(m_drive));
+    QCOMPARE(m_boxes->requests().size(), 0);
 }
 
 QTEST_MAIN(tst_CardEject)

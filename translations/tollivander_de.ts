@@ -81,6 +81,27 @@
         <source>The card is unmounted, but another volume on it is still mounted. Eject that one too before you remove the card.</source>
         <translation>Die Karte ist ausgehängt, aber ein anderer Datenträger auf ihr ist noch eingehängt. Werfen Sie auch diesen aus, bevor Sie die Karte entnehmen.</translation>
     </message>
+    <message>
+        <source>Card unmounted</source>
+        <translation>Karte ausgehängt</translation>
+    </message>
+    <message>
+        <source>The card&apos;s file system is unmounted, but the reader did not eject it: you can still remove the card safely.</source>
+        <translation>Das Dateisystem der Karte ist ausgehängt, aber das Lesegerät hat sie nicht ausgeworfen: Sie können die Karte trotzdem gefahrlos entnehmen.</translation>
+    </message>
+    <message>
+        <source>The card cannot be ejected: you are not allowed to eject it; it was mounted by the system (fstab).</source>
+        <translation>Die Karte kann nicht ausgeworfen werden: Sie sind nicht berechtigt, sie auszuwerfen; sie wurde vom System eingehängt (fstab).</translation>
+    </message>
+    <message>
+        <source>The card cannot be ejected: you are not allowed to eject it; it was mounted by another user.</source>
+        <translation>Die Karte kann nicht ausgeworfen werden: Sie sind nicht berechtigt, sie auszuwerfen; sie wurde von einem anderen Benutzer eingehängt.</translation>
+    </message>
+    <message>
+        <source>The card is still mounted at %1: do not remove it yet. Unmount it there, then eject the card again.</source>
+        <extracomment>%1 is the list of places where the card is mounted: drives (e:) or folders.</extracomment>
+        <translation>Die Karte ist noch unter %1 eingehängt: Entnehmen Sie sie noch nicht. Hängen Sie sie dort aus und werfen Sie die Karte dann erneut aus.</translation>
+    </message>
 </context>
 <context>
     <name>CardItself</name>

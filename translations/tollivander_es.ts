@@ -66,6 +66,27 @@
         <translation>La tarjeta está desmontada, pero otro volumen suyo sigue montado. Expúlselo también antes de retirar la tarjeta.</translation>
     </message>
     <message>
+        <source>Card unmounted</source>
+        <translation>Tarjeta desmontada</translation>
+    </message>
+    <message>
+        <source>The card&apos;s file system is unmounted, but the reader did not eject it: you can still remove the card safely.</source>
+        <translation>El sistema de archivos de la tarjeta está desmontado, pero el lector no la ha expulsado: aun así puede retirar la tarjeta con seguridad.</translation>
+    </message>
+    <message>
+        <source>The card cannot be ejected: you are not allowed to eject it; it was mounted by the system (fstab).</source>
+        <translation>No se puede expulsar la tarjeta: no tiene permiso para expulsarla; la montó el sistema (fstab).</translation>
+    </message>
+    <message>
+        <source>The card cannot be ejected: you are not allowed to eject it; it was mounted by another user.</source>
+        <translation>No se puede expulsar la tarjeta: no tiene permiso para expulsarla; la montó otro usuario.</translation>
+    </message>
+    <message>
+        <source>The card is still mounted at %1: do not remove it yet. Unmount it there, then eject the card again.</source>
+        <extracomment>%1 is the list of places where the card is mounted: drives (e:) or folders.</extracomment>
+        <translation>La tarjeta sigue montada en %1: no la retire todavía. Desmóntela allí y vuelva a expulsar la tarjeta.</translation>
+    </message>
+    <message>
         <source>The card cannot be ejected: a program is still using it. Close that program, then eject the card again.</source>
         <translation>No se puede expulsar la tarjeta: un programa todavía la está usando. Cierre ese programa y vuelva a expulsar la tarjeta.</translation>
     </message>

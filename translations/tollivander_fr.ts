@@ -66,6 +66,27 @@
         <translation>La carte est démontée, mais un autre volume qu’elle porte est encore monté. Éjectez-le aussi avant de retirer la carte.</translation>
     </message>
     <message>
+        <source>Card unmounted</source>
+        <translation>Carte démontée</translation>
+    </message>
+    <message>
+        <source>The card&apos;s file system is unmounted, but the reader did not eject it: you can still remove the card safely.</source>
+        <translation>Le système de fichiers de la carte est démonté, mais le lecteur ne l’a pas éjectée : vous pouvez tout de même retirer la carte sans risque.</translation>
+    </message>
+    <message>
+        <source>The card cannot be ejected: you are not allowed to eject it; it was mounted by the system (fstab).</source>
+        <translation>La carte ne peut pas être éjectée : vous n’êtes pas autorisé à l’éjecter ; elle a été montée par le système (fstab).</translation>
+    </message>
+    <message>
+        <source>The card cannot be ejected: you are not allowed to eject it; it was mounted by another user.</source>
+        <translation>La carte ne peut pas être éjectée : vous n’êtes pas autorisé à l’éjecter ; elle a été montée par un autre utilisateur.</translation>
+    </message>
+    <message>
+        <source>The card is still mounted at %1: do not remove it yet. Unmount it there, then eject the card again.</source>
+        <extracomment>%1 is the list of places where the card is mounted: drives (e:) or folders.</extracomment>
+        <translation>La carte est encore montée sur %1 : ne la retirez pas encore. Démontez-la là, puis éjectez de nouveau la carte.</translation>
+    </message>
+    <message>
         <source>The card cannot be ejected: a program is still using it. Close that program, then eject the card again.</source>
         <translation>La carte ne peut pas être éjectée : un programme l’utilise encore. Fermez ce programme, puis éjectez de nouveau la carte.</translation>
     </message>

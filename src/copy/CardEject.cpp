@@ -1,10 +1,13 @@
 #include "copy/CardEject.h"
 
 #include "copy/VerdictPanel.h"
+#include "filesystem/FileSystem.h"
 #include "filesystem/MountWatcher.h"
 #include "framework/DesktopNotification.h"
 
 #include <QDBusConnection>
+#include <QFile>
+#include <QLocale>
 #include <QPushButton>
 #include <QTimer>
 
@@ -105,25 +108,29 @@ void CardEject::Eject()
     if (m_button)
         m_button->setEnabled(false);
     m_verdict->SetNote(tr("Ejecting the card…"));
-    VolumeEject::Eject(QDBusConnection::systemBus(), m_card.mountPoint, this,
-                       [this](const VolumeEject::Result& result) { OnEjected(result); });
+    VolumeEject::Eject(
+        QDBusConnection::systemBus(), m_card.mountPoint, [card = m_card] { return CardVolumes::MountPointsOf(card); },
+        this, [this](const VolumeEject::Result& result) { OnEjected(result); });
 }
 
 void CardEject::OnEjected(const VolumeEject::Result& result)
 {
+    using VolumeEject::Outcome;
     m_ejecting = false;
     const QString text = ResultText(result);
-    const bool done = result.outcome == VolumeEject::Outcome::removable
-        || result.outcome == VolumeEject::Outcome::driveInUse || result.outcome == VolumeEject::Outcome::gone;
+    const bool unmounted = result.outcome == Outcome::removable || result.outcome == Outcome::notEjected;
+    const bool done = unmounted || result.outcome == Outcome::driveInUse || result.outcome == Outcome::gone;
     if (m_button) {
-        m_button->setEnabled(!done);
-        m_button->setVisible(!done);
+        // Tried again only while the card is still mounted where it was.
+        m_button->setEnabled(!done && !m_gone);
+        m_button->setVisible(!done && !m_gone);
     }
     m_verdict->SetNote(text);
     // Whoever chose it on the notification may not be looking at the window.
     if (m_fromNotification)
-        DesktopNotification::Send(result.outcome == VolumeEject::Outcome::removable ? tr("Card ejected")
-                                                                                   : tr("Card not ejected"),
+        DesktopNotification::Send(result.outcome == Outcome::removable ? tr("Card ejected")
+                                      : result.outcome == Outcome::notEjected ? tr("Card unmounted")
+                                                                               : tr("Card not ejected"),
                                   text);
 }
 
@@ -143,6 +150,11 @@ QString CardEject::ResultText(const VolumeEject::Result& result)
     switch (result.outcome) {
     case VolumeEject::Outcome::removable:
         return tr("You can remove the card now.");
+    case VolumeEject::Outcome::notEjected:
+        return tr("The card's file system is unmounted, but the reader did not eject it: you can still remove "
+                  "the card safely.");
+    case VolumeEject::Outcome::stillMounted:
+        return StillMountedText(result.mountedAt);
     case VolumeEject::Outcome::driveInUse:
         return tr("The card is unmounted, but another volume on it is still mounted. Eject that one too "
                   "before you remove the card.");
@@ -150,11 +162,40 @@ QString CardEject::ResultText(const VolumeEject::Result& result)
         return tr("The card cannot be ejected: a program is still using it. Close that program, then eject "
                   "the card again.");
     case VolumeEject::Outcome::notAllowed:
-        return tr("The card cannot be ejected: you are not allowed to eject it.");
+        return NotAllowedText(result.mountedBy);
     case VolumeEject::Outcome::gone:
         return tr("The card is no longer mounted: it was already ejected or removed.");
     case VolumeEject::Outcome::failed:
         break;
     }
     return tr("The card cannot be ejected: %1").arg(result.detail);
+}
+
+QString CardEject::NotAllowedText(VolumeEject::MountedBy by)
+{
+    switch (by) {
+    case VolumeEject::MountedBy::system:
+        return tr("The card cannot be ejected: you are not allowed to eject it; it was mounted by the system "
+                  "(fstab).");
+    case VolumeEject::MountedBy::otherUser:
+        return tr("The card cannot be ejected: you are not allowed to eject it; it was mounted by another "
+                  "user.");
+    case VolumeEject::MountedBy::unknown:
+        break;
+    }
+    return tr("The card cannot be ejected: you are not allowed to eject it.");
+}
+
+QString CardEject::StillMountedText(const QList<QByteArray>& points)
+{
+    // Where a drive shows it, as the trees do; elsewhere as the system names it.
+    QStringList places;
+    for (const QByteArray& point : points) {
+        const QString item = Fs::ToItemPath(point);
+        places.append(item.isEmpty() ? QFile::decodeName(point) : item);
+    }
+    //: %1 is the list of places where the card is mounted: drives (e:) or folders.
+    return tr("The card is still mounted at %1: do not remove it yet. Unmount it there, then eject the card "
+              "again.")
+        .arg(QLocale().createSeparatedList(places));
 }

@@ -28,6 +28,8 @@ public:
 
     // What the verdict says when the eject ends.
     static QString ResultText(const VolumeEject::Result& result);
+    static QString NotAllowedText(VolumeEject::MountedBy by);
+    static QString StillMountedText(const QList<QByteArray>& points);
 
     // The offer on a verdict, while it lasts (tests).
     static CardEject* On(VerdictPanel* verdict);

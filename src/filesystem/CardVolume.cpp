@@ -147,4 +147,14 @@ bool IsMounted(const CardVolume& card)
         && now->mountId == card.mountId && UuidOf(card.device) == card.uuid;
 }
 
+QList<QByteArray> MountPointsOf(const CardVolume& card)
+{
+    QList<QByteArray> points;
+    for (const MountEntry& m : ReadMountTable()) {
+        if (m.deviceNumber == card.device)
+            points.append(m.mountPoint);
+    }
+    return points;
+}
+
 }  // namespace CardVolumes

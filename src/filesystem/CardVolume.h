@@ -47,5 +47,8 @@ bool IsOnTheCard(const QString& destination, const QStringList& sources);
 // Whether the volume is still mounted where it was, in the same mount, and
 // is the same file system.
 bool IsMounted(const CardVolume& card);
+// Every point where the volume's file system is mounted now: its own mount,
+// and any other mount of it (a bind mount, a second mount).
+QList<QByteArray> MountPointsOf(const CardVolume& card);
 
 }  // namespace CardVolumes

@@ -5,6 +5,9 @@
 # it. Plain, at 150% scale, in German, and in French and Spanish at 150%;
 # each case leaves two screenshots in the screenshot folder: the verdict with
 # the button, and after the eject.
+# Then, at 150% scale in English and in German, what the verdict says when
+# the reader does not eject the card, when the system's table mounted it and
+# the user may not unmount it, and when it stays mounted at a second point.
 # Needs root, to mount the card; ends with 77 (skipped) without.
 #
 # Usage: eject_shots.sh path/to/Tollivander screenshot-folder
@@ -39,6 +42,7 @@ cleanup() {
     stop_x_session
     [ -n "$mock_pid" ] && kill -TERM "$mock_pid" 2>/dev/null && wait "$mock_pid" 2>/dev/null
     [ -n "$bus_pid" ] && kill -TERM "$bus_pid" 2>/dev/null && wait "$bus_pid" 2>/dev/null
+    mountpoint -q "$work/second" && umount "$work/second"
     mountpoint -q "$work/e" && umount "$work/e"
     [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
 }
@@ -68,7 +72,7 @@ wait_for 30 "the system bus" bus_known
 DBUS_SYSTEM_BUS_ADDRESS=$(head -n1 "$work/bus.address")
 export DBUS_SYSTEM_BUS_ADDRESS
 
-mkdir -p "$work/c" "$work/d/Pictures/2026" "$work/e" "$work/config/kestu" "$work/runtime"
+mkdir -p "$work/c" "$work/d/Pictures/2026" "$work/e" "$work/second" "$work/config/kestu" "$work/runtime"
 chmod 700 "$work/runtime"
 export TOLLIVANDER_DRIVES="c=$work/c;d=$work/d;e=$work/e"
 export XDG_CONFIG_HOME="$work/config"
@@ -85,6 +89,10 @@ fi
 no_progress_window() { ! xdotool search --all --onlyvisible --pid "$app_pid" --name '^Copying Files$' >/dev/null 2>&1; }
 copied() { [ -f "$work/d/Pictures/2026/P1000002.JPG" ]; }
 ejected() { ! mountpoint -q "$work/e"; }
+unmount_asked() {
+    dbus-send --system --print-reply --dest=org.freedesktop.UDisks2 /org/freedesktop/UDisks2 \
+        org.kestu.Test.Calls 2>/dev/null | grep -q '"Unmount"'
+}
 udisks_there() { grep -q "org.freedesktop.UDisks2" <(dbus-send --system --dest=org.freedesktop.DBus --print-reply /org/freedesktop/DBus org.freedesktop.DBus.ListNames 2>/dev/null); }
 
 shoot() {
@@ -93,17 +101,23 @@ shoot() {
     import -window "$window" -strip "$shots/$1.png" || fail "no screenshot ($1)"
 }
 
-# run_case NAME KEY: the card copied and ejected with the button's key.
+# run_case NAME KEY [CARD [UNTIL]]: the card copied and ejected with the
+# button's key; CARD is more of the stand-in's card (JSON members), UNTIL what
+# shows the eject has ended: the card unmounted (the default), or the stand-in
+# asked to unmount it.
 run_case() {
-    local case=$1 key=$2
+    local case=$1 key=$2 card=${3:-} until=${4:-ejected}
     rm -rf "$work/d/Pictures/2026"/*
     mount -t tmpfs -o size=8m card "$work/e" || fail "cannot mount the card"
     mkdir -p "$work/e/DCIM/100PHOTO"
     head -c 70000 /dev/urandom >"$work/e/DCIM/100PHOTO/P1000001.JPG"
     head -c 4096 /dev/urandom >"$work/e/DCIM/100PHOTO/P1000002.JPG"
+    case $card in
+        *second*) mount --bind "$work/e" "$work/second" || fail "cannot mount the card a second time" ;;
+    esac
     printf '[General]\nPath=d:\\\\Pictures\\\\2026\n' >"$work/config/kestu/Tollivander.conf"
     "$python" -m dbusmock --template "$mock" --parameters \
-        "{\"volumes\": [{\"block\": \"sdc1\", \"device\": \"/dev/sdc1\", \"mount_point\": \"$work/e\", \"drive\": \"Card_Reader\", \"can_power_off\": true, \"umount\": true}]}" \
+        "{\"volumes\": [{\"block\": \"sdc1\", \"device\": \"/dev/sdc1\", \"mount_point\": \"$work/e\", \"drive\": \"Card_Reader\", \"can_power_off\": true, \"umount\": true${card:+, $card}}]}" \
         >"$work/mock.log" 2>&1 &
     mock_pid=$!
     wait_for 30 "the UDisks2 stand-in" udisks_there
@@ -120,7 +134,7 @@ run_case() {
     shoot "eject-$case"
     timeout 20 xdotool windowfocus --sync "$window" || fail "could not focus the window ($case)"
     xdotool key "$key"
-    wait_for 30 "the card to be ejected ($case)" ejected
+    wait_for 30 "the eject to end ($case)" "$until"
     shoot "eject-$case-ejected"
 
     local end=$((SECONDS + 30)) next=0
@@ -136,6 +150,8 @@ run_case() {
     app_pid=
     kill -TERM "$mock_pid" && wait "$mock_pid" 2>/dev/null
     mock_pid=
+    mountpoint -q "$work/second" && umount "$work/second"
+    mountpoint -q "$work/e" && umount "$work/e"
     echo "eject_shots: $case: copied, ejected"
 }
 one_window() {
@@ -155,6 +171,18 @@ export LANG=fr_FR.UTF-8
 run_case fr-scale-150 alt+j
 export LANG=es_ES.UTF-8
 run_case es-scale-150 alt+e
+unset QT_SCALE_FACTOR
+
+not_ejected='"eject_error": "org.freedesktop.UDisks2.Error.Failed"'
+fstab='"unmount_error": "org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain", "fstab": true'
+still_mounted="\"mount_points\": [\"$work/second\"], \"umount\": \"pretend\""
+export QT_SCALE_FACTOR=1.5
+for lang in en de; do
+    if [ "$lang" = de ]; then export LANG=de_DE.UTF-8; key=alt+w; else export LANG=C.UTF-8; key=alt+e; fi
+    run_case "not-ejected-150-$lang" "$key" "$not_ejected"
+    run_case "fstab-150-$lang" "$key" "$fstab" unmount_asked
+    run_case "still-mounted-150-$lang" "$key" "$still_mounted" unmount_asked
+done
 unset QT_SCALE_FACTOR
 
 echo "eject_shots: screenshots in $shots"
