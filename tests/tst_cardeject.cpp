@@ -63,6 +63,7 @@ private Q_SLOTS:
     void fromTheVerdict();
     void fromTheNotification();
     void cardGoneFirst();
+    void answerStaysWithItsCard();
     void notWhenTheCardMustStay();
     void withoutUDisks();
     void realUDisks_data();
@@ -306,6 +307,51 @@ void tst_CardEject::cardGoneFirst()
     QVERIFY(EjectCalls().isEmpty());
     QVERIFY(!MountSourceAt(m_card->mountPoint()).isEmpty());
     QVERIFY(!button->isVisible());
+}
+
+// The verdict names its card. Once that card leaves, it says the answer was
+// for that card and no longer that the card can be erased; another card put
+// in at the same place under the same label (every camera of a brand names
+// its cards alike) is never shown beside it as if it were the one.
+void tst_CardEject::answerStaysWithItsCard()
+{
+    const QString label = QStringLiteral("EOS_DIGITAL");
+    auto labelledCard = [&] {
+        m_card.reset();
+        m_card = std::make_unique<CardImage>(CardImage::exfat, m_home->path(), 16, label);
+        if (!m_card->isMounted())
+            return false;
+        QFile file(m_card->mountPoint() + QStringLiteral("/DCIM/100CANON/IMG_0001.JPG"));
+        return QDir(m_card->mountPoint()).mkpath(QStringLiteral("DCIM/100CANON")) && file.open(QIODevice::WriteOnly)
+            && file.write(QByteArray(40000, 'x')) == 40000;
+    };
+    QVERIFY(labelledCard());
+    DriveTable::Refresh();
+    m_drive = Fs::ToItemPath(QFile::encodeName(m_card->mountPoint()));
+    const QString name = QStringLiteral("%1 (%2)").arg(label, m_drive);
+    VerdictPanel* verdict = CopyTheCard();
+    QVERIFY(verdict);
+    QCOMPARE(verdict->Answer(), QStringLiteral("The card can be erased."));
+    QVERIFY2(verdict->Text().contains(QStringLiteral("This answer is for the card %1.").arg(name)),
+             qPrintable(verdict->Text()));
+
+    QCOMPARE(RunProgram(QStringLiteral("umount"), {m_card->mountPoint()}), 0);
+    const QString removed = QStringLiteral("%1 was removed; this answer was for that card").arg(name);
+    QTRY_COMPARE(verdict->Answer(), removed);
+    QVERIFY(!verdict->CanErase());
+    QVERIFY(!verdict->Text().contains(QLatin1String("can be erased")));
+    QVERIFY(verdict->accessibleName().contains(removed));
+
+    QVERIFY(labelledCard());
+    // The new card's drive, whichever letter it is given, once the window
+    // shows it.
+    const auto shown = [&] {
+        const QString drive = Fs::ToItemPath(QFile::encodeName(m_card->mountPoint()));
+        return !drive.isEmpty() && InTrees(drive);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shown(), 30000);
+    QCOMPARE(verdict->Answer(), removed);
+    QVERIFY(!verdict->CanErase());
 }
 
 // A copy that failed: the card must not be erased, and so is not offered

@@ -8,6 +8,7 @@
 #include "app/RememberedDestination.h"
 #include "framework/Resource.h"
 #include "app/Startup.h"
+#include "copy/VerdictPanel.h"
 #include "filesystem/DriveTable.h"
 #include "filesystem/NativeName.h"
 #include "trees/CheckMarks.h"
@@ -139,6 +140,7 @@ class tst_Startup : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void notPluggedInSaidBeforeCopy();
     void storedValue_data();
     void storedValue();
     void otherFilesNotRead();
@@ -671,6 +673,56 @@ void tst_Startup::checkedDestinationsRemembered()
     for (HTREEITEM item : CollectCheckedItems(next.GetTree(IDC_DEST_TREE)))
         QVERIFY(IsShown(next.GetTree(IDC_DEST_TREE), item));
     QCOMPARE(boxes.texts(), QStringList());
+}
+
+// A checked destination of the last run whose disk is not plugged in is said
+// before Copy, with its disk's label, and stays one of the set at close; the
+// copy's verdict says on how many disks the files are. Plugged in, it is
+// checked again and nothing more is said.
+void tst_Startup::notPluggedInSaidBeforeCopy()
+{
+    ConfigFixture config;
+    DriveFixture fx({'c', 'd', 'e', 'f'});
+    QVERIFY(fx.makeDir('d', QStringLiteral("Pictures/Shoot")));
+    QVERIFY(fx.makeDir('e', QStringLiteral("Backup/Shoot")));
+    QVERIFY(fx.makeFile('f', QStringLiteral("DCIM/100CANON/IMG_0001.JPG"), "picture"));
+    const QString shoot = QStringLiteral("d:\\Pictures\\Shoot");
+    const QString backup = QStringLiteral("e:\\Backup\\Shoot");
+    StoreRememberedDestinations(shoot, {shoot, backup}, {{backup, QStringLiteral("BACKUP")}});
+    const QList<Drive> all = DriveTable::Drives();
+    DropDrives(QStringLiteral("e"));
+    MessageBoxRecorder boxes;
+    const QString notice =
+        QStringLiteral("e:\\Backup\\Shoot (BACKUP) is not plugged in: Copy will write to d:\\Pictures\\Shoot only");
+    {
+        CMainDialog dlg;
+        QVERIFY(dlg.Create());
+        VerdictPanel* verdict = dlg.GetVerdict();
+        QTRY_COMPARE(verdict->Answer(), notice);
+        QVERIFY(verdict->isVisible());
+        CTreeCtrl* sources = dlg.GetTree(IDC_SOURCE_TREE);
+        ClearChecks(sources);
+        QVERIFY(ListAndCheck(sources, QStringLiteral("f:\\DCIM\\100CANON")));
+        dlg.SendCommand(IDC_COPY);
+        QCOMPARE(boxes.texts(), QStringList());
+        QVERIFY2(verdict->Text().contains(QLatin1String("copied to d:\\Pictures\\Shoot and checked in")), qPrintable(verdict->Text()));
+        QVERIFY2(verdict->Text().contains(QLatin1String(": it is on 1 disk.")), qPrintable(verdict->Text()));
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+    }
+    QCOMPARE(ReadRememberedChecked(), std::optional<QStringList>(QStringList{shoot, backup}));
+    QCOMPARE(ReadRememberedLabels().value(backup), QStringLiteral("BACKUP"));
+
+    CMainDialog next;
+    QVERIFY(next.Create());
+    QTRY_COMPARE(next.GetVerdict()->Answer(), notice);
+    DriveTable::SetDrives(all);
+    next.OnDrivesChanged();
+    CTreeCtrl* dests = next.GetTree(IDC_DEST_TREE);
+    QStringList checked;
+    for (HTREEITEM item : CollectCheckedItems(dests))
+        checked.append(GetItemPath(dests, item));
+    QCOMPARE(checked, (QStringList{shoot, backup}));
+    QTRY_VERIFY(!next.GetVerdict()->isVisible());
 }
 
 void tst_Startup::cameraScan_data()

@@ -34,6 +34,10 @@
         <source>An unknown error occurred.</source>
         <translation>Ein unbekannter Fehler ist aufgetreten.</translation>
     </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>CardEject</name>
@@ -491,6 +495,26 @@
         <source>%1: %2; the copy goes on to %3</source>
         <translation>%1: %2; das Kopieren geht nach %3 weiter</translation>
     </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 is not plugged in.</source>
+        <translation>%1 ist nicht angeschlossen.</translation>
+    </message>
+    <message>
+        <source>%1 are not plugged in.</source>
+        <translation>%1 sind nicht angeschlossen.</translation>
+    </message>
+    <message>
+        <source>%1 is not plugged in: Copy will write to %2 only</source>
+        <translation>%1 ist nicht angeschlossen: Kopieren schreibt nur nach %2</translation>
+    </message>
+    <message>
+        <source>%1 are not plugged in: Copy will write to %2 only</source>
+        <translation>%1 sind nicht angeschlossen: Kopieren schreibt nur nach %2</translation>
+    </message>
 </context>
 <context>
     <name>FileException</name>
@@ -830,6 +854,19 @@
         <source>Into a folder for each &amp;day</source>
         <extracomment>Under the destination folders: the copies go into a sub-folder named by the day each picture was taken.</extracomment>
         <translation>In einen Ordner für jeden &amp;Tag</translation>
+    </message>
+</context>
+<context>
+    <name>VerdictPanel</name>
+    <message>
+        <source>This answer is for the card %1.</source>
+        <extracomment>%1 is the card&apos;s label and letter, &quot;EOS_DIGITAL (f:)&quot;.</extracomment>
+        <translation>Diese Antwort gilt für die Speicherkarte %1.</translation>
+    </message>
+    <message>
+        <source>%1 was removed; this answer was for that card</source>
+        <extracomment>%1 is the card&apos;s label and letter, &quot;EOS_DIGITAL (f:)&quot;.</extracomment>
+        <translation>%1 wurde entfernt; diese Antwort galt für diese Speicherkarte</translation>
     </message>
 </context>
 </TS>

@@ -34,6 +34,10 @@
         <source>An unknown error occurred.</source>
         <translation>Une erreur inconnue s’est produite.</translation>
     </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>CardEject</name>
@@ -491,6 +495,26 @@
         <source>%1: %2; the copy goes on to %3</source>
         <translation>%1 : %2 ; la copie continue vers %3</translation>
     </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1 is not plugged in.</source>
+        <translation>%1 n’est pas branché.</translation>
+    </message>
+    <message>
+        <source>%1 are not plugged in.</source>
+        <translation>%1 ne sont pas branchés.</translation>
+    </message>
+    <message>
+        <source>%1 is not plugged in: Copy will write to %2 only</source>
+        <translation>%1 n’est pas branché : Copier n’écrira que dans %2</translation>
+    </message>
+    <message>
+        <source>%1 are not plugged in: Copy will write to %2 only</source>
+        <translation>%1 ne sont pas branchés : Copier n’écrira que dans %2</translation>
+    </message>
 </context>
 <context>
     <name>FileException</name>
@@ -830,6 +854,19 @@
         <source>Into a folder for each &amp;day</source>
         <extracomment>Under the destination folders: the copies go into a sub-folder named by the day each picture was taken.</extracomment>
         <translation>&amp;Dans un dossier pour chaque jour</translation>
+    </message>
+</context>
+<context>
+    <name>VerdictPanel</name>
+    <message>
+        <source>This answer is for the card %1.</source>
+        <extracomment>%1 is the card&apos;s label and letter, &quot;EOS_DIGITAL (f:)&quot;.</extracomment>
+        <translation>Cette réponse concerne la carte %1.</translation>
+    </message>
+    <message>
+        <source>%1 was removed; this answer was for that card</source>
+        <extracomment>%1 is the card&apos;s label and letter, &quot;EOS_DIGITAL (f:)&quot;.</extracomment>
+        <translation>%1 a été retirée ; cette réponse concernait cette carte</translation>
     </message>
 </context>
 </TS>

@@ -10,6 +10,7 @@
 #include "filemgmt/NewFolderRename.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/MountWatcher.h"
+#include "filesystem/NativeName.h"
 #include "framework/MessageBox.h"
 #include "framework/Resource.h"
 #include "framework/Resources.h"
@@ -173,6 +174,14 @@ void CMainDialog::UpdateDestinationHint()
         m_destHint->setToolTip(hint);  // whole, where a small window cuts the line short
     }
     m_copyButton->setToolTip(hint);
+    QStringList missing;
+    for (const QString& path : std::as_const(m_notPluggedIn)) {
+        const QString label = m_rememberedLabels.value(path);
+        missing.append(label.isEmpty() ? NativeName::Display(path)
+                                       : tr("%1 (%2)").arg(NativeName::Display(path), label));
+    }
+    if (m_verdict)
+        m_verdict->SetNotice(CopyCommand::NotPluggedInText(missing, GetTree(IDC_DEST_TREE)));
 }
 
 QMenu* CMainDialog::GetSystemMenu(bool revert)

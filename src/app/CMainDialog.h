@@ -149,6 +149,10 @@ private:
     VerdictPanel* m_verdict = nullptr;  // the answer of the last copy, under the trees
     QLabel* m_destHint = nullptr;      // where a Copy goes, under the destination tree
     bool m_hintPending = false;
+    // Checked destinations of the last run whose disk is not plugged in, and
+    // the labels their disks had.
+    QStringList m_notPluggedIn;
+    QHash<QString, QString> m_rememberedLabels;
     QHash<int, QWidget*> m_controls;
     QMenu* m_systemMenu = nullptr;
     CTreeCtrl* m_pMenuTree = nullptr;  // where the item menu last opened

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -15,8 +16,13 @@ void StoreRememberedPath(const QString& path);
 // "Checked", each in the exact form of its names' bytes. None when nothing
 // was stored (an older program's file): the selected one is checked then.
 std::optional<QStringList> ReadRememberedChecked();
-// The selected destination and the checked ones, in one write.
-void StoreRememberedDestinations(const QString& selected, const QStringList& checked);
+// The label of each checked destination's disk when the window last closed,
+// by path: a disk not plugged in is named by it.
+QHash<QString, QString> ReadRememberedLabels();
+// The selected destination and the checked ones, in one write, with the
+// label of each one's disk where it has one.
+void StoreRememberedDestinations(const QString& selected, const QStringList& checked,
+                                 const QHash<QString, QString>& labels = {});
 
 // Whether the copies go into a folder for each day, "DayFolders" beside them;
 // not, when nothing was stored.

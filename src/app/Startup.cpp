@@ -28,6 +28,7 @@ const QString kPathValue = QStringLiteral("Path");
 const QString kNativePathValue = QStringLiteral("NativePath");
 const QString kCheckedValue = QStringLiteral("Checked");
 const QString kDayFoldersValue = QStringLiteral("DayFolders");
+const QString kLabelsValue = QStringLiteral("CheckedLabels");
 // More checked destinations than this are no list the program stored.
 constexpr qsizetype kMaxChecked = 64;
 // Longer stored paths are refused: no item path the program stores is
@@ -143,16 +144,23 @@ void WritePath(QSettings& settings, const QString& path)
 }
 
 // Every checked destination at start: those on a volume mounted now, each
-// exactly the folder it was (never a folder above one that is gone).
-void CheckRemembered(CTreeCtrl* destTree, const QStringList& paths)
+// exactly the folder it was (never a folder above one that is gone). Those
+// whose drive is not there (the disk not plugged in) are returned.
+QStringList CheckRemembered(CTreeCtrl* destTree, const QStringList& paths)
 {
+    QStringList missing;
     for (const QString& path : paths) {
+        if (!DriveTable::Find(path.at(0))) {
+            missing.append(path);
+            continue;
+        }
         const HTREEITEM item = RevealPath(destTree, path);
         if (item && GetItemPath(destTree, item) == path) {
             destTree->SetCheck(item, true);
             destTree->EnsureVisible(item);  // no destination checked unseen
         }
     }
+    return missing;
 }
 
 }  // namespace
@@ -177,18 +185,38 @@ std::optional<QStringList> ReadRememberedChecked()
     return paths;
 }
 
-void StoreRememberedDestinations(const QString& selected, const QStringList& checked)
+QHash<QString, QString> ReadRememberedLabels()
+{
+    QHash<QString, QString> labels;
+    const std::optional<QStringList> checked = ReadRememberedChecked();
+    const auto settings = UserSettings::Open();
+    if (!checked || !settings || settings->status() != QSettings::NoError)
+        return labels;
+    const QStringList stored = settings->value(kLabelsValue).toStringList();
+    for (qsizetype i = 0; i < checked->size() && i < stored.size(); ++i) {
+        if (!stored.at(i).isEmpty() && stored.at(i).size() <= kMaxPathLength)
+            labels.insert(checked->at(i), stored.at(i));
+    }
+    return labels;
+}
+
+void StoreRememberedDestinations(const QString& selected, const QStringList& checked,
+                                 const QHash<QString, QString>& labels)
 {
     QStringList forms;
+    QStringList labelForms;
     for (const QString& path : checked) {
         const QString form = NativeForm(path);
-        if (!form.isEmpty())
+        if (!form.isEmpty()) {
             forms.append(form);
+            labelForms.append(labels.value(path));
+        }
     }
     UserSettings::Update([&](QSettings& settings) {
         if (!selected.isEmpty())
             WritePath(settings, selected);
         settings.setValue(kCheckedValue, forms);
+        settings.setValue(kLabelsValue, labelForms);
     });
 }
 
@@ -212,14 +240,17 @@ void CMainDialog::InitTrees()
     const std::optional<QStringList> checked = ReadRememberedChecked();
     if (const HTREEITEM item = BuildPathTree(destTree, remembered)) {
         destTree->Expand(item, TVE_EXPAND);
-        if (checked)
-            CheckRemembered(destTree, *checked);
+        if (checked) {
+            m_notPluggedIn = CheckRemembered(destTree, *checked);
+            m_rememberedLabels = ReadRememberedLabels();
+        }
         else
             destTree->SetCheck(item, true);
         destTree->EnsureVisible(item);
         destTree->SelectItem(item);
     }
 
+    DestinationsChanged();  // says which of them is not plugged in
     const QString camera = StartCameraFolder().isEmpty() ? FindCameraFolder() : StartCameraFolder();
     const QString sourcePath = camera.isEmpty() ? kFirstDrive : camera;
 
@@ -270,6 +301,11 @@ void CMainDialog::OnDrivesChanged()
 {
     DriveTable::Refresh();
     UpdateDriveItems(GetTree(IDC_DEST_TREE));
+    // A remembered destination whose disk is plugged in now is checked again.
+    if (!m_notPluggedIn.isEmpty()) {
+        m_notPluggedIn = CheckRemembered(GetTree(IDC_DEST_TREE), m_notPluggedIn);
+        UpdateDestinationHint();
+    }
     CTreeCtrl* sourceTree = GetTree(IDC_SOURCE_TREE);
     const QList<HTREEITEM> added = UpdateDriveItems(sourceTree);
 
@@ -299,10 +335,21 @@ void CMainDialog::OnCancel()
 {
     CTreeCtrl* destTree = GetTree(IDC_DEST_TREE);
     QStringList checked;
-    for (HTREEITEM item : CollectCheckedItems(destTree))
+    QHash<QString, QString> labels;
+    for (HTREEITEM item : CollectCheckedItems(destTree)) {
         checked.append(GetItemPath(destTree, item));
+        if (const Drive* drive = DriveTable::Find(checked.last().at(0)); drive && !drive->label.isEmpty())
+            labels.insert(checked.last(), drive->label);
+    }
+    // A disk not plugged in this time stays one of the set.
+    for (const QString& path : std::as_const(m_notPluggedIn)) {
+        if (!checked.contains(path)) {
+            checked.append(path);
+            labels.insert(path, m_rememberedLabels.value(path));
+        }
+    }
     const HTREEITEM selected = destTree->GetSelectedItem();
     if (selected || !checked.isEmpty())
-        StoreRememberedDestinations(selected ? GetItemPath(destTree, selected) : QString(), checked);
+        StoreRememberedDestinations(selected ? GetItemPath(destTree, selected) : QString(), checked, labels);
     EndDialog(IDCANCEL);
 }

@@ -12,6 +12,7 @@
 #include "copyengine/FolderCopy.h"
 #include "filesystem/CardVolume.h"
 #include "filesystem/CopyRecord.h"
+#include "filesystem/DriveTable.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/NativeName.h"
 #include "filesystem/VolumeSpace.h"
@@ -151,6 +152,16 @@ private:
     Command& m_command;
     QString m_lastError;
 };
+
+// "EOS_DIGITAL (f:)", or "f:" for a card without a label.
+QString CardName(const CardVolume& card)
+{
+    const QString letter = QStringLiteral("%1:").arg(QLatin1Char(card.letter));
+    const Drive* drive = DriveTable::Find(QLatin1Char(card.letter));
+    if (!drive || drive->label.isEmpty())
+        return letter;
+    return QCoreApplication::translate("CopyCommand", "%1 (%2)").arg(drive->label, letter);
+}
 
 QString CardChangedText(const QStringList& changed)
 {
@@ -386,14 +397,17 @@ void Answer(Command& command)
         // What was left out is told when it can be found.
     }
     VerdictPanel* verdict = command.verdict;
-    if (verdict)
+    // The card the answer is for: the one volume the sources are on, never
+    // c:'s or a destination's.
+    const std::optional<CardVolume> card =
+        verdict ? CardVolumes::Find(command.SourcePaths(), command.DestPaths()) : std::nullopt;
+    if (verdict) {
         verdict->SetVerdict(SummaryText(report), AnswerText(report), DetailLines(report), CanErase(report));
-    // A card that may be erased may be ejected, and only the card: the one
-    // volume the sources are on, never c:'s or a destination's.
-    const std::optional<CardVolume> card = verdict && CanErase(report)
-        ? CardVolumes::Find(command.SourcePaths(), command.DestPaths())
-        : std::nullopt;
-    if (card)
+        if (card)
+            verdict->ForCard(*card, CardName(*card));
+    }
+    // A card that may be erased may be ejected, and only the card.
+    if (card && CanErase(report))
         CardEject::Offer(*card, verdict, report);
     else
         NotifyCommandEnd(report);
@@ -425,6 +439,24 @@ void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* ow
         throw;
     }
     Answer(command);
+}
+
+QString CopyCommand::NotPluggedInText(const QStringList& missing, CTreeCtrl* destTree)
+{
+    if (missing.isEmpty())
+        return QString();
+    QStringList dests;
+    for (HTREEITEM item : CollectCheckedItems(destTree))
+        dests.append(NativeName::Display(GetItemPath(destTree, item)));
+    const QString names = JoinedList(missing);
+    if (dests.isEmpty())
+        return missing.size() == 1 ? QCoreApplication::translate("CopyCommand", "%1 is not plugged in.").arg(names)
+                                   : QCoreApplication::translate("CopyCommand", "%1 are not plugged in.").arg(names);
+    //: %1 is a destination of the last copy, with its disk's label; %2 where Copy will write now.
+    return (missing.size() == 1
+                ? QCoreApplication::translate("CopyCommand", "%1 is not plugged in: Copy will write to %2 only")
+                : QCoreApplication::translate("CopyCommand", "%1 are not plugged in: Copy will write to %2 only"))
+        .arg(names, JoinedList(dests));
 }
 
 QString CopyCommand::DestinationHint(CTreeCtrl* destTree)

@@ -21,6 +21,10 @@ void OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* owner, VerdictP
 // The line under the destination tree, also the Copy button's tooltip: where a
 // Copy goes, "Copy into c:\Pictures and d:\Backup", and how to add a backup.
 QString DestinationHint(CTreeCtrl* destTree);
+// Checked destinations of the last run whose disk is not plugged in, each
+// named with its label ("d:\Backup (BACKUP)"): "d:\Backup (BACKUP) is not
+// plugged in: Copy will write to c:\Pictures only"; empty when there are none.
+QString NotPluggedInText(const QStringList& missing, CTreeCtrl* destTree);
 
 }  // namespace CopyCommand
 

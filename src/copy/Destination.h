@@ -31,8 +31,8 @@ struct Destination {
     // It stopped while the others went on, and why, as the user was told;
     // `failedAs` says in which order the destinations failed, from 1.
     int failedAs = 0;
-    QString why;
-    QString reason;  // the same in a few words: "the disk was removed"
+    QString why = QString();
+    QString reason = QString();  // the same in a few words: "the disk was removed"
 
     bool GoesOn() const { return failedAs == 0; }
 };

@@ -1,5 +1,7 @@
 #include "copy/VerdictPanel.h"
 
+#include "filesystem/MountWatcher.h"
+
 #include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,6 +56,7 @@ void VerdictPanel::SetVerdict(const QString& summary, const QString& answer, con
                               bool canErase)
 {
     RemoveActions();
+    StopWatching();
     m_note->clear();
     m_note->hide();
     m_hasVerdict = true;
@@ -79,6 +82,7 @@ void VerdictPanel::SetVerdict(const QString& summary, const QString& answer, con
 void VerdictPanel::Clear()
 {
     RemoveActions();
+    StopWatching();
     m_note->clear();
     m_note->hide();
     m_hasVerdict = false;
@@ -137,6 +141,79 @@ QString VerdictPanel::Text() const
             lines << label->text();
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+void VerdictPanel::SetNotice(const QString& notice)
+{
+    if (m_hasVerdict)
+        return;
+    if (notice.isEmpty()) {
+        if (isVisible()) {
+            m_answer->clear();
+            setAccessibleName(QString());
+            hide();
+            Q_EMIT changed();
+        }
+        return;
+    }
+    if (notice == m_answer->text() && isVisible())
+        return;
+    const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this).pixmap(size, size));
+    m_answer->setText(notice);
+    m_answer->setAccessibleName(notice);
+    m_details->clear();
+    m_details->hide();
+    setAccessibleName(notice);
+    setAccessibleDescription(notice);
+    show();
+    Q_EMIT changed();
+}
+
+void VerdictPanel::ForCard(const CardVolume& card, const QString& name)
+{
+    StopWatching();
+    m_card = card;
+    m_cardName = name;
+    //: %1 is the card's label and letter, "EOS_DIGITAL (f:)".
+    const QString line = tr("This answer is for the card %1.").arg(name);
+    m_details->setText(m_details->text().isEmpty() ? line : line + QLatin1Char('\n') + m_details->text());
+    m_details->show();
+    m_details->setAccessibleName(m_details->text());
+    setAccessibleDescription(Text());
+    m_mounts = new MountWatcher(this);
+    connect(m_mounts, &MountWatcher::mountsChanged, this, &VerdictPanel::OnMountsChanged);
+    Q_EMIT changed();
+    OnMountsChanged();  // gone already
+}
+
+void VerdictPanel::OnMountsChanged()
+{
+    if (!m_card || m_cardRemoved || CardVolumes::IsMounted(*m_card))
+        return;
+    // Whatever is mounted there next is another card, even under the same
+    // label: the answer stays with the card it was for.
+    m_cardRemoved = true;
+    m_canErase = false;
+    const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, this).pixmap(size, size));
+    //: %1 is the card's label and letter, "EOS_DIGITAL (f:)".
+    m_answer->setText(tr("%1 was removed; this answer was for that card").arg(m_cardName));
+    m_answer->setAccessibleName(m_answer->text());
+    setAccessibleName(m_answer->text());
+    setAccessibleDescription(Text());
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+    Q_EMIT changed();
+}
+
+void VerdictPanel::StopWatching()
+{
+    delete m_mounts;
+    m_mounts = nullptr;
+    m_card.reset();
+    m_cardName.clear();
+    m_cardRemoved = false;
 }
 
 void VerdictPanel::RemoveActions()

@@ -13,11 +13,16 @@
 // its description. Buttons for what the user may do next (eject the card, say)
 // go beside the text.
 
+#include "filesystem/CardVolume.h"
+
 #include <QFrame>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+class MountWatcher;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -34,6 +39,16 @@ public:
     void SetVerdict(const QString& summary, const QString& answer, const QStringList& details, bool canErase);
     // Hides the panel and removes its buttons: a new command is under way.
     void Clear();
+    // The verdict is for this card, named "EOS_DIGITAL (f:)": the panel says
+    // so, and once the card leaves (this mount of it), that the answer was
+    // for that card, no longer whether it can be erased. Another card put in
+    // there is never taken for it, whatever its label.
+    void ForCard(const CardVolume& card, const QString& name);
+    bool CardRemoved() const { return m_cardRemoved; }
+    // Before any verdict: what the user should know before Copy (a
+    // destination of the last run not plugged in), in the panel's place;
+    // empty hides it. A verdict replaces it.
+    void SetNotice(const QString& notice);
 
     // A button beside the text, owned by the panel until the next verdict
     // or Clear.
@@ -55,6 +70,8 @@ Q_SIGNALS:
 
 private:
     void RemoveActions();
+    void OnMountsChanged();
+    void StopWatching();
 
     QLabel* m_icon = nullptr;
     QLabel* m_answer = nullptr;
@@ -64,4 +81,8 @@ private:
     QList<QPushButton*> m_buttons;
     bool m_hasVerdict = false;
     bool m_canErase = false;
+    std::optional<CardVolume> m_card;
+    QString m_cardName;
+    MountWatcher* m_mounts = nullptr;
+    bool m_cardRemoved = false;
 };

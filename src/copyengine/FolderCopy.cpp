@@ -371,7 +371,8 @@ bool FolderCopy::ReadAndWrite(FilePlan& file)
         // Read again from its start, the head is read again too.
         const QByteArray head = file.digest ? QByteArray() : file.head;
         try {
-            file.digest = ReadHashWrite(source, copies, m_hash, m_buffer, sizeof m_buffer, counted, failed, head);
+            file.digest =
+                ReadHashWrite(source, copies, m_hash, m_buffer, sizeof m_buffer, counted, failed, &m_writers, head);
         } catch (const StoppedInFile&) {
             for (const FilePlan::Writer& writer : std::as_const(file.writers))
                 writer.copy->Abort();

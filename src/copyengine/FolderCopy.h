@@ -31,6 +31,7 @@
 #include "copyengine/DestinationCopy.h"
 #include "copyengine/FilePlan.h"
 #include "copyengine/MadeAhead.h"
+#include "copyengine/ReadHashWrite.h"
 #include "filesystem/ContentHash.h"
 #include "filesystem/FileSystem.h"
 
@@ -126,6 +127,7 @@ private:
     CopyObserver& m_observer;
     std::vector<std::unique_ptr<DestinationCopy>> m_dests;
     CContentHash m_hash;
+    DiskWriters m_writers;
     // The listing walked, and where: every entry counts, those passed by
     // too, so that a place ahead is the place it will be walked at.
     enum class Stage { listing, again, over };

@@ -2,6 +2,7 @@
 
 #include "filesystem/DriveTable.h"
 #include "filesystem/FileSystem.h"
+#include "filesystem/VolumeProbe.h"
 
 #include <QFile>
 #include <QSet>
@@ -99,8 +100,9 @@ std::optional<CardVolume> Find(const QStringList& sources, const QStringList& de
         if (!holder || holder->deviceNumber == card->deviceNumber || IsAtOrBelow(native, card->mountPoint))
             return std::nullopt;
     }
-    return CardVolume{char(drive->letter), card->mountPoint, card->device, card->deviceNumber, card->mountId,
-                      UuidOf(card->deviceNumber)};
+    return CardVolume{char(drive->letter),      card->mountPoint,         card->device,
+                      card->deviceNumber,        card->mountId,            UuidOf(card->deviceNumber),
+                      UniqueMountId(card->mountPoint, card->mountId)};
 }
 
 bool IsOnTheCard(const QString& destination, const QStringList& sources)
@@ -144,7 +146,8 @@ bool IsMounted(const CardVolume& card)
     const QList<MountEntry> mounts = ReadMountTable();
     const MountEntry* now = MountHolding(card.mountPoint, mounts);
     return now && now->mountPoint == card.mountPoint && now->deviceNumber == card.device
-        && now->mountId == card.mountId && UuidOf(card.device) == card.uuid;
+        && now->mountId == card.mountId && UuidOf(card.device) == card.uuid
+        && (card.uniqueMountId == 0 || UniqueMountId(now->mountPoint, now->mountId) == card.uniqueMountId);
 }
 
 QList<QByteArray> MountPointsOf(const CardVolume& card)

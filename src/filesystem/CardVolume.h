@@ -19,10 +19,15 @@ struct CardVolume {
     quint64 device = 0;     // major:minor of the mounted file system
     int mountId = -1;       // this mount of it
     QByteArray uuid;        // its file system's, where udev names it: another card has another
+    // The number the kernel gives this mount never to give again (from 6.8);
+    // 0 where it gives none. A mount id, a device number, even a UUID may
+    // come again with the next card.
+    quint64 uniqueMountId = 0;
     friend bool operator==(const CardVolume& a, const CardVolume& b)
     {
         return a.letter == b.letter && a.mountPoint == b.mountPoint && a.source == b.source
-            && a.device == b.device && a.mountId == b.mountId && a.uuid == b.uuid;
+            && a.device == b.device && a.mountId == b.mountId && a.uuid == b.uuid
+            && a.uniqueMountId == b.uniqueMountId;
     }
 };
 

@@ -9,7 +9,8 @@
 
 namespace {
 
-// The buffers a thread keeps for its next files, of each size.
+// The buffers kept for the next files, of each size: a buffer let go on one
+// thread (a writer's) is taken again on another (the one that opens files).
 class KeptBuffers {
 public:
     ~KeptBuffers()
@@ -19,11 +20,14 @@ public:
     }
     char* Take(size_t size)
     {
-        for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
-            if (it->size == size) {
-                char* const data = it->data;
-                m_kept.erase(it);
-                return data;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
+                if (it->size == size) {
+                    char* const data = it->data;
+                    m_kept.erase(it);
+                    return data;
+                }
             }
         }
         return static_cast<char*>(std::aligned_alloc(kDirectAlign, size));
@@ -32,10 +36,14 @@ public:
     {
         // As many as a copy into a few destinations holds at once.
         constexpr size_t kKept = 8;
-        if (m_kept.size() < kKept)
-            m_kept.push_back({data, size});
-        else
-            std::free(data);
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_kept.size() < kKept) {
+                m_kept.push_back({data, size});
+                return;
+            }
+        }
+        std::free(data);
     }
 
 private:
@@ -43,10 +51,15 @@ private:
         char* data;
         size_t size;
     };
+    std::mutex m_mutex;
     std::vector<Kept> m_kept;
 };
 
-thread_local KeptBuffers keptBuffers;
+KeptBuffers& TheKeptBuffers()
+{
+    static KeptBuffers kept;
+    return kept;
+}
 
 CFile::FaultHook& TheFaultHook()
 {
@@ -59,7 +72,7 @@ CFile::FaultHook& TheFaultHook()
 char* PieceBuffer::Take(size_t size)
 {
     Release();
-    m_data = keptBuffers.Take(size);
+    m_data = TheKeptBuffers().Take(size);
     m_size = m_data ? size : 0;
     return m_data;
 }
@@ -67,7 +80,7 @@ char* PieceBuffer::Take(size_t size)
 void PieceBuffer::Release()
 {
     if (m_data)
-        keptBuffers.Give(std::exchange(m_data, nullptr), m_size);
+        TheKeptBuffers().Give(std::exchange(m_data, nullptr), m_size);
 }
 
 int CFile::InjectedFault(Step step, const QString& path)

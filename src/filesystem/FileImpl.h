@@ -43,8 +43,8 @@ using Buffer = std::unique_ptr<char, FreeDeleter>;
 
 // A buffer that one file holds while it reads, or gathers what it writes: its
 // own, so no other file's bytes can mix with its, whatever thread works it.
-// Taken from the few its thread keeps from one file to the next, so nothing
-// is allocated per file; given back to whichever thread lets it go.
+// Taken from the few kept from one file to the next, so nothing is allocated
+// per file, and given back when the file lets it go, on whatever thread.
 class PieceBuffer {
 public:
     PieceBuffer() = default;
