@@ -36,6 +36,7 @@
 #include "filesystem/FileSystem.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -64,6 +65,10 @@ public:
     // on, throws its CFileException once what was copied before it is
     // flushed.
     bool Run();
+    // The card files of these names are passed over: each has a checked copy
+    // in every destination already, or one elsewhere the user would not
+    // copy again.
+    void PassOver(QSet<QString> names) { m_passOver = std::move(names); }
     // The user stopped it before every file was copied.
     bool Stopped() const { return m_stopped; }
     // The destinations that failed and stopped, in the order they were given.
@@ -74,7 +79,7 @@ private:
     // What the copy does with an entry of the listing: the same for the
     // entry in its turn and for one looked at ahead of it.
     enum class EntryUse { passBy, link, copy };
-    EntryUse UseOf(bool dots, bool dir, bool link) const;
+    EntryUse UseOf(bool dots, bool dir, bool link, const QString& name) const;
 
     int CountEntries();
     void CopyAll();
@@ -122,6 +127,7 @@ private:
     size_t m_roots = 0;
     std::vector<size_t> m_rootOf;
     std::vector<std::unique_ptr<DayObserver>> m_dayObservers;
+    QSet<QString> m_passOver;
     bool m_stopped = false;
     QString m_pattern;
     CopyObserver& m_observer;
