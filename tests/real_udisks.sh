@@ -2,8 +2,10 @@
 # Runs a test program against the real udisksd: in a mount namespace of its
 # own, with a system bus of its own (dbus-daemon with its own configuration),
 # and systemd-udevd, polkitd and udisksd on it, so that what they mount and
-# unmount is seen by this run alone. /run and /media are fresh there; exFAT
-# is mounted through its FUSE program, as many systems mount it.
+# unmount is seen by this run alone. /run, /media and udev's folders of links
+# in /dev (disk, block, char) are fresh there, so that other tests never see
+# the links udevd makes; exFAT is mounted through its FUSE program, as many
+# systems mount it.
 # Ends with 77 (skipped), saying why, where root, a package or the namespace
 # is missing.
 #
@@ -28,8 +30,16 @@ if [ "${1:-}" != --inside ]; then
     work=$(mktemp -d "${TMPDIR:-/tmp}/tollivander-udisks.XXXXXX") || exit 1
     # polkitd leaves root for a user of its own, and must still reach the bus.
     chmod 755 "$work"
+    # udevd's links to devices go into folders of /dev that this run makes
+    # its own; /dev itself is the whole system's. Those it had to make are
+    # taken away again, unless another run still has them.
+    made=()
+    for folder in /dev/disk /dev/block /dev/char; do
+        [ -e "$folder" ] || { mkdir "$folder" 2>/dev/null && made+=("$folder"); }
+    done
     "${namespace[@]}" "$0" --inside "$work" "$@"
     status=$?
+    [ "${#made[@]}" -eq 0 ] || rmdir "${made[@]}" 2>/dev/null
     # Loop devices are the whole system's: none of this run's is left.
     for image in "$work"/*.img; do
         [ -e "$image" ] || continue
@@ -61,6 +71,9 @@ logs() { tail -n 20 "$work"/*.log 2>/dev/null; }
 mount -t tmpfs -o mode=755 tollivander-run /run || skip "cannot mount a tmpfs on /run"
 mount -t tmpfs -o mode=755 tollivander-media /media || skip "cannot mount a tmpfs on /media"
 mkdir -p /run/udev /run/mount /run/udisks2
+for folder in /dev/disk /dev/block /dev/char; do
+    mount -t tmpfs -o mode=755 tollivander-dev "$folder" || skip "cannot mount a tmpfs on $folder"
+done
 # exFAT through FUSE: mount(8) takes mount.exfat from /sbin.
 mkdir -p "$work/sbin"
 ln -s /usr/sbin/mount.exfat-fuse "$work/sbin/mount.exfat"

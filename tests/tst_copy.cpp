@@ -495,7 +495,9 @@ void tst_Copy::existingFileKeepsItsName()
 
 // Two cards of one camera make, both counting from IMG_0001, into one folder
 // one after the other: both sets are kept. Copying either card again then
-// writes nothing and leaves every file as it was: the run is a check.
+// writes nothing and leaves every file as it was: the run is a check. The
+// other card's folder is asked about only while its files have no checked
+// copies.
 void tst_Copy::twoCardsIntoOneFolder()
 {
     Window w;
@@ -506,20 +508,21 @@ void tst_Copy::twoCardsIntoOneFolder()
     }
     QVERIFY(w.fx.makeDir('d', QStringLiteral("Shoot")));
     QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\Shoot")));
-    auto copyCard = [&](const QString& card) {
+    auto copyCard = [&](const QString& card, bool asked) {
         ClearChecks(w.sourceTree);
         QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\") + card));
         w.boxes.clear();
         // The other card's folder is not to be copied with this one.
         w.boxes.answer(IDNO);
         w.Copy();
-        QCOMPARE(w.boxes.texts().size(), 1);
-        QVERIFY2(w.boxes.texts().first().startsWith(QLatin1String("The card also holds 3 files")),
-                 qPrintable(w.boxes.texts().first()));
+        QCOMPARE(w.boxes.texts().size(), qsizetype(asked));
+        if (asked)
+            QVERIFY2(w.boxes.texts().first().startsWith(QLatin1String("The card also holds 3 files")),
+                     qPrintable(w.boxes.texts().first()));
     };
 
-    copyCard(QStringLiteral("A"));
-    copyCard(QStringLiteral("B"));
+    copyCard(QStringLiteral("A"), true);
+    copyCard(QStringLiteral("B"), false);
 
     QStringList expected;
     for (const QString& name : names)
@@ -533,8 +536,8 @@ void tst_Copy::twoCardsIntoOneFolder()
     }
 
     const FileIdentities before = Identities(w.fx.native('d', QStringLiteral("Shoot")));
-    copyCard(QStringLiteral("A"));
-    copyCard(QStringLiteral("B"));
+    copyCard(QStringLiteral("A"), false);
+    copyCard(QStringLiteral("B"), false);
     QCOMPARE(Identities(w.fx.native('d', QStringLiteral("Shoot"))), before);
 }
 
@@ -767,14 +770,12 @@ void tst_Copy::temporariesAreNeverEntries()
     QCOMPARE(shown(w.sourceTree, w.ItemAt(w.sourceTree, QStringLiteral("e:\\S"))),
              QStringList({".tollivander-abcdefgh.tmp", "a.jpg"}));
 
-    // The next copy into that destination keeps it too; S is not to be
-    // copied again.
+    // The next copy into that destination keeps it too; S, whose files have
+    // checked copies there, is not asked about again.
     ClearChecks(w.sourceTree);
     QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\T")));
-    w.boxes.answer(IDNO);
     w.Copy();
-    QCOMPARE(w.boxes.texts().size(), 1);
-    QVERIFY(w.boxes.texts().first().endsWith(QLatin1String("in e:\\S. Copy them as well?")));
+    QCOMPARE(w.boxes.texts(), QStringList());
     QCOMPARE(w.fx.list('d', QStringLiteral("X")), copied);
     QCOMPARE(w.fx.read('d', QStringLiteral("X/.tollivander-abcdefgh.tmp")), cardFile);
 }
@@ -1096,11 +1097,12 @@ void tst_Copy::listingFailures_data()
     QTest::newRow("card pulled out") << "pullCard" << 0 << 0 << gone;
     // S holds three files: four reads list it, the last finding the end. The
     // entry before a failing read is still copied.
-    // The first eight reads are the passes before anything is written, the
-    // look for files outside the checked folders and the one that sizes up
-    // the command; they report nothing, as the copy's own passes do.
-    QTest::newRow("listing breaks off while counting") << "" << 8 + 3 << 0 << broken;
-    QTest::newRow("listing breaks off while copying") << "" << 8 + 4 + 2 << 1 << broken;
+    // The first twelve reads are the passes before anything is written, the
+    // look for files outside the checked folders, the look-up of the card's
+    // history and the one that sizes up the command; they report nothing, as
+    // the copy's own passes do.
+    QTest::newRow("listing breaks off while counting") << "" << 12 + 3 << 0 << broken;
+    QTest::newRow("listing breaks off while copying") << "" << 12 + 4 + 2 << 1 << broken;
 }
 
 void tst_Copy::listingFailures()
@@ -1397,6 +1399,17 @@ void tst_Copy::cardAsDestination()
     const QString cardTemporary = QStringLiteral(".tollivander-abcdefgh.tmp");
     expected.insert(cardTemporary, Pattern(123456));
     QVERIFY(w.fx.makeFile('e', QStringLiteral("A/") + cardTemporary, expected[cardTemporary]));
+    // Times as a camera's card keeps them, in whole even seconds, which every
+    // one of these disks keeps as they are; the second card's a day later.
+    for (const QString& folder : {QStringLiteral("A"), QStringLiteral("B")}) {
+        for (const QString& name : QDir(w.fx.native('e', folder)).entryList(QDir::Files | QDir::Hidden)) {
+            const time_t at = 1830000000 + (folder == QLatin1String("B") ? 86400 : 0);
+            const timespec times[2] = {{at, 0}, {at, 0}};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(w.fx.native('e', folder + QLatin1Char('/') + name)).constData(),
+                                times, 0)
+                    == 0);
+        }
+    }
     DriveTable::SetDrives({{'d', QFile::encodeName(card.mountPoint()), DRIVE_REMOVABLE},
                            {'e', QFile::encodeName(w.fx.native('e')), DRIVE_FIXED}});
     QVERIFY(w.Check(w.destTree, QStringLiteral("d:\\Shoot")));
@@ -1406,8 +1419,10 @@ void tst_Copy::cardAsDestination()
         w.boxes.clear();
         w.boxes.answer(IDNO);  // the other card's folder stays where it is
         w.Copy();
-        QCOMPARE(w.boxes.texts().size(), 1);
-        QVERIFY(w.boxes.texts().first().startsWith(QLatin1String("The card also holds")));
+        // A's files, copied by then, are not asked about with B.
+        QCOMPARE(w.boxes.texts().size(), qsizetype(source.endsWith(QLatin1Char('A'))));
+        if (!w.boxes.texts().isEmpty())
+            QVERIFY(w.boxes.texts().first().startsWith(QLatin1String("The card also holds")));
     }
 
     auto compare = [&] {
@@ -1430,13 +1445,13 @@ void tst_Copy::cardAsDestination()
         return;
 
     // The first card once more, from a freshly mounted disk: every copy is
-    // read from the image, found to be there, and nothing is written.
+    // read from the image, found to be there, and nothing is written; B,
+    // copied by now, is not asked about.
     ClearChecks(w.sourceTree);
     QVERIFY(w.Check(w.sourceTree, QStringLiteral("e:\\A")));
     w.boxes.clear();
-    w.boxes.answer(IDNO);
     w.Copy();
-    QCOMPARE(w.boxes.texts().size(), 1);
+    QCOMPARE(w.boxes.texts(), QStringList());
     compare();
 }
 

@@ -4,9 +4,12 @@
 #include "TestSupport.h"
 #include "app/CMainDialog.h"
 #include "framework/Resource.h"
+#include "filesystem/ContentHash.h"
+#include "filesystem/CopyRecord.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/NativeName.h"
 #include "trees/CheckMarks.h"
+#include "trees/CopiedMarks.h"
 #include "trees/FolderListing.h"
 #include "trees/PathTree.h"
 
@@ -94,6 +97,7 @@ private Q_SLOTS:
     void updateKeepsWhatIsShown();
     void unreadableFolderSaysWhy_data();
     void unreadableFolderSaysWhy();
+    void copiesShownOnTheCard();
 
 private:
     HTREEITEM ShowCard();
@@ -564,4 +568,39 @@ void tst_FolderListing::unreadableFolderSaysWhy()
 }
 
 QTEST_MAIN(tst_FolderListing)
+// The card tree tells which files the records know checked copies of, still
+// there as they were: a copy changed since does not count.
+void tst_FolderListing::copiesShownOnTheCard()
+{
+    ConfigFixture config;
+    QVERIFY(QDir().mkpath(config.statePath() + QStringLiteral("/tollivander")));
+    QByteArray record;
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        const QString card = m_drives->native('c', QStringLiteral("Card/") + QLatin1String(name));
+        const QString copy = m_drives->native('d', QStringLiteral("Day1/") + QLatin1String(name));
+        QVERIFY(QDir().mkpath(QFileInfo(copy).path()) && QFile::copy(card, copy));
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(card).constData(), &st) == 0);
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), times, 0) == 0);
+        const QByteArray bytes = m_drives->read('d', QStringLiteral("Day1/") + QLatin1String(name));
+        record += CCopyRecord::Line(QFile::encodeName(copy), CContentHash::Of(bytes.constData(), size_t(bytes.size())));
+    }
+    QVERIFY(m_drives->makeFile('d', QStringLiteral("Day1/b.jpg"), "other bytes of another size"));
+    QFile file(config.statePath() + QStringLiteral("/tollivander/2027-01-04_19-30-00.xxh128"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(record) == record.size());
+    file.close();
+
+    CTreeCtrl* source = m_dialog.GetTree(IDC_SOURCE_TREE);
+    const auto clear = qScopeGuard([&] { source->DeleteItem(TVI_ROOT); });
+    const HTREEITEM card = BuildPathTree(source, QStringLiteral("c:\\Card"));
+    RefreshFolder(source, card, false);
+    QTRY_VERIFY(CopiesShown());
+    QTRY_COMPARE(source->GetItemTip(Child(source, card, QStringLiteral("a.jpg"))),
+                 QStringLiteral("copied on 2027-01-04 to d:\\Day1"));
+    QCOMPARE(source->GetItemTip(Child(source, card, QStringLiteral("b.jpg"))), QString());
+    const int files = int(m_drives->entries(QStringLiteral("c:\\Card")).size()) - 1;  // Sub is a folder
+    QCOMPARE(source->GetItemTip(card), QStringLiteral("1 of %1 files copied on 2027-01-04 to d:\\Day1").arg(files));
+}
+
 #include "tst_folderlisting.moc"

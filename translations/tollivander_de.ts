@@ -316,6 +316,52 @@
         <translation>Nicht nach %1 kopiert: %2</translation>
     </message>
     <message>
+        <source>Nothing new to copy to %1: all %L2 files are in %3 (checked again now).</source>
+        <extracomment>%1 is the destination, %3 the folders that hold the copies of earlier commands.</extracomment>
+        <translation>Nichts Neues nach %1 zu kopieren: alle %L2 Dateien sind in %3 (jetzt erneut geprüft).</translation>
+    </message>
+    <message>
+        <source>1 new file copied to %1 and checked</source>
+        <translation>1 neue Datei nach %1 kopiert und geprüft</translation>
+    </message>
+    <message>
+        <source>%L1 new files copied to %2 and checked</source>
+        <translation>%L1 neue Dateien nach %2 kopiert und geprüft</translation>
+    </message>
+    <message>
+        <source>%1, 1 more was there already</source>
+        <translation>%1, 1 weitere war schon dort</translation>
+    </message>
+    <message>
+        <source>%1, %L2 more were there already</source>
+        <translation>%1, %L2 weitere waren schon dort</translation>
+    </message>
+    <message>
+        <source>the other one is in %1 (checked again now)</source>
+        <translation>die andere ist in %1 (jetzt erneut geprüft)</translation>
+    </message>
+    <message>
+        <source>the other %L1 are in %2 (checked again now)</source>
+        <translation>die anderen %L1 sind in %2 (jetzt erneut geprüft)</translation>
+    </message>
+    <message>
+        <source>%1; %2.</source>
+        <extracomment>Two halves of one sentence: what was copied now, and where the others are.</extracomment>
+        <translation>%1; %2.</translation>
+    </message>
+    <message>
+        <source>%L1 more files copied again, as their earlier copies no longer count.</source>
+        <translation>%L1 weitere Dateien erneut kopiert, da ihre früheren Kopien nicht mehr zählen.</translation>
+    </message>
+    <message>
+        <source>1 more file of the card is in %1 (checked again now).</source>
+        <translation>1 weitere Datei der Karte ist in %1 (jetzt erneut geprüft).</translation>
+    </message>
+    <message>
+        <source>%L1 more files of the card are in %2 (checked again now).</source>
+        <translation>%L1 weitere Dateien der Karte sind in %2 (jetzt erneut geprüft).</translation>
+    </message>
+    <message>
         <source>The card can be erased</source>
         <translation>Die Speicherkarte kann gelöscht werden</translation>
     </message>
@@ -337,6 +383,7 @@
     </message>
     <message>
         <source>%1: %L2 of %L3, %4.</source>
+        <extracomment>%1 is a destination, %2 of %3 its checked copies of the card&apos;s files, %4 what stopped it.</extracomment>
         <translation>%1: %L2 von %L3, %4.</translation>
     </message>
     <message>
@@ -350,6 +397,22 @@
     <message>
         <source>%L1 files (%2) copied to %3 and checked in %4: every file is on 1 disk.</source>
         <translation>%L1 Dateien (%2) nach %3 kopiert und in %4 geprüft: Jede Datei ist auf 1 Datenträger.</translation>
+    </message>
+</context>
+<context>
+    <name>CopiedMarks</name>
+    <message>
+        <source>copied on %1 to %2</source>
+        <extracomment>%1 is a date, 2027-01-04; %2 the folder of the copy.</extracomment>
+        <translation>am %1 nach %2 kopiert</translation>
+    </message>
+    <message>
+        <source>all %L1 files %2</source>
+        <translation>alle %L1 Dateien %2</translation>
+    </message>
+    <message>
+        <source>%L1 of %L2 files %3</source>
+        <translation>%L1 von %L2 Dateien %3</translation>
     </message>
 </context>
 <context>
@@ -489,10 +552,12 @@
     </message>
     <message>
         <source>it could not be written: %1</source>
+        <extracomment>%1 is the file layer&apos;s message, a whole sentence.</extracomment>
         <translation>er konnte nicht beschrieben werden: %1</translation>
     </message>
     <message>
         <source>%1: %2; the copy goes on to %3</source>
+        <extracomment>%1 is the destination that stopped, %2 why (&quot;the disk was removed&quot;), %3 those that go on.</extracomment>
         <translation>%1: %2; das Kopieren geht nach %3 weiter</translation>
     </message>
     <message>
@@ -514,6 +579,52 @@
     <message>
         <source>%1 are not plugged in: Copy will write to %2 only</source>
         <translation>%1 sind nicht angeschlossen: Kopieren schreibt nur nach %2</translation>
+    </message>
+</context>
+<context>
+    <name>EarlierCopies</name>
+    <message>
+        <source>on %1</source>
+        <extracomment>%1 is a date, 2027-01-04.</extracomment>
+        <translation>am %1</translation>
+    </message>
+    <message>
+        <source>between %1 and %2</source>
+        <extracomment>%1 and %2 are dates, 2027-01-02 and 2027-01-04.</extracomment>
+        <translation>zwischen %1 und %2</translation>
+    </message>
+    <message>
+        <source>All %L1 files on the card were copied and checked %2 into %3 and are still there.</source>
+        <extracomment>%1 of the %2 files; %3 is &quot;on 2027-01-04&quot;; %4 the folders of the copies; %5 those of this copy.</extracomment>
+        <translation>Alle %L1 Dateien der Karte wurden %2 nach %3 kopiert und geprüft und sind noch dort.</translation>
+    </message>
+    <message>
+        <source>%L1 of the %L2 files on the card were copied and checked %3 into %4 and are still there.</source>
+        <translation>%L1 der %L2 Dateien der Karte wurden %3 nach %4 kopiert und geprüft und sind noch dort.</translation>
+    </message>
+    <message>
+        <source>Copy none of them into %1?</source>
+        <translation>Keine davon nach %1 kopieren?</translation>
+    </message>
+    <message>
+        <source>Copy only the new file into %1?</source>
+        <translation>Nur die neue Datei nach %1 kopieren?</translation>
+    </message>
+    <message>
+        <source>Copy only the %L1 new files into %2?</source>
+        <translation>Nur die %L1 neuen Dateien nach %2 kopieren?</translation>
+    </message>
+    <message>
+        <source>%1 copied again: its copy in %2 is gone.</source>
+        <translation>%1 erneut kopiert: die Kopie in %2 ist nicht mehr da.</translation>
+    </message>
+    <message>
+        <source>%1 copied again: its copy in %2 was changed.</source>
+        <translation>%1 erneut kopiert: die Kopie in %2 wurde verändert.</translation>
+    </message>
+    <message>
+        <source>%1 copied again: its copy in %2 is on a disk that is not plugged in.</source>
+        <translation>%1 erneut kopiert: die Kopie in %2 ist auf einem Datenträger, der nicht angeschlossen ist.</translation>
     </message>
 </context>
 <context>

@@ -316,6 +316,52 @@
         <translation>%L1 de %L2 archivos copiados y comprobados.</translation>
     </message>
     <message>
+        <source>Nothing new to copy to %1: all %L2 files are in %3 (checked again now).</source>
+        <extracomment>%1 is the destination, %3 the folders that hold the copies of earlier commands.</extracomment>
+        <translation>Nada nuevo que copiar a %1: los %L2 archivos están en %3 (comprobados de nuevo ahora).</translation>
+    </message>
+    <message>
+        <source>1 new file copied to %1 and checked</source>
+        <translation>1 archivo nuevo copiado a %1 y comprobado</translation>
+    </message>
+    <message>
+        <source>%L1 new files copied to %2 and checked</source>
+        <translation>%L1 archivos nuevos copiados a %2 y comprobados</translation>
+    </message>
+    <message>
+        <source>%1, 1 more was there already</source>
+        <translation>%1, 1 más ya estaba allí</translation>
+    </message>
+    <message>
+        <source>%1, %L2 more were there already</source>
+        <translation>%1, %L2 más ya estaban allí</translation>
+    </message>
+    <message>
+        <source>the other one is in %1 (checked again now)</source>
+        <translation>el otro está en %1 (comprobado de nuevo ahora)</translation>
+    </message>
+    <message>
+        <source>the other %L1 are in %2 (checked again now)</source>
+        <translation>los otros %L1 están en %2 (comprobados de nuevo ahora)</translation>
+    </message>
+    <message>
+        <source>%1; %2.</source>
+        <extracomment>Two halves of one sentence: what was copied now, and where the others are.</extracomment>
+        <translation>%1; %2.</translation>
+    </message>
+    <message>
+        <source>%L1 more files copied again, as their earlier copies no longer count.</source>
+        <translation>%L1 archivos más copiados de nuevo, pues sus copias anteriores ya no cuentan.</translation>
+    </message>
+    <message>
+        <source>1 more file of the card is in %1 (checked again now).</source>
+        <translation>1 archivo más de la tarjeta está en %1 (comprobado de nuevo ahora).</translation>
+    </message>
+    <message>
+        <source>%L1 more files of the card are in %2 (checked again now).</source>
+        <translation>%L1 archivos más de la tarjeta están en %2 (comprobados de nuevo ahora).</translation>
+    </message>
+    <message>
         <source>The card can be erased</source>
         <translation>Ya puede borrar la tarjeta</translation>
     </message>
@@ -337,6 +383,7 @@
     </message>
     <message>
         <source>%1: %L2 of %L3, %4.</source>
+        <extracomment>%1 is a destination, %2 of %3 its checked copies of the card&apos;s files, %4 what stopped it.</extracomment>
         <translation>%1: %L2 de %L3, %4.</translation>
     </message>
     <message>
@@ -350,6 +397,22 @@
     <message>
         <source>%L1 files (%2) copied to %3 and checked in %4: every file is on 1 disk.</source>
         <translation>%L1 archivos (%2) copiados en %3 y comprobados en %4: cada archivo está en 1 disco.</translation>
+    </message>
+</context>
+<context>
+    <name>CopiedMarks</name>
+    <message>
+        <source>copied on %1 to %2</source>
+        <extracomment>%1 is a date, 2027-01-04; %2 the folder of the copy.</extracomment>
+        <translation>copiado el %1 a %2</translation>
+    </message>
+    <message>
+        <source>all %L1 files %2</source>
+        <translation>los %L1 archivos %2</translation>
+    </message>
+    <message>
+        <source>%L1 of %L2 files %3</source>
+        <translation>%L1 de %L2 archivos %3</translation>
     </message>
 </context>
 <context>
@@ -489,10 +552,12 @@
     </message>
     <message>
         <source>it could not be written: %1</source>
+        <extracomment>%1 is the file layer&apos;s message, a whole sentence.</extracomment>
         <translation>no se pudo escribir: %1</translation>
     </message>
     <message>
         <source>%1: %2; the copy goes on to %3</source>
+        <extracomment>%1 is the destination that stopped, %2 why (&quot;the disk was removed&quot;), %3 those that go on.</extracomment>
         <translation>%1: %2; la copia continúa en %3</translation>
     </message>
     <message>
@@ -514,6 +579,52 @@
     <message>
         <source>%1 are not plugged in: Copy will write to %2 only</source>
         <translation>%1 no están conectados: Copiar solo escribirá en %2</translation>
+    </message>
+</context>
+<context>
+    <name>EarlierCopies</name>
+    <message>
+        <source>on %1</source>
+        <extracomment>%1 is a date, 2027-01-04.</extracomment>
+        <translation>el %1</translation>
+    </message>
+    <message>
+        <source>between %1 and %2</source>
+        <extracomment>%1 and %2 are dates, 2027-01-02 and 2027-01-04.</extracomment>
+        <translation>entre el %1 y el %2</translation>
+    </message>
+    <message>
+        <source>All %L1 files on the card were copied and checked %2 into %3 and are still there.</source>
+        <extracomment>%1 of the %2 files; %3 is &quot;on 2027-01-04&quot;; %4 the folders of the copies; %5 those of this copy.</extracomment>
+        <translation>Los %L1 archivos de la tarjeta se copiaron y comprobaron %2 en %3 y siguen allí.</translation>
+    </message>
+    <message>
+        <source>%L1 of the %L2 files on the card were copied and checked %3 into %4 and are still there.</source>
+        <translation>%L1 de los %L2 archivos de la tarjeta se copiaron y comprobaron %3 en %4 y siguen allí.</translation>
+    </message>
+    <message>
+        <source>Copy none of them into %1?</source>
+        <translation>¿No copiar ninguno de ellos a %1?</translation>
+    </message>
+    <message>
+        <source>Copy only the new file into %1?</source>
+        <translation>¿Copiar solo el archivo nuevo a %1?</translation>
+    </message>
+    <message>
+        <source>Copy only the %L1 new files into %2?</source>
+        <translation>¿Copiar solo los %L1 archivos nuevos a %2?</translation>
+    </message>
+    <message>
+        <source>%1 copied again: its copy in %2 is gone.</source>
+        <translation>%1 copiado de nuevo: su copia en %2 ya no está.</translation>
+    </message>
+    <message>
+        <source>%1 copied again: its copy in %2 was changed.</source>
+        <translation>%1 copiado de nuevo: su copia en %2 fue modificada.</translation>
+    </message>
+    <message>
+        <source>%1 copied again: its copy in %2 is on a disk that is not plugged in.</source>
+        <translation>%1 copiado de nuevo: su copia en %2 está en un disco que no está conectado.</translation>
     </message>
 </context>
 <context>

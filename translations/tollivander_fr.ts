@@ -316,6 +316,52 @@
         <translation>%L1 fichiers sur %L2 copiés et vérifiés.</translation>
     </message>
     <message>
+        <source>Nothing new to copy to %1: all %L2 files are in %3 (checked again now).</source>
+        <extracomment>%1 is the destination, %3 the folders that hold the copies of earlier commands.</extracomment>
+        <translation>Rien de nouveau à copier dans %1 : les %L2 fichiers sont dans %3 (vérifiés à nouveau).</translation>
+    </message>
+    <message>
+        <source>1 new file copied to %1 and checked</source>
+        <translation>1 nouveau fichier copié dans %1 et vérifié</translation>
+    </message>
+    <message>
+        <source>%L1 new files copied to %2 and checked</source>
+        <translation>%L1 nouveaux fichiers copiés dans %2 et vérifiés</translation>
+    </message>
+    <message>
+        <source>%1, 1 more was there already</source>
+        <translation>%1, 1 autre s’y trouvait déjà</translation>
+    </message>
+    <message>
+        <source>%1, %L2 more were there already</source>
+        <translation>%1, %L2 autres s’y trouvaient déjà</translation>
+    </message>
+    <message>
+        <source>the other one is in %1 (checked again now)</source>
+        <translation>l’autre est dans %1 (vérifié à nouveau)</translation>
+    </message>
+    <message>
+        <source>the other %L1 are in %2 (checked again now)</source>
+        <translation>les %L1 autres sont dans %2 (vérifiés à nouveau)</translation>
+    </message>
+    <message>
+        <source>%1; %2.</source>
+        <extracomment>Two halves of one sentence: what was copied now, and where the others are.</extracomment>
+        <translation>%1 ; %2.</translation>
+    </message>
+    <message>
+        <source>%L1 more files copied again, as their earlier copies no longer count.</source>
+        <translation>%L1 autres fichiers copiés à nouveau, leurs copies précédentes ne comptant plus.</translation>
+    </message>
+    <message>
+        <source>1 more file of the card is in %1 (checked again now).</source>
+        <translation>1 autre fichier de la carte est dans %1 (vérifié à nouveau).</translation>
+    </message>
+    <message>
+        <source>%L1 more files of the card are in %2 (checked again now).</source>
+        <translation>%L1 autres fichiers de la carte sont dans %2 (vérifiés à nouveau).</translation>
+    </message>
+    <message>
         <source>The card can be erased</source>
         <translation>La carte peut être effacée</translation>
     </message>
@@ -337,6 +383,7 @@
     </message>
     <message>
         <source>%1: %L2 of %L3, %4.</source>
+        <extracomment>%1 is a destination, %2 of %3 its checked copies of the card&apos;s files, %4 what stopped it.</extracomment>
         <translation>%1 : %L2 sur %L3, %4.</translation>
     </message>
     <message>
@@ -350,6 +397,22 @@
     <message>
         <source>%L1 files (%2) copied to %3 and checked in %4: every file is on 1 disk.</source>
         <translation>%L1 fichiers (%2) copiés dans %3 et vérifiés en %4 : chaque fichier est sur 1 disque.</translation>
+    </message>
+</context>
+<context>
+    <name>CopiedMarks</name>
+    <message>
+        <source>copied on %1 to %2</source>
+        <extracomment>%1 is a date, 2027-01-04; %2 the folder of the copy.</extracomment>
+        <translation>copié le %1 dans %2</translation>
+    </message>
+    <message>
+        <source>all %L1 files %2</source>
+        <translation>les %L1 fichiers %2</translation>
+    </message>
+    <message>
+        <source>%L1 of %L2 files %3</source>
+        <translation>%L1 fichiers sur %L2 %3</translation>
     </message>
 </context>
 <context>
@@ -489,10 +552,12 @@
     </message>
     <message>
         <source>it could not be written: %1</source>
+        <extracomment>%1 is the file layer&apos;s message, a whole sentence.</extracomment>
         <translation>il n’a pas pu être écrit : %1</translation>
     </message>
     <message>
         <source>%1: %2; the copy goes on to %3</source>
+        <extracomment>%1 is the destination that stopped, %2 why (&quot;the disk was removed&quot;), %3 those that go on.</extracomment>
         <translation>%1 : %2 ; la copie continue vers %3</translation>
     </message>
     <message>
@@ -514,6 +579,52 @@
     <message>
         <source>%1 are not plugged in: Copy will write to %2 only</source>
         <translation>%1 ne sont pas branchés : Copier n’écrira que dans %2</translation>
+    </message>
+</context>
+<context>
+    <name>EarlierCopies</name>
+    <message>
+        <source>on %1</source>
+        <extracomment>%1 is a date, 2027-01-04.</extracomment>
+        <translation>le %1</translation>
+    </message>
+    <message>
+        <source>between %1 and %2</source>
+        <extracomment>%1 and %2 are dates, 2027-01-02 and 2027-01-04.</extracomment>
+        <translation>entre le %1 et le %2</translation>
+    </message>
+    <message>
+        <source>All %L1 files on the card were copied and checked %2 into %3 and are still there.</source>
+        <extracomment>%1 of the %2 files; %3 is &quot;on 2027-01-04&quot;; %4 the folders of the copies; %5 those of this copy.</extracomment>
+        <translation>Les %L1 fichiers de la carte ont été copiés et vérifiés %2 dans %3 et s’y trouvent toujours.</translation>
+    </message>
+    <message>
+        <source>%L1 of the %L2 files on the card were copied and checked %3 into %4 and are still there.</source>
+        <translation>%L1 des %L2 fichiers de la carte ont été copiés et vérifiés %3 dans %4 et s’y trouvent toujours.</translation>
+    </message>
+    <message>
+        <source>Copy none of them into %1?</source>
+        <translation>N’en copier aucun dans %1 ?</translation>
+    </message>
+    <message>
+        <source>Copy only the new file into %1?</source>
+        <translation>Copier seulement le nouveau fichier dans %1 ?</translation>
+    </message>
+    <message>
+        <source>Copy only the %L1 new files into %2?</source>
+        <translation>Copier seulement les %L1 nouveaux fichiers dans %2 ?</translation>
+    </message>
+    <message>
+        <source>%1 copied again: its copy in %2 is gone.</source>
+        <translation>%1 copié à nouveau : sa copie dans %2 n’est plus là.</translation>
+    </message>
+    <message>
+        <source>%1 copied again: its copy in %2 was changed.</source>
+        <translation>%1 copié à nouveau : sa copie dans %2 a été modifiée.</translation>
+    </message>
+    <message>
+        <source>%1 copied again: its copy in %2 is on a disk that is not plugged in.</source>
+        <translation>%1 copié à nouveau : sa copie dans %2 est sur un disque qui n’est pas branché.</translation>
     </message>
 </context>
 <context>

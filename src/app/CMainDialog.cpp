@@ -103,6 +103,7 @@ void CMainDialog::CreateControls()
             tree->SetAccessibleTitle(item.id == IDC_SOURCE_TREE ? tr("Source folders") : tr("Destination folders"));
             // The user's own folders are browsed through links; the card never is.
             tree->SetFolderLinks(item.id == IDC_DEST_TREE ? FolderLinks::followed : FolderLinks::notFollowed);
+            tree->SetShowsCopies(item.id == IDC_SOURCE_TREE);
             connect(tree, &CTreeCtrl::notification, this,
                     [this](NMHDR* header, LRESULT* result) { *result = SendNotify(header); });
             connect(tree, &CTreeCtrl::keyDown, this, &CMainDialog::SendKeyDown);

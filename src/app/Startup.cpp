@@ -6,6 +6,7 @@
 #include "app/RememberedDestination.h"
 #include "framework/Resource.h"
 #include "app/Startup.h"
+#include "filesystem/CopyRecord.h"
 #include "filesystem/DriveTable.h"
 #include "filesystem/FileSystem.h"
 #include "filesystem/NativeName.h"
@@ -20,6 +21,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QThreadPool>
 
 namespace {
 
@@ -221,6 +223,9 @@ void StoreRememberedDestinations(const QString& selected, const QStringList& che
 
 void CMainDialog::InitTrees()
 {
+    // The records of commands killed last time are named before anything
+    // reads the history; off this thread, as they may be long.
+    QThreadPool::globalInstance()->start([] { CCopyRecord::TakeUpLeftovers(); });
     const QString remembered = ReadRememberedPath();
 
     CTreeCtrl* destTree = GetTree(IDC_DEST_TREE);

@@ -39,6 +39,53 @@ QString Named(const QStringList& paths)
     return QCoreApplication::translate("CommandReport", "%1 and %L2 more").arg(list).arg(paths.size() - kLinksNamed);
 }
 
+// Where the copies of earlier commands are that count, for people.
+QString ElsewhereFolders(const CommandReport& report)
+{
+    QStringList folders;
+    for (const QString& folder : report.elsewhereFolders)
+        folders << NativeName::Display(folder);
+    return JoinedList(folders);
+}
+
+// "3 new files copied to c:\Pictures\Day2 and checked; the other 10 are in
+// c:\Pictures\Day1 (checked again now)."
+QString ElsewhereLine(const CommandReport& report, const QString& where)
+{
+    const QString folders = ElsewhereFolders(report);
+    if (report.files == 0)
+        //: %1 is the destination, %3 the folders that hold the copies of earlier commands.
+        return QCoreApplication::translate("CommandReport", "Nothing new to copy to %1: all %L2 files are in %3 (checked again now).")
+            .arg(where)
+            .arg(report.elsewhere)
+            .arg(folders);
+    // Those there already (a copy that goes on) are no new files.
+    const qint64 fresh = report.files - report.foundThere;
+    QString copied = fresh == 1
+        ? QCoreApplication::translate("CommandReport", "1 new file copied to %1 and checked").arg(where)
+        : QCoreApplication::translate("CommandReport", "%L1 new files copied to %2 and checked").arg(fresh).arg(where);
+    if (report.foundThere > 0)
+        copied = report.foundThere == 1
+            ? QCoreApplication::translate("CommandReport", "%1, 1 more was there already").arg(copied)
+            : QCoreApplication::translate("CommandReport", "%1, %L2 more were there already").arg(copied).arg(report.foundThere);
+    const QString others = report.elsewhere == 1
+        ? QCoreApplication::translate("CommandReport", "the other one is in %1 (checked again now)").arg(folders)
+        : QCoreApplication::translate("CommandReport", "the other %L1 are in %2 (checked again now)").arg(report.elsewhere).arg(folders);
+    //: Two halves of one sentence: what was copied now, and where the others are.
+    return QCoreApplication::translate("CommandReport", "%1; %2.").arg(copied, others);
+}
+
+// Why copies of earlier commands did not count, the first few.
+QStringList CopiedAgainLines(const QStringList& lines)
+{
+    constexpr qsizetype kNamed = 3;
+    QStringList shown = lines.mid(0, kNamed);
+    if (lines.size() > kNamed)
+        shown << QCoreApplication::translate("CommandReport", "%L1 more files copied again, as their earlier copies no longer count.")
+                     .arg(lines.size() - kNamed);
+    return shown;
+}
+
 // Each desktop share that holds checked copies.
 QStringList ShareLines(const CommandReport& report)
 {
@@ -268,7 +315,9 @@ QStringList DetailLines(const CommandReport& report)
     for (const Destination& dest : report.destinations)
         names.append(NativeName::Display(dest.path));
     const QString where = names.join(QStringLiteral(", "));
-    if (report.complete && report.copies > 0 && report.foundThere == report.copies) {
+    if (report.elsewhere > 0 && report.complete && !several) {
+        lines << ElsewhereLine(report, where);
+    } else if (report.complete && report.copies > 0 && report.foundThere == report.copies) {
         // Nothing was written: the copies were there already.
         lines << (report.files == 1
                       ? QCoreApplication::translate("CommandReport", "The file (%1) was already in %2 and matches the card.")
@@ -302,6 +351,14 @@ QStringList DetailLines(const CommandReport& report)
                              .arg(NativeName::Display(failed.path), failed.why);
         }
     }
+    if (report.elsewhere > 0 && (!report.complete || several))
+        lines << (report.elsewhere == 1
+                      ? QCoreApplication::translate("CommandReport", "1 more file of the card is in %1 (checked again now).")
+                            .arg(ElsewhereFolders(report))
+                      : QCoreApplication::translate("CommandReport", "%L1 more files of the card are in %2 (checked again now).")
+                            .arg(report.elsewhere)
+                            .arg(ElsewhereFolders(report)));
+    lines << CopiedAgainLines(report.copiedAgain);
     if (const QStringList onCard = report.OnCard(); !onCard.isEmpty())
         lines << OnTheCardText(onCard);
     lines << ShareLines(report);

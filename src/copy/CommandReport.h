@@ -30,6 +30,12 @@ struct CommandReport {
     // of them those found there already, for which nothing was written.
     qint64 checked = 0;
     qint64 foundThere = 0;
+    // The card's files whose checked copies from earlier commands count, in
+    // other folders than the destinations (read back now), and those
+    // folders; why earlier copies of others did not count.
+    qint64 elsewhere = 0;
+    QStringList elsewhereFolders;
+    QStringList copiedAgain;
     // Every file of every checked folder was copied and checked.
     bool complete = true;
     // What ended the command short, as the user was told, or what kept a

@@ -4,6 +4,7 @@
 #include "copy/CardItself.h"
 #include "copy/CommandProgress.h"
 #include "copy/CommandReport.h"
+#include "copy/EarlierCopies.h"
 #include "copy/FailureText.h"
 #include "copy/FilesOutside.h"
 #include "copy/PreFlight.h"
@@ -52,6 +53,8 @@ struct Command {
     CommandReport report;
     CommandProgress progress{0};
     CCopyRecord record{QDateTime::currentDateTime()};
+    // The card's files that checked copies of earlier commands stand for.
+    EarlierCopies history;
 
     // The checked folders, as item paths: to copy, to tell a failure in the
     // user's words, and to know the card by.
@@ -174,6 +177,7 @@ bool RunFolderCopy(ProgressWindow& progress, const QString& sourceFolder, Comman
     }
     CommandObserver observer(progress, command);
     FolderCopy copy(sourceFolder, live, observer, filesOnly);
+    copy.PassOver(command.history.PassOver(sourceFolder));
     bool goOn = true;
     // Only the file layer works off the user-interface thread; the window and
     // the message boxes are asked for there.
@@ -250,23 +254,40 @@ bool TakeChecked(Command& command)
     return true;
 }
 
-// Before the first file is written: whether the files of the card outside
-// the checked folders are to be copied too, what the command is to copy, and
+// Which files of the card outside the checked folders are to be copied as
+// well (`copying`: their folders), those that have checked copies left out
+// of the question, and whether the checked files with checked copies
+// elsewhere are left out. True: only the new files are copied.
+bool AskWhatIsNew(Command& command, QStringList* copying)
+{
+    QList<FolderOutside> outside;
+    WorkerThread::Run([&] {
+        outside = Outside(command.SourcePaths(), command.DestPaths());
+        command.history.Find(command.SourcePaths(), outside, command.DestPaths());
+    });
+    outside = command.history.Uncovered(outside);
+    if (!outside.isEmpty()
+        && ShowMessageBox(command.owner, CopyOutsideQuestion(outside), QString(),
+                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+            == IDYES) {
+        for (const FolderOutside& folder : std::as_const(outside)) {
+            command.sources.append({nullptr, folder.itemPath, true});
+            copying->append(folder.itemPath);
+        }
+    }
+    const QString question = command.history.Question();
+    return question.isEmpty() || ShowMessageBox(command.owner, question, QString(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+// Before the first file is written: what of the card is to be copied, and
 // whether each destination has room for it. False when the user said no.
 bool Ask(Command& command)
 {
     CommandReport& report = command.report;
     if (!AskAboutTheCard(command.owner, command.SourcePaths(), command.DestPaths(), report))
         return false;
-    QList<FolderOutside> outside;
-    WorkerThread::Run([&] { outside = Outside(command.SourcePaths(), command.DestPaths()); });
-    if (!outside.isEmpty()
-        && ShowMessageBox(command.owner, CopyOutsideQuestion(outside), QString(),
-                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
-            == IDYES) {
-        for (const FolderOutside& folder : std::as_const(outside))
-            command.sources.append({nullptr, folder.itemPath, true});
-    }
+    QStringList copying;
+    const bool onlyNew = AskWhatIsNew(command, &copying);
     PreFlight before;
     WorkerThread::Run([&] {
         before = CheckBeforeCopy(command.SourcePaths(), command.DestPaths());
@@ -278,8 +299,9 @@ bool Ask(Command& command)
     report.files = before.files;
     report.bytes = before.bytes;
     report.copies = before.files * report.destinations.size();
-    // The card is read once for every destination.
-    command.progress.SetTotal(before.bytes);
+    // The card is read once for every destination, but for the files that
+    // earlier copies stand for.
+    command.progress.SetTotal(before.bytes - command.history.Apply(onlyNew, copying, report, command.record));
     if (!before.journalQuestion.isEmpty()
         && ShowMessageBox(command.owner, before.journalQuestion, QString(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
         report.Fail(before.noJournal);
@@ -367,7 +389,8 @@ void Answer(Command& command)
     report.notInRecord = command.record.NotInRecord();
     try {
         QList<FolderOutside> outside;
-        WorkerThread::Run([&] { outside = Outside(command.SourcePaths(), command.DestPaths()); });
+        WorkerThread::Run(
+            [&] { outside = command.history.Uncovered(Outside(command.SourcePaths(), command.DestPaths())); });
         report.leftOut = NotCopiedLines(outside);
         if (!outside.isEmpty()) {
             report.notCopied =

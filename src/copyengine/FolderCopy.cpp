@@ -64,9 +64,9 @@ void FolderCopy::Settle(DestinationCopy& dest)
     dest.StopForFailure();
 }
 
-FolderCopy::EntryUse FolderCopy::UseOf(bool dots, bool dir, bool link) const
+FolderCopy::EntryUse FolderCopy::UseOf(bool dots, bool dir, bool link, const QString& name) const
 {
-    if (dots || (m_filesOnly && dir))
+    if (dots || (m_filesOnly && dir) || (!dir && m_passOver.contains(name)))
         return EntryUse::passBy;
     // It may lead anywhere, out of the card too.
     return link ? EntryUse::link : EntryUse::copy;
@@ -138,7 +138,7 @@ std::optional<FilePlan> FolderCopy::NextInOrder()
         ++m_walked;
         if (!found.IsLast())
             m_observer.SetPos(int(m_walked - 1));
-        const EntryUse use = UseOf(found.IsDots(), found.IsDirectory(), found.IsLink());
+        const EntryUse use = UseOf(found.IsDots(), found.IsDirectory(), found.IsLink(), found.GetFileName());
         if (use == EntryUse::passBy)
             continue;
         if (use == EntryUse::link) {
@@ -180,7 +180,7 @@ void FolderCopy::MakeAhead(const CFileFind& found)
     CFileFind::Upcoming next;
     for (; m_ahead->Queued() < kAhead && found.Ahead(m_queuedTo + 1 - m_walked, &next); ++m_queuedTo) {
         const bool dots = next.name == QLatin1String(".") || next.name == QLatin1String("..");
-        if (UseOf(dots, next.isDir, next.isLink) != EntryUse::copy || AnyHasName(next.name))
+        if (UseOf(dots, next.isDir, next.isLink, next.name) != EntryUse::copy || AnyHasName(next.name))
             continue;
         QStringList paths;
         for (const auto& dest : m_dests)

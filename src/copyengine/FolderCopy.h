@@ -35,6 +35,7 @@
 #include "filesystem/FileSystem.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -59,6 +60,10 @@ public:
     // on, throws its CFileException once what was copied before it is
     // flushed.
     bool Run();
+    // The card files of these names are passed over: each has a checked copy
+    // in every destination already, or one elsewhere the user would not
+    // copy again.
+    void PassOver(QSet<QString> names) { m_passOver = std::move(names); }
     // The user stopped it before every file was copied.
     bool Stopped() const { return m_stopped; }
     // The destinations that failed and stopped, in the order they were given.
@@ -69,7 +74,7 @@ private:
     // What the copy does with an entry of the listing: the same for the
     // entry in its turn and for one looked at ahead of it.
     enum class EntryUse { passBy, link, copy };
-    EntryUse UseOf(bool dots, bool dir, bool link) const;
+    EntryUse UseOf(bool dots, bool dir, bool link, const QString& name) const;
 
     int CountEntries();
     void CopyAll();
@@ -102,6 +107,7 @@ private:
 
     const QString m_sourceFolder;
     const bool m_filesOnly;
+    QSet<QString> m_passOver;
     bool m_stopped = false;
     QString m_pattern;
     CopyObserver& m_observer;

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 CCopyRecord::CCopyRecord(const QDateTime& start)
@@ -22,6 +23,15 @@ CCopyRecord::~CCopyRecord()
 
 QByteArray CCopyRecord::Folder()
 {
+    return Fs::StateFolder();
+}
+
+QByteArray CCopyRecord::ExistingFolder()
+{
+    const QByteArray path = Fs::UserFolderPath(Fs::UserPlace::state);
+    struct stat st;
+    if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
+        return QByteArray();
     return Fs::StateFolder();
 }
 
@@ -53,18 +63,26 @@ bool CCopyRecord::Open()
         m_folder = Fs::UserFolderPath(Fs::UserPlace::state);
         return false;
     }
-    return m_file.Open(m_folder, ".record-" + QByteArray::number(::getpid()) + '-');
+    // The start in the hidden name too: a record taken up after a kill is
+    // named as its command would have named it.
+    m_synced.start();
+    return m_file.Open(m_folder, ".record-" + Stamp(m_start) + '-' + QByteArray::number(::getpid()) + '-');
 }
 
-// Names sort in the order the commands started.
-QByteArray CCopyRecord::NameOf(int n) const
+QByteArray CCopyRecord::Stamp(const QDateTime& start)
 {
-    const QDateTime local = m_start.toLocalTime();
+    const QDateTime local = start.toLocalTime();
     const QDate date = local.date();
     const QTime time = local.time();
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d_%02d-%02d-%02d", date.year(), date.month(), date.day(),
                   time.hour(), time.minute(), time.second());
+    return stamp;
+}
+
+// Names sort in the order the commands started.
+QByteArray CCopyRecord::NameOf(const QByteArray& stamp, int n)
+{
     QByteArray name(stamp);
     if (n > 1)
         name += '_' + QByteArray::number(n);
@@ -111,12 +129,18 @@ bool CCopyRecord::Add(const QString& itemPath, const CContentHash::Digest& diges
         return false;
     if (!m_file.IsOpen() && !Open())
         return false;
-    // Lines go out whole, a few thousand at a time: a copy of many small
-    // files checks thousands a second.
+    // Each line goes out as its copy is checked, so a kill loses none; the
+    // disk is flushed now and then, not for each of the thousands a second
+    // that a copy of many small files checks.
     m_pending += line;
     ++m_count;
-    if (m_pending.size() >= kWriteEvery && !WritePending())
+    if (!WritePending())
         return false;
+    if (m_synced.hasExpired(kSyncEveryMs)) {
+        if (!m_file.Sync())
+            return false;
+        m_synced.start();
+    }
     return true;
 }
 
@@ -137,7 +161,8 @@ bool CCopyRecord::Finish()
     m_finished = true;
     if (m_file.IsOpen()) {
         WritePending();
-        m_file.Finish([this](int n) { return NameOf(n); });
+        const QByteArray stamp = Stamp(m_start);
+        m_file.Finish([&stamp](int n) { return NameOf(stamp, n); });
     }
     return m_error == 0 && m_file.Error() == 0;
 }

@@ -19,10 +19,12 @@
 // line as improperly formatted and still exits 0, so the copy would never be
 // checked. A copy whose path holds one is left out and told (NotInRecord).
 //
-// The record is a CSafeFile: written under a hidden name, and named only
-// once it is on stable storage and read back from the disk as written, so a
-// record that the user is told of holds every line it claims. This class is
-// the format alone.
+// The record is a CSafeFile: written under a hidden name as the copies are
+// checked, each line as its copy passes, and named only once it is on stable
+// storage and read back from the disk as written, so a record that the user
+// is told of holds every line it claims. What a killed command leaves under
+// its hidden name is taken up at the next start (TakeUpLeftovers). This
+// class is the format alone.
 
 #include "filesystem/ContentHash.h"
 #include "filesystem/FileException.h"
@@ -30,6 +32,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -47,8 +51,8 @@ public:
 
     // Adds the copy at the item path, which passed its check with this
     // digest. Callable from any thread that may use the file layer, from
-    // several at once too; lines are written whole, a few thousand at a
-    // time, and the rest by Finish. False, with nothing written, when the
+    // several at once too; each line is written whole at once, and put on
+    // stable storage within a second. False, with nothing written, when the
     // path has no native form; false too when the record cannot be made or
     // written, after which it takes no further lines (Error() says why).
     bool Add(const QString& itemPath, const CContentHash::Digest& digest);
@@ -71,8 +75,19 @@ public:
     // xxhsum cannot check their names.
     QStringList NotInRecord() const;
 
-    // The folder of the records, native.
+    // The folder of the records, native, made where missing; the folder
+    // only where it is there already, for those that read it.
     static QByteArray Folder();
+    static QByteArray ExistingFolder();
+    // The records that killed commands left under their hidden names, in the
+    // folder (the records' own when empty): each named as its command would
+    // have named it, with its whole lines, or removed when it holds none. A
+    // record that a program still writes is left to it. The records named.
+    static QList<QByteArray> TakeUpLeftovers(const QByteArray& folder = QByteArray());
+    // A command's start as a record's name gives it: "2026-12-16_14-03-27".
+    static QByteArray Stamp(const QDateTime& start);
+    // The n-th record's name of a start: the stamp, "_n" from the second on.
+    static QByteArray NameOf(const QByteArray& stamp, int n);
     // The digest as xxhsum prints an XXH128: 32 lowercase hex digits, the
     // high half first.
     static QByteArray Hex(const CContentHash::Digest& digest);
@@ -84,10 +99,9 @@ private:
     bool Open();
     bool NativePathOf(const QString& itemPath, QByteArray* native);
     bool WritePending();
-    // The record's name of the command's start, the n-th of that second.
-    QByteArray NameOf(int n) const;
 
-    static constexpr qsizetype kWriteEvery = 64 * 1024;
+    static constexpr qint64 kSyncEveryMs = 1000;
+    QElapsedTimer m_synced;
     mutable std::mutex m_mutex;
     std::mutex m_pathMutex;  // for the folder found last
     QString m_lastFolder;

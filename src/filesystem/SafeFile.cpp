@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,9 @@ bool CSafeFile::Open(const QByteArray& folder, const QByteArray& hiddenPrefix)
         const QByteArray hidden = m_folder + '/' + hiddenPrefix + QByteArray::number(attempt) + ".part";
         const int fd = ::open(hidden.constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
         if (fd >= 0) {
+            // Held while this program writes it: a program that starts
+            // meanwhile takes up only a file whose writer is gone.
+            ::flock(fd, LOCK_EX | LOCK_NB);
             m_fd = fd;
             m_hidden = hidden;
             return true;
@@ -72,25 +76,42 @@ bool CSafeFile::Write(const QByteArray& bytes)
     return true;
 }
 
+bool CSafeFile::Sync()
+{
+    if (m_fd < 0 || m_error != 0)
+        return false;
+    if (::fdatasync(m_fd) != 0)
+        return Fail(errno);
+    return true;
+}
+
 // The file takes the first free name, never in place of another.
-bool CSafeFile::Name(const std::function<QByteArray(int n)>& nameFor)
+int CSafeFile::NameHidden(const QByteArray& folder, const QByteArray& hidden,
+                          const std::function<QByteArray(int n)>& nameFor, QByteArray* named)
 {
     for (int n = 1;; ++n) {
-        const QByteArray path = m_folder + '/' + nameFor(n);
-        int named = ::renameat2(AT_FDCWD, m_hidden.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE);
-        if (named != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            named = ::link(m_hidden.constData(), path.constData());
-            if (named == 0)
-                ::unlink(m_hidden.constData());
+        const QByteArray path = folder + '/' + nameFor(n);
+        int done = ::renameat2(AT_FDCWD, hidden.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE);
+        if (done != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            done = ::link(hidden.constData(), path.constData());
+            if (done == 0)
+                ::unlink(hidden.constData());
         }
-        if (named == 0) {
-            m_path = path;
-            m_hidden.clear();
-            return true;
+        if (done == 0) {
+            *named = path;
+            return 0;
         }
         if (errno != EEXIST || n == 1000)
-            return Fail(errno);
+            return errno;
     }
+}
+
+bool CSafeFile::Name(const std::function<QByteArray(int n)>& nameFor)
+{
+    if (const int err = NameHidden(m_folder, m_hidden, nameFor, &m_path))
+        return Fail(err);
+    m_hidden.clear();
+    return true;
 }
 
 // The file as the disk gives it back, its cached pages dropped first: the
@@ -126,15 +147,17 @@ bool CSafeFile::Finish(const std::function<QByteArray(int n)>& nameFor)
         return m_error == 0;
     if (::fsync(m_fd) != 0)
         Fail(errno);
-    if (::close(m_fd) != 0)
-        Fail(errno);
-    m_fd = -1;
+    // Closed, and its lock let go, only once it is named: a program that
+    // starts meanwhile takes up no file of one still going.
     if (m_error == 0 && ReadBack() && Name(nameFor)) {
         // Its name, too, on stable storage.
         Fd folder(::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (folder.get() < 0 || ::fsync(folder.get()) != 0)
             Fail(errno);
     }
+    if (::close(m_fd) != 0)
+        Fail(errno);
+    m_fd = -1;
     // A file that fell short is none.
     if (m_error != 0) {
         ::unlink((m_path.isEmpty() ? m_hidden : m_path).constData());

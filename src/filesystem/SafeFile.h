@@ -23,16 +23,24 @@ public:
     CSafeFile& operator=(const CSafeFile&) = delete;
 
     // Makes the hidden file in the native folder, "<folder>/<prefix><n>.part"
-    // with the first n free. False when it cannot (Error() says why).
+    // with the first n free, locked (flock) for as long as it is being
+    // written. False when it cannot (Error() says why).
     bool Open(const QByteArray& folder, const QByteArray& hiddenPrefix);
     bool IsOpen() const { return m_fd >= 0; }
     // Appends the bytes whole; false, and no more written, once a write
     // failed.
     bool Write(const QByteArray& bytes);
+    // What was written so far on stable storage; false once that failed.
+    bool Sync();
     // Puts it on stable storage, reads it back and names it: the first of
     // nameFor(1), nameFor(2), ... (names in its folder) that is free, up to
     // 1000. False when any step failed: the file is then gone.
     bool Finish(const std::function<QByteArray(int n)>& nameFor);
+
+    // Names a hidden file in the native folder as Finish does: 0, or the
+    // errno; for one a program that was cut off left behind.
+    static int NameHidden(const QByteArray& folder, const QByteArray& hidden,
+                          const std::function<QByteArray(int n)>& nameFor, QByteArray* named);
 
     // Its native path once named, else empty.
     const QByteArray& Path() const { return m_path; }

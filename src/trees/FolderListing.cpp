@@ -1,6 +1,7 @@
 #include "trees/FolderListing.h"
 
 #include "filesystem/FileSystem.h"
+#include "trees/CopiedMarks.h"
 #include "trees/PathTree.h"
 
 #include <QHash>
@@ -128,6 +129,8 @@ void RefreshFolder(CTreeCtrl* tree, HTREEITEM item, bool autoCheck)
     // What changed the folder on disk changed its volume's free room.
     UpdateDriveTip(tree, item);
     ShowReadError(tree, item, error);
+    if (tree->ShowsCopies())
+        ShowCopies(tree, item);
 
     if (autoCheck) {
         // Every child visible: the item expanded and the last child scrolled

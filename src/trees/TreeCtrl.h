@@ -186,6 +186,10 @@ public:
     // the card's never.
     void SetFolderLinks(FolderLinks links) { m_folderLinks = links; }
     FolderLinks GetFolderLinks() const { return m_folderLinks; }
+    // Whether the tree tells which of its files have checked copies from
+    // earlier Copy commands: the card's does.
+    void SetShowsCopies(bool shows) { m_showsCopies = shows; }
+    bool ShowsCopies() const { return m_showsCopies; }
     // The tree's name for assistive tools, which also name its one column by
     // it: they list the column's header even while it is hidden.
     void SetAccessibleTitle(const QString& title);
@@ -268,6 +272,7 @@ private:
     TreeItemTable<TreeItem> m_items;
     CImageList* m_imageList = nullptr;
     FolderLinks m_folderLinks = FolderLinks::notFollowed;
+    bool m_showsCopies = false;
     TreeItemDelegate* m_delegate;
     bool m_userExpansion = false;   // expansions now come from the user's input
     bool m_clickHitsNoItem = false; // the left button went down away from every item

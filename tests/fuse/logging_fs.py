@@ -4,6 +4,8 @@ logs the calls that decide what reaches the disk, one line each:
 
     <call> TAB <inode in the folder> TAB <path> [TAB <second path>]
 
+A read's line ends in the bytes it gave.
+
 The inode is the backing file's, so a file is followed through its renames
 and links. Runs in the foreground until it is unmounted.
 
@@ -198,7 +200,7 @@ class LoggingPassthrough(Operations):
         if self.read_rate > 0:
             with self.reading:
                 time.sleep(len(data) / self.read_rate)
-        self._log("read", os.fstat(fh).st_ino, path or "-")
+        self._log("read", os.fstat(fh).st_ino, path or "-", str(len(data)))
         if self.other_bytes and data:
             data = bytes([data[0] ^ 0xFF]) + data[1:]
         return data

@@ -3,7 +3,13 @@
 // or that kill a copy. The drives are those that TOLLIVANDER_DRIVES pins.
 //
 // Usage: copy_folder SOURCE DEST [--lockstep] [--die-at-step N] [--die-after-us U]
+//                    [--record] [--die-after-checked K]
 //        (item paths, e.g. e:\A d:\Shoot)
+//
+// With --record it keeps the record of the checked copies as the Copy
+// command does; with --die-after-checked it kills itself (SIGKILL) once K
+// copies are checked (and recorded), half-way through a copy as a user's kill
+// or a crash would cut it.
 //
 // With --die-at-step the process kills itself (SIGKILL) at the Nth step of
 // the file layer (a read, a write, a naming or a read-back), U microseconds
@@ -28,6 +34,7 @@
 //   end ok|failed|MESSAGE
 
 #include "copyengine/FolderCopy.h"
+#include "filesystem/CopyRecord.h"
 
 #include <QCoreApplication>
 
@@ -79,6 +86,9 @@ class Reporter : public CopyObserver {
 public:
     bool errors = false;
     bool fileStarted = false;
+    CCopyRecord* record = nullptr;
+    qint64 dieAfterChecked = -1;
+    qint64 checked = 0;
 
     void SetRange(int) override {}
     void SetPos(int) override {}
@@ -95,7 +105,14 @@ public:
             + path);
     }
     void FileStarted(const QString&, qint64) override { fileStarted = true; }
-    void CopyChecked(const CheckedCopy& copy) override { Say(QStringLiteral("checked ") + copy.path); }
+    void CopyChecked(const CheckedCopy& copy) override
+    {
+        Say(QStringLiteral("checked ") + copy.path);
+        if (record)
+            record->Add(copy.path, copy.digest);
+        if (++checked == dieAfterChecked)
+            ::kill(::getpid(), SIGKILL);
+    }
 };
 
 }  // namespace
@@ -113,6 +130,10 @@ int main(int argc, char** argv)
     const qint64 dieAfterUs = Option(args, QStringLiteral("--die-after-us"));
 
     Reporter reporter;
+    CCopyRecord record{QDateTime::currentDateTime()};
+    if (args.contains(QStringLiteral("--record")))
+        reporter.record = &record;
+    reporter.dieAfterChecked = Option(args, QStringLiteral("--die-after-checked"));
     int attempts = 0;
     qint64 steps = 0;
     QStringList commits, created, reserved;
@@ -155,6 +176,7 @@ int main(int argc, char** argv)
     Say(QStringLiteral("commits ") + commits.join(QLatin1Char(',')));
     Say(QStringLiteral("created ") + created.join(QLatin1Char(',')));
     Say(QStringLiteral("reserved ") + reserved.join(QLatin1Char(',')));
+    record.Finish();
     Say(QStringLiteral("end ") + end);
     return end == QLatin1String("ok") ? 0 : 1;
 }
