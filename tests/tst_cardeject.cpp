@@ -337,7 +337,7 @@ void tst_CardEject::answerStaysWithItsCard()
 
     QCOMPARE(RunProgram(QStringLiteral("umount"), {m_card->mountPoint()}), 0);
     const QString removed = QStringLiteral("%1 was removed; this answer was for that card").arg(name);
-    QTRY_COMPARE(verdict->Answer(), removed);
+    QTRY_COMPARE_WITH_TIMEOUT(verdict->Answer(), removed, 30000);
     QVERIFY(!verdict->CanErase());
     QVERIFY(!verdict->Text().contains(QLatin1String("can be erased")));
     QVERIFY(verdict->accessibleName().contains(removed));

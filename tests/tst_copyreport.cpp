@@ -1128,7 +1128,7 @@ void tst_CopyReport::diskPulledMidCopyIsCleanedWhenBack()
     w.Copy();
     QCOMPARE(w.boxes.texts(), QStringList());
     QCOMPARE(w.dialog.GetVerdict()->Answer(), QStringLiteral("The card can be erased."));
-    QCOMPARE(Names(shoot), names);
+    QCOMPARE(Names(shoot).join(QLatin1Char(' ')), names.join(QLatin1Char(' ')));
     for (int i = 1; i <= 8; ++i)
         QCOMPARE(w.fx.read('e', QStringLiteral("DCIM/100TEST/") + names[i - 1]).size(), QFileInfo(shoot + QLatin1Char('/') + names[i - 1]).size());
 }

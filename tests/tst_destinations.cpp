@@ -136,12 +136,20 @@ void tst_Destinations::pulledDiskHoldsUpNothing()
     QVERIFY(ListAndCheck(w.destTree, QStringLiteral("d:\\Backup")));
     // What the progress window says while the last file goes to c:.
     QString notice;
+    QPixmap progressShot;
     SetFaultHookOnUiThread([&](CFile::Step step, const QString& path) {
         if (step != CFile::Step::commit || !path.endsWith(QLatin1String("IMG_0010.JPG")))
             return 0;
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* label = top->isVisible() ? top->findChild<QLabel*>(QStringLiteral("notice")) : nullptr)
+            // The progress window's own label, not one found below the main
+            // window that owns it.
+            auto* label = top->isVisible()
+                ? top->findChild<QLabel*>(QStringLiteral("notice"), Qt::FindDirectChildrenOnly)
+                : nullptr;
+            if (label) {
                 notice = label->accessibleName();
+                progressShot = top->grab();
+            }
         }
         return 0;
     });
@@ -180,6 +188,7 @@ void tst_Destinations::pulledDiskHoldsUpNothing()
                                                                 : QString());
     QDir().mkpath(QStringLiteral(TOLLIVANDER_SCREENSHOTS));
     QVERIFY(w.dialog.grab().save(shot));
+    QVERIFY(progressShot.save(QString(shot).replace(QLatin1String("verdict-per-disk"), QLatin1String("progress-notice"))));
     qInfo() << "saved" << shot;
 }
 

@@ -284,6 +284,10 @@ void ProgressWindow::ShowNotice(const QString& text)
         // The latest on the line, every one for the tooltip and a screen
         // reader, which is told at once.
         const QString all = m_notices.join(QLatin1Char('\n'));
+        // Wide enough to read whole, as the figures are, up to the screen's
+        // width; only there does it lose its middle.
+        FitWidth(text);
+        m_noticeLabel->setWordWrap(false);
         m_noticeLabel->setText(
             m_noticeLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, m_noticeLabel->width()));
         m_noticeLabel->setToolTip(all);

@@ -1,5 +1,6 @@
 #include "filesystem/FileImpl.h"
 #include "filesystem/NoLinks.h"
+#include "filesystem/TemporaryFiles.h"
 
 #include <cerrno>
 #include <mutex>
@@ -210,7 +211,10 @@ void CFile::Abort() noexcept
         return;
     if (d->fd >= 0)
         ::close(d->fd);
-    if (!d->tempName.isEmpty() && d->dir)
-        ::unlinkat(d->dir->fd.get(), d->tempName.constData(), 0);
+    // One that cannot be removed now (its disk pulled out) is removed by
+    // a later copy, once the disk is back.
+    if (!d->tempName.isEmpty() && d->dir && ::unlinkat(d->dir->fd.get(), d->tempName.constData(), 0) != 0
+        && errno != ENOENT)
+        TemporaryFiles::LeftBehind(d->dir->path + '/' + d->tempName);
     d.reset();
 }

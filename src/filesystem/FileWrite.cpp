@@ -41,8 +41,14 @@ int CFile::Impl::CreateContent()
         // leaves nothing its journal does not know.
         TemporaryFiles::Record(dir->path, tempName);
         fd = ::openat(dirfd, tempName.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
+        if (fd < 0 && errno != EEXIST) {
+            // Whether it was made is not known (its disk gone mid-call): a
+            // later copy looks once the disk is back.
+            const int err = errno;
+            TemporaryFiles::LeftBehind(dir->path + '/' + tempName);
+            errno = err;
             break;
+        }
         if (const int err = fd >= 0 ? CFile::InjectedFault(CFile::Step::created, dir->itemPath) : 0) {
             ::close(fd);
             fd = -1;

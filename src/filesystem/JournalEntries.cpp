@@ -4,6 +4,7 @@
 #include "filesystem/TemporaryFiles.h"
 
 #include <cerrno>
+#include <mutex>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -112,6 +113,31 @@ int OpenEntryFolder(const QByteArray& path)
 }
 
 }  // namespace
+
+namespace {
+
+std::mutex g_reservingMutex;
+QSet<QByteArray> g_reserving;
+
+}  // namespace
+
+Reserving::Reserving(const QByteArray& path) : m_path(path)
+{
+    const std::lock_guard<std::mutex> lock(g_reservingMutex);
+    g_reserving.insert(m_path);
+}
+
+Reserving::~Reserving()
+{
+    const std::lock_guard<std::mutex> lock(g_reservingMutex);
+    g_reserving.remove(m_path);
+}
+
+bool IsBeingReserved(const QByteArray& path)
+{
+    const std::lock_guard<std::mutex> lock(g_reservingMutex);
+    return g_reserving.contains(path);
+}
 
 bool JournalEntries::InWrittenFolder(const QByteArray& path) const
 {

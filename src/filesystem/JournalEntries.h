@@ -39,6 +39,21 @@ struct JournalEntries {
     bool IsPending(const QByteArray& path) const;
 };
 
+// The reservations this program is making now, each from before it is noted
+// until it is taken or given up: no clean-up of its own journal takes one
+// for a leftover.
+class Reserving {
+public:
+    explicit Reserving(const QByteArray& path);
+    ~Reserving();
+    Reserving(const Reserving&) = delete;
+    Reserving& operator=(const Reserving&) = delete;
+
+private:
+    QByteArray m_path;
+};
+bool IsBeingReserved(const QByteArray& path);
+
 // The lines of a journal.
 JournalEntries ParseJournal(const QByteArray& content);
 

@@ -129,41 +129,6 @@ void SetNamedTemporariesOnly(bool namedOnly)
     g_namedOnly.store(namedOnly);
 }
 
-namespace {
-
-// The reservations this program is making now, each from before it is noted
-// until it is taken or given up: no clean-up of its own journal takes one
-// for a leftover.
-std::mutex g_reservingMutex;
-QSet<QByteArray> g_reserving;
-
-class Reserving {
-public:
-    explicit Reserving(const QByteArray& path) : m_path(path)
-    {
-        const std::lock_guard<std::mutex> lock(g_reservingMutex);
-        g_reserving.insert(m_path);
-    }
-    ~Reserving()
-    {
-        const std::lock_guard<std::mutex> lock(g_reservingMutex);
-        g_reserving.remove(m_path);
-    }
-    Reserving(const Reserving&) = delete;
-    Reserving& operator=(const Reserving&) = delete;
-
-private:
-    QByteArray m_path;
-};
-
-bool IsBeingReserved(const QByteArray& path)
-{
-    const std::lock_guard<std::mutex> lock(g_reservingMutex);
-    return g_reserving.contains(path);
-}
-
-}  // namespace
-
 // Where the file system cannot rename without replacing (many run by a
 // program, FUSE), a hard link takes the name as surely; where it has no hard
 // links either (exFAT through FUSE), an empty file made under the name
@@ -195,7 +160,12 @@ bool RenameNoReplace(int dirfd, const QByteArray& folder, const char* from, cons
     const int reserved = ::openat(dirfd, to, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
     if (reserved < 0) {
         const int err = errno;
-        Note(Line::taken, path);
+        // Taken by another entry; otherwise whether it was made is not known
+        // (its disk gone mid-call), and a later copy looks.
+        if (err == EEXIST)
+            Note(Line::taken, path);
+        else
+            LeftBehind(path);
         errno = err;
         return false;
     }
@@ -212,6 +182,8 @@ bool RenameNoReplace(int dirfd, const QByteArray& folder, const char* from, cons
     // journal, for the next copy into that folder to take back.
     if (renamed || ::unlinkat(dirfd, to, 0) == 0 || errno == ENOENT)
         Note(Line::taken, path);
+    else
+        LeftBehind(path);
     errno = err;
     return renamed;
 }
@@ -398,10 +370,21 @@ void ForEachJournal(Fn&& fn)
     }
 }
 
+// What this program's copies could not remove, by native path.
+std::mutex g_leftMutex;
+QSet<QByteArray> g_left;
+
 // This program's own journal: what a copy of it could not remove (a disk
 // pulled) is removed once it can be; the journal stays, as it is in use.
 void CleanUpOwnJournal()
 {
+    QSet<QByteArray> left;
+    {
+        const std::lock_guard<std::mutex> lock(g_leftMutex);
+        left = g_left;
+    }
+    if (left.isEmpty())
+        return;
     int fd = -1;
     {
         // Read through its own descriptor: its folder may have been moved.
@@ -413,11 +396,28 @@ void CleanUpOwnJournal()
     }
     if (fd < 0)
         return;
-    CleanUp(ParseJournal(ReadJournal(fd)), &IsBeingReserved);
+    // Read whole once a copy of this program left something: the copy
+    // that was cut may have left more than it could tell.
+    const bool allGone = CleanUp(ParseJournal(ReadJournal(fd)), &IsBeingReserved);
     ::close(fd);
+    if (allGone) {
+        const std::lock_guard<std::mutex> lock(g_leftMutex);
+        for (const QByteArray& path : std::as_const(left))
+            g_left.remove(path);
+    }
 }
 
 }  // namespace
+
+void LeftBehind(const QByteArray& path) noexcept
+{
+    try {
+        const std::lock_guard<std::mutex> lock(g_leftMutex);
+        g_left.insert(path);
+    } catch (...) {
+        // Left to the journal alone: the next run of the program removes it.
+    }
+}
 
 void RemoveLeftovers()
 {

@@ -60,6 +60,9 @@ int JournalError();
 // named, and the reservations they made and never took (still empty): what
 // a copy cut off (killed, the power gone) left behind. Quiet: what cannot be
 // removed stays.
+// A temporary or a reservation (native path) that this program made and
+// could not remove, for RemoveLeftovers to remove once it can.
+void LeftBehind(const QByteArray& path) noexcept;
 // What this program's own copies could not remove (a disk pulled out) is
 // removed too, once its folder can be reached again.
 void RemoveLeftovers();
