@@ -8,7 +8,7 @@
 //
 //   bench_copy [--rounds N] [--dir PATH] [--card PATH] [--cold] [--only big|small]
 //              [--files N] [--size BYTES] [--sparse] [--floor] [--rerun] [--memory] [--report]
-//              [--second PATH]
+//              [--second PATH] [--days]
 //
 // --second PATH also copies into a folder there (another file system), from
 // the same read of the card: the default run then times that one command
@@ -27,6 +27,9 @@
 // copies a sparse file of just over 4 GiB and checks it byte for byte.
 // --rerun times the same 300 x 4 MiB copied again into the same folder,
 // which writes nothing and compares every file there with the card's;
+// --days times 300 x 4 MiB raw-like files (Exif first, dated over three
+// days) copied with the box "Into a folder for each day" checked, against
+// the same copy with it unchecked, in the same rounds;
 // --memory gives the resident memory of a 10 000 x 1 KiB copy over idle;
 // --report the share of that copy's time taken by the pass over the card
 // before the copy, and what the line under the bar costs.
@@ -45,6 +48,7 @@
 #include "trees/PathTree.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -439,6 +443,68 @@ public:
         QDir(to).removeRecursively();
     }
 
+    // Raw-like files: a TIFF structure whose Exif IFD holds the moment it was
+    // taken, one of three days, then noise, as a raw file begins.
+    bool PrepareRawLike(const Scenario& s)
+    {
+        const QString folder = Source() + QLatin1Char('/') + QLatin1String(s.name);
+        if (QDir(folder).entryList(QDir::Files).size() == s.files)
+            return true;
+        QDir().mkpath(folder);
+        QRandomGenerator random(99);
+        for (int i = 0; i < s.files; ++i) {
+            const QString path = folder + QStringLiteral("/IMG_%1.CR2").arg(i, 5, 10, QLatin1Char('0'));
+            QByteArray content = RawHeader(QByteArray("2026:12:3") + char('0' + i % 3) + " 10:00:00");
+            content.resize(s.size);
+            random.fillRange(reinterpret_cast<quint32*>(content.data() + 64), (s.size - 64) / 4);
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+                return false;
+        }
+        Sync();
+        return true;
+    }
+
+    static QByteArray RawHeader(const QByteArray& taken)
+    {
+        QByteArray tiff("II*\0\x08\0\0\0"  // the header, IFD0 at 8
+                        "\x01\0" "\x69\x87\x04\0\x01\0\0\0\x1a\0\0\0" "\0\0\0\0"  // the Exif IFD at 26
+                        "\x01\0" "\x03\x90\x02\0\x14\0\0\0\x2c\0\0\0" "\0\0\0\0",  // DateTimeOriginal at 44
+                        44);
+        return tiff + taken + '\0';
+    }
+
+    void MeasureDays(const Scenario& s)
+    {
+        std::printf("\n(days) %d raw-like files of %lld bytes, into a folder for each day and not, %d rounds\n",
+                    s.files, s.size, m_rounds);
+        if (!PrepareRawLike(s))
+            return;
+        auto* days = qobject_cast<QCheckBox*>(m_window.GetDlgItem(IDC_DAY_FOLDERS));
+        auto copy = [&](bool byDay) {
+            days->setChecked(byDay);
+            return Time(s, [this](const QString& f, const QString& t) { return Ours(f, t); });
+        };
+        copy(true);
+        QList<double> ratios;
+        for (int round = 0; round < m_rounds; ++round) {
+            // In turn first, so that neither always runs on a warmer machine.
+            const bool dayFirst = round % 2 == 0;
+            const double a = copy(dayFirst);
+            const double b = copy(!dayFirst);
+            const double on = dayFirst ? a : b;
+            const double off = dayFirst ? b : a;
+            ratios.append(on / off);
+            std::printf("  round %d:  a folder for each day %.3fs  one folder %.3fs\n", round + 1, on, off);
+            std::fflush(stdout);
+        }
+        const QString to = Dest() + QLatin1Char('/') + QLatin1String(s.name);
+        const int made = QDir(to).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        std::printf("  day folders made in the last round: %d (3 with the box, 0 without)\n", made);
+        std::printf("  a folder for each day / one folder   %.3fx  (goal at most 1.05x)\n", Median(ratios));
+        days->setChecked(false);
+    }
+
     // The same card into the same folder again: nothing is written, every
     // file there is compared with the card's, read from the disk. Against
     // reading the card's files (from the cache, as warm as for the command)
@@ -728,11 +794,14 @@ int main(int argc, char** argv)
                                           QStringLiteral("Also copy into this folder, from the same read of the "
                                                          "card (another file system), in the default run and --floor."),
                                           QStringLiteral("PATH"));
+    const QCommandLineOption daysOption(QStringLiteral("days"),
+                                        QStringLiteral("300 x 4 MiB raw-like files into a folder for each day, "
+                                                       "against one folder."));
     const QCommandLineOption reportOption(QStringLiteral("report"),
                                           QStringLiteral("Share of the time taken by the pass before the copy, and "
                                                          "the cost of the line under the bar."));
     parser.addOptions({roundsOption, dirOption, cardOption, coldOption, onlyOption, filesOption, sizeOption,
-                       sparseOption, floorOption, rerunOption, memoryOption, reportOption, secondOption});
+                       sparseOption, floorOption, rerunOption, memoryOption, reportOption, secondOption, daysOption});
     if (!parser.parse(app.arguments()) || !parser.positionalArguments().isEmpty()) {
         const QString why = parser.errorText().isEmpty()
                                 ? QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first())
@@ -768,7 +837,9 @@ int main(int argc, char** argv)
 
     Bench bench(temp.path(), card, rounds, cold, parser.value(secondOption));
     bool met = true;
-    if (report) {
+    if (parser.isSet(daysOption)) {
+        bench.MeasureDays({"rawlike", 300, 4 << 20});
+    } else if (report) {
         bench.MeasureReportCost({"small", 10000, 1024});
     } else if (memory) {
         bench.MeasureMemory({"small", 10000, 1024});

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Makes docs/main-window.png, the README's picture of the window: a card
-# copied into a folder and a backup disk, with the verdict under the trees,
-# and numbers on the parts the README names. Needs what the end-to-end tests
+# copied into a folder for each day of a folder and of a backup disk, with
+# the verdict under the trees, and numbers on the parts the README names. Needs what the end-to-end tests
 # need (Xvfb, xdotool, xprop, ImageMagick) and the DejaVu fonts.
 #
 # Usage: docs/main-window.sh path/to/tollivander [out.png]
@@ -25,12 +25,18 @@ card="$work/e/DCIM/100CANON"
 mkdir -p "$work/c" "$work/d/Pictures/2026-12-24 Christmas" "$work/d/Pictures/2027-01-05 Wedding" \
     "$backup/Backup" "$card" "$work/config/kestu" "$work/runtime"
 chmod 700 "$work/runtime"
-for n in 0412 0413 0414 0415 0416 0417; do head -c 300000 /dev/urandom >"$card/IMG_$n.JPG"; done
+# A wedding over two days, and a video, which has no Exif.
+convert -size 640x480 plasma:fractal -quality 92 "$work/picture.jpg" 2>/dev/null || fail "convert"
+for n in 0412 0413 0414 0415 0416 0417; do cp "$work/picture.jpg" "$card/IMG_$n.JPG"; done
+exiftool -q -overwrite_original -DateTimeOriginal='2027:01:04 17:40:00' "$card"/IMG_041[234].JPG || fail "exiftool"
+exiftool -q -overwrite_original -DateTimeOriginal='2027:01:05 11:02:00' "$card"/IMG_041[567].JPG || fail "exiftool"
 head -c 900000 /dev/urandom >"$card/MVI_0418.MP4"
+touch -d '2027-01-05 12:00' "$card/MVI_0418.MP4"
 cat >"$work/config/kestu/Tollivander.conf" <<'CONF'
 [General]
 Path=d:\\Pictures\\2027-01-05 Wedding
 Checked=d%3A\\Pictures\\2027-01-05%20Wedding, f%3A\\Backup
+DayFolders=true
 CONF
 export TOLLIVANDER_DRIVES="c=$work/c;d=$work/d;e=$work/e;f=$backup"
 export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
@@ -44,7 +50,7 @@ wait_for 40 "the window" one_main_window
 window=$(main_windows)
 timeout 20 xdotool windowfocus --sync "$window" || fail "could not focus the window"
 xdotool key space
-copied() { [ -f "$backup/Backup/MVI_0418.MP4" ] && [ -f "$work/d/Pictures/2027-01-05 Wedding/MVI_0418.MP4" ]; }
+copied() { [ -f "$backup/Backup/2027-01-05/MVI_0418.MP4" ] && [ -f "$work/d/Pictures/2027-01-05 Wedding/2027-01-05/MVI_0418.MP4" ]; }
 wait_for 40 "the copies" copied
 wait_for 30 "the progress window to close" no_progress_window
 rm -f "$work/last.rgb"
@@ -67,11 +73,12 @@ spot $((width * 40 / 100)) $((height * 17 / 100)) 2
 spot $((width * 79 / 100)) $((height * 10 / 100)) 3
 spot $((width * 49 / 100)) $((height * 90 / 100)) 4
 spot $((width * 84 / 100)) $((height * 72 / 100)) 5
+spot $((width * 49 / 100)) $((height * 96 / 100)) 6
 convert "$work/window.png" -font DejaVu-Sans-Bold -pointsize 15 "${draw[@]}" "$work/spots.png" || fail "convert"
 convert "$work/spots.png" -background white -gravity northwest -splice 0x0 \
     \( -size "${width}x92" xc:white -font DejaVu-Sans -pointsize 13 -fill black \
        -annotate +12+20 "1  The card: its folders, checked to copy            4  Where a Copy goes, and how to add a backup disk" \
        -annotate +12+44 "2  Copy (or Space)                                          5  The verdict: whether the card can be erased" \
-       -annotate +12+68 "3  Where the pictures go: a folder, and a backup disk with Ctrl+click" \) \
+       -annotate +12+68 "3  Where the pictures go: a folder, and a backup disk   6  Into a folder for each day the pictures were taken" \) \
     -append "$out" || fail "convert"
 echo "main-window: $out"

@@ -8,9 +8,9 @@
 # and removes the package again. Safe to run again.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/deps.sh cmake g++ make pkg-config libxxhash-dev libblkid-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core \
+scripts/deps.sh cmake g++ make pkg-config libxxhash-dev libblkid-dev libexiv2-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core \
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n \
-    xvfb xauth xdotool x11-utils openbox imagemagick dpkg-dev file desktop-file-utils appstream lintian dosfstools \
+    xvfb xauth xdotool x11-utils openbox imagemagick libimage-exiftool-perl dpkg-dev file desktop-file-utils appstream lintian dosfstools \
     dbus-daemon python3-dbusmock xxhash universal-ctags exfatprogs exfat-fuse ntfs-3g fuse3 python3-fusepy adwaita-qt6 \
     udisks2 udev policykit-1
 jobs=$(nproc)

@@ -593,3 +593,68 @@ QByteArray MountSourceAt(const QString& mountPoint)
     }
     return source;
 }
+
+namespace {
+
+void Put16(QByteArray& bytes, int at, quint16 value)
+{
+    bytes[at] = char(value & 0xff);
+    bytes[at + 1] = char(value >> 8);
+}
+
+void Put32(QByteArray& bytes, int at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char((value >> (8 * i)) & 0xff);
+}
+
+}  // namespace
+
+QByteArray ExifTiff(const QByteArray& taken, const QByteArray& offset)
+{
+    QList<std::pair<quint16, QByteArray>> values{{0x9003, taken + '\0'}};
+    if (!offset.isNull())
+        values.append({0x9011, offset + '\0'});
+    const int exifIfd = 8 + 2 + 12 + 4;
+    int data = exifIfd + 2 + 12 * int(values.size()) + 4;
+    QByteArray tiff(data, '\0');
+    tiff[0] = 'I';
+    tiff[1] = 'I';
+    Put16(tiff, 2, 42);
+    Put32(tiff, 4, 8);
+    Put16(tiff, 8, 1);
+    Put16(tiff, 10, 0x8769);  // the Exif IFD's place
+    Put16(tiff, 12, 4);
+    Put32(tiff, 14, 1);
+    Put32(tiff, 18, exifIfd);
+    Put16(tiff, exifIfd, quint16(values.size()));
+    for (int i = 0; i < values.size(); ++i) {
+        const int entry = exifIfd + 2 + 12 * i;
+        const QByteArray& value = values.at(i).second;
+        Put16(tiff, entry, values.at(i).first);
+        Put16(tiff, entry + 2, 2);  // ASCII
+        Put32(tiff, entry + 4, quint32(value.size()));
+        if (value.size() <= 4) {
+            for (int k = 0; k < value.size(); ++k)
+                tiff[entry + 8 + k] = value.at(k);
+        } else {
+            Put32(tiff, entry + 8, quint32(data));
+            tiff.append(value);
+            data += int(value.size());
+        }
+    }
+    return tiff;
+}
+
+QByteArray ExifJpeg(const QByteArray& taken, const QByteArray& offset, int pictureBytes)
+{
+    const QByteArray exif = QByteArray("Exif\0\0", 6) + ExifTiff(taken, offset);
+    QByteArray jpeg("\xff\xd8\xff\xe1", 4);
+    const int length = 2 + int(exif.size());
+    jpeg.append(char(length >> 8)).append(char(length & 0xff)).append(exif);
+    // The start of the scan, then its data, as far as a reader of metadata goes.
+    jpeg.append(QByteArray("\xff\xda\x00\x08\x01\x01\x00\x00\x3f\x00", 10));
+    for (int i = 0; i < pictureBytes; ++i)
+        jpeg.append(char((i * 7919) % 251));
+    return jpeg.append(QByteArray("\xff\xd9", 2));
+}

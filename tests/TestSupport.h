@@ -223,6 +223,15 @@ QRect HitRect(CTreeCtrl* tree, HTREEITEM item, unsigned flag);
 
 }  // namespace TreeProbe
 
+// Exif as cameras write it, for the folder for each day. ExifTiff is a
+// little-endian TIFF structure, as raw files begin: IFD0 pointing to an Exif
+// IFD that holds DateTimeOriginal and, when given, OffsetTimeOriginal, each
+// as ASCII with its terminating zero; `taken` may be anything, a hostile
+// value too. ExifJpeg is a JPEG file with that structure in its APP1 segment
+// and `pictureBytes` of noise as its picture.
+QByteArray ExifTiff(const QByteArray& taken, const QByteArray& offset = QByteArray());
+QByteArray ExifJpeg(const QByteArray& taken, const QByteArray& offset = QByteArray(), int pictureBytes = 1000);
+
 // Lists the folders down to the path as a user would, and checks it; null
 // when the path is not there.
 HTREEITEM ListAndCheck(CTreeCtrl* tree, const QString& path);

@@ -196,6 +196,7 @@ private Q_SLOTS:
     void powerCutAtAnyMoment();
     void brokenCopyOfOursReplaced_data();
     void brokenCopyOfOursReplaced();
+    void intoAFolderForEachDay();
 };
 
 void tst_CopyEngine::copiesAndChecksEveryFile()
@@ -1286,6 +1287,56 @@ void tst_CopyEngine::brokenCopyOfOursReplaced()
     QCOMPARE(observer.calls.filter(QStringLiteral("copied again")),
              ours ? QStringList{QStringLiteral("copied again d:\\X\\") + CardName(12)} : QStringList());
     QCOMPARE(observer.checked.size(), 3);
+}
+
+// Into a folder for each day: each card file into the folder of its day in
+// each destination, made as needed, by its Exif or else by its modification
+// time; a large one read once too. Everything else holds: a file of its name
+// there with other bytes keeps them, and a second run writes nothing.
+void tst_CopyEngine::intoAFolderForEachDay()
+{
+    DriveFixture fx;
+    QVERIFY2(fx.isValid(), qPrintable(fx.errorString()));
+    const QByteArray first = ExifJpeg("2026:12:30 10:00:00", QByteArray(), 5000);
+    const QByteArray second = ExifJpeg("2026:12:31 23:10:00", QByteArray(), 7000);
+    const QByteArray raw = ExifTiff("2026:12:31 23:11:00") + Noise(5 << 20, 3);
+    const QByteArray video = Noise(300000, 4);
+    QVERIFY(fx.makeFile('e', QStringLiteral("S/IMG_0001.JPG"), first));
+    QVERIFY(fx.makeFile('e', QStringLiteral("S/IMG_0002.JPG"), second));
+    QVERIFY(fx.makeFile('e', QStringLiteral("S/IMG_0003.CR2"), raw));
+    QVERIFY(fx.makeFile('e', QStringLiteral("S/MVI_0004.MOV"), video));
+    const QDateTime modified(QDate(2026, 12, 29), QTime(12, 0));
+    QFile movie(fx.native('e', QStringLiteral("S/MVI_0004.MOV")));
+    QVERIFY(movie.open(QIODevice::ReadWrite) && movie.setFileTime(modified, QFileDevice::FileModificationTime));
+    movie.close();
+    QVERIFY(fx.makeFile('d', QStringLiteral("X/2026-12-30/IMG_0001.JPG"), "other bytes"));
+    QVERIFY(fx.makeDir('d', QStringLiteral("Y")));
+
+    const QMap<QString, QByteArray> expected{
+        {"2026-12-30/IMG_0001 (2).JPG", first}, {"2026-12-31/IMG_0002.JPG", second},
+        {"2026-12-31/IMG_0003.CR2", raw},       {"2026-12-29/MVI_0004.MOV", video}};
+    for (int run = 1; run <= 2; ++run) {
+        RecordingObserver observer;
+        FolderCopy copy(QStringLiteral("e:\\S"), QStringList{"d:\\X", "d:\\Y"}, observer);
+        copy.SetDayFolders(true);
+        QVERIFY(copy.Run());
+        QVERIFY2(observer.calls.filter(QStringLiteral("error")).isEmpty(), qPrintable(observer.calls.join('|')));
+        QCOMPARE(observer.sourcesCopied.size(), 4);
+        for (const QString dest : {"X", "Y"}) {
+            QCOMPARE(Names(fx.native('d', dest)), (QStringList{"2026-12-29", "2026-12-30", "2026-12-31"}));
+            for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+                QString name = it.key();
+                if (dest == QLatin1String("Y"))
+                    name.remove(QStringLiteral(" (2)"));
+                QVERIFY2(ReadFile(fx.native('d', dest + QLatin1Char('/') + name)) == it.value(), qPrintable(name));
+            }
+        }
+        QCOMPARE(Names(fx.native('d', QStringLiteral("X/2026-12-30"))), (QStringList{"IMG_0001 (2).JPG", "IMG_0001.JPG"}));
+        QCOMPARE(fx.read('d', QStringLiteral("X/2026-12-30/IMG_0001.JPG")), QByteArray("other bytes"));
+        // Every copy checked where it is; the second run finds them there.
+        QCOMPARE(observer.checked.size(), 8);
+        QVERIFY(observer.checked.contains(QStringLiteral("d:\\Y\\2026-12-31\\IMG_0003.CR2")));
+    }
 }
 
 void tst_CopyEngine::oneCardTwiceAtOnce_data()

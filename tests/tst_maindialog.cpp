@@ -30,7 +30,7 @@
 
 namespace {
 
-const QList<int> kControls{IDC_COPY, IDCANCEL, IDC_DEST_TREE, IDC_DEST_HINT, IDC_SOURCE_TREE, IDC_ABOUT, IDC_RESET};
+const QList<int> kControls{IDC_COPY, IDCANCEL, IDC_DEST_TREE, IDC_DEST_HINT, IDC_DAY_FOLDERS, IDC_SOURCE_TREE, IDC_ABOUT, IDC_RESET};
 
 QHash<int, QRect> ControlRects(const CMainDialog& dlg)
 {
@@ -314,10 +314,10 @@ void tst_MainDialog::keyboard()
     // The Copy button has the focus, and Tab walks the window from left to
     // right, then down the buttons, and round again.
     QCOMPARE(QApplication::focusWidget(), m_dlg->GetDlgItem(IDC_COPY));
-    const QList<int> expected{IDC_SOURCE_TREE, IDC_COPY, IDC_DEST_TREE, IDC_RESET, IDC_ABOUT, IDCANCEL};
+    const QList<int> expected{IDC_SOURCE_TREE, IDC_COPY, IDC_DEST_TREE, IDC_DAY_FOLDERS, IDC_RESET, IDC_ABOUT, IDCANCEL};
     QList<int> order;
     m_dlg->GetDlgItem(IDC_SOURCE_TREE)->setFocus(Qt::TabFocusReason);
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         for (int id : kControls)
             if (m_dlg->GetDlgItem(id) == QApplication::focusWidget())
                 order << id;
@@ -327,13 +327,13 @@ void tst_MainDialog::keyboard()
     // Shift+Tab walks it back.
     order.clear();
     m_dlg->GetDlgItem(IDC_SOURCE_TREE)->setFocus(Qt::TabFocusReason);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         for (int id : kControls)
             if (m_dlg->GetDlgItem(id) == QApplication::focusWidget())
                 order << id;
     }
-    QCOMPARE(order, (QList<int>{IDCANCEL, IDC_ABOUT, IDC_RESET, IDC_DEST_TREE, IDC_COPY, IDC_SOURCE_TREE}));
+    QCOMPARE(order, (QList<int>{IDCANCEL, IDC_ABOUT, IDC_RESET, IDC_DAY_FOLDERS, IDC_DEST_TREE, IDC_COPY, IDC_SOURCE_TREE}));
     m_dlg->GetDlgItem(IDC_COPY)->setFocus(Qt::TabFocusReason);
 
     // Space presses Copy: with nothing checked on the source side it says so.

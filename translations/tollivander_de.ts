@@ -966,6 +966,11 @@
         <extracomment>Stops the copy; the file being written is thrown away.</extracomment>
         <translation>&amp;Anhalten</translation>
     </message>
+    <message>
+        <source>Into a folder for each &amp;day</source>
+        <extracomment>Under the destination folders: the copies go into a sub-folder named by the day each picture was taken.</extracomment>
+        <translation>In einen Ordner für jeden &amp;Tag</translation>
+    </message>
 </context>
 <context>
     <name>VerdictPanel</name>

@@ -966,6 +966,11 @@
         <source>&amp;Rename</source>
         <translation>&amp;Renommer</translation>
     </message>
+    <message>
+        <source>Into a folder for each &amp;day</source>
+        <extracomment>Under the destination folders: the copies go into a sub-folder named by the day each picture was taken.</extracomment>
+        <translation>&amp;Dans un dossier pour chaque jour</translation>
+    </message>
 </context>
 <context>
     <name>VerdictPanel</name>

@@ -2,6 +2,7 @@
 
 #include "app/CAboutDialog.h"
 #include "app/DiskFollower.h"
+#include "app/RememberedDestination.h"
 #include "app/MainWindowAccessible.h"
 #include "copy/CopyCommand.h"
 #include "copy/VerdictPanel.h"
@@ -15,6 +16,7 @@
 #include "framework/Resources.h"
 #include "trees/TreeNotifications.h"
 
+#include <QCheckBox>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
@@ -48,6 +50,7 @@ const CMainDialog::MessageEntry CMainDialog::messageMap[] = {
     ON_BN_CLICKED(IDC_COPY, OnCopy),
     ON_BN_CLICKED(IDC_ABOUT, OnAbout),
     ON_BN_CLICKED(IDC_RESET, OnReset),
+    ON_BN_CLICKED(IDC_DAY_FOLDERS, OnDayFolders),
     ON_NOTIFY(NM_DBLCLK, IDC_DEST_TREE, OnTreeDblClk),
     ON_NOTIFY(NM_DBLCLK, IDC_SOURCE_TREE, OnTreeDblClk),
     ON_NOTIFY(TVN_ITEMEXPANDINGW, IDC_SOURCE_TREE, OnSourceItemExpanding),
@@ -132,6 +135,8 @@ void CMainDialog::CreateControls()
         else
             connect(button, &QPushButton::clicked, this, [this, id = it.key()] { SendCommand(id); });
     }
+    if (auto* days = qobject_cast<QCheckBox*>(GetDlgItem(IDC_DAY_FOLDERS)))
+        connect(days, &QCheckBox::clicked, this, [this] { SendCommand(IDC_DAY_FOLDERS); });
     if (auto* hint = qobject_cast<QLabel*>(GetDlgItem(IDC_DEST_HINT))) {
         hint->setWordWrap(true);
         m_destHint = hint;
@@ -149,6 +154,17 @@ void CMainDialog::DestinationsChanged()
         m_hintPending = false;
         RunHandler([this] { UpdateDestinationHint(); });
     }, Qt::QueuedConnection);
+}
+
+bool CMainDialog::DayFolders() const
+{
+    const auto* days = qobject_cast<QCheckBox*>(GetDlgItem(IDC_DAY_FOLDERS));
+    return days && days->isChecked();
+}
+
+void CMainDialog::OnDayFolders()
+{
+    StoreDayFolders(DayFolders());
 }
 
 void CMainDialog::UpdateDestinationHint()
@@ -238,6 +254,9 @@ bool CMainDialog::OnInitDialog()
 
     setWindowIcon(m_hIcon);  // both the large and the small icon
     InitTrees();
+    if (auto* days = qobject_cast<QCheckBox*>(GetDlgItem(IDC_DAY_FOLDERS)))
+        days->setChecked(ReadDayFolders());
+    UpdateDestinationHint();
     m_diskFollower = new DiskFollower({GetTree(IDC_SOURCE_TREE), GetTree(IDC_DEST_TREE)},
                                       [this](const std::function<void()>& update) { RunHandler(update); },
                                       [this] { return m_copying || m_handlerDepth > 0; }, this);
@@ -317,7 +336,7 @@ void CMainDialog::OnCopy()
 {
     // The main window stays open while the copy runs.
     const QScopedValueRollback<bool> copying(m_copying, true);
-    CopyCommand::OnCopy(GetTree(IDC_SOURCE_TREE), GetTree(IDC_DEST_TREE), this, m_verdict);
+    CopyCommand::OnCopy(GetTree(IDC_SOURCE_TREE), GetTree(IDC_DEST_TREE), this, m_verdict, DayFolders());
 }
 
 bool CMainDialog::CopyFolderFiles(QString sourceFolder, QString destFolder)

@@ -106,6 +106,7 @@ private:
     void OnCopy();
     void OnAbout();
     void OnReset();
+    void OnDayFolders();
     void OnTreeDblClk(NMHDR* pNMHDR, LRESULT* pResult);
     void OnSourceItemExpanding(NMHDR* pNMHDR, LRESULT* pResult);
     void OnDestItemExpanding(NMHDR* pNMHDR, LRESULT* pResult);
@@ -139,6 +140,8 @@ private:
     // made again once the marks of the destination tree have changed.
     void DestinationsChanged();
     void UpdateDestinationHint();
+    // The copies go into a folder for each day.
+    bool DayFolders() const;
 
     QIcon m_hIcon;
     CImageList m_imageList;

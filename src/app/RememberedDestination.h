@@ -23,3 +23,8 @@ QHash<QString, QString> ReadRememberedLabels();
 // label of each one's disk where it has one.
 void StoreRememberedDestinations(const QString& selected, const QStringList& checked,
                                  const QHash<QString, QString>& labels = {});
+
+// Whether the copies go into a folder for each day, "DayFolders" beside them;
+// not, when nothing was stored.
+bool ReadDayFolders();
+void StoreDayFolders(bool byDay);

@@ -29,6 +29,7 @@ const QString kFirstDrive = QStringLiteral("c:");
 const QString kPathValue = QStringLiteral("Path");
 const QString kNativePathValue = QStringLiteral("NativePath");
 const QString kCheckedValue = QStringLiteral("Checked");
+const QString kDayFoldersValue = QStringLiteral("DayFolders");
 const QString kLabelsValue = QStringLiteral("CheckedLabels");
 // More checked destinations than this are no list the program stored.
 constexpr qsizetype kMaxChecked = 64;
@@ -219,6 +220,17 @@ void StoreRememberedDestinations(const QString& selected, const QStringList& che
         settings.setValue(kCheckedValue, forms);
         settings.setValue(kLabelsValue, labelForms);
     });
+}
+
+bool ReadDayFolders()
+{
+    const auto settings = UserSettings::Open();
+    return settings && settings->status() == QSettings::NoError && settings->value(kDayFoldersValue).toBool();
+}
+
+void StoreDayFolders(bool byDay)
+{
+    UserSettings::Update([&](QSettings& settings) { settings.setValue(kDayFoldersValue, byDay); });
 }
 
 void CMainDialog::InitTrees()

@@ -256,6 +256,36 @@ QString BodyText(const CommandReport& report)
 
 namespace {
 
+// Into a folder for each day, the day folders a destination's copies are in,
+// in the order of their days.
+QStringList SortedDays(const Destination& dest)
+{
+    QStringList days = dest.days;
+    std::sort(days.begin(), days.end());
+    return days;
+}
+
+// One destination as the verdict names it: its day folders, each whole,
+// "c:\Pictures\2026-12-30 and c:\Pictures\2026-12-31", or the folder.
+QString DayFolders(const Destination& dest)
+{
+    QStringList days = SortedDays(dest);
+    for (QString& day : days)
+        day = NativeName::Display(day);
+    return days.isEmpty() ? NativeName::Display(dest.path) : JoinedList(days);
+}
+
+// Among several: the folder, its days beside it, "f:\Backup (2026-12-30
+// and 2026-12-31)".
+QString WithDays(const Destination& dest)
+{
+    QStringList days = SortedDays(dest);
+    for (QString& day : days)
+        day = day.mid(day.lastIndexOf(QLatin1Char('\\')) + 1);
+    const QString folder = NativeName::Display(dest.path);
+    return days.isEmpty() ? folder : QStringLiteral("%1 (%2)").arg(folder, JoinedList(days));
+}
+
 // Each destination on a line of its own, in card files: "c:\Pictures: all
 // 226 files, checked." or "d:\Backup: 125 of 226, the disk was removed."
 QStringList PerDiskLines(const CommandReport& report)
@@ -303,8 +333,11 @@ QString CopiedLine(const CommandReport& report, const QString& where)
                   .arg(size, where, took);
     }
     QStringList whole;
-    for (const QString& path : report.WholeDestinations())
-        whole.append(NativeName::Display(path));
+    const QStringList wholePaths = report.WholeDestinations();
+    for (const Destination& dest : report.destinations) {
+        if (wholePaths.contains(dest.path))
+            whole.append(WithDays(dest));
+    }
     const QString wholeList = JoinedList(whole);
     if (report.files == 1)
         return (disks == 1 ? QCoreApplication::translate("CommandReport", "1 file (%1) copied to %2 and checked: it is on %n disk.", nullptr, disks)
@@ -324,7 +357,7 @@ QStringList DetailLines(const CommandReport& report)
     const bool several = report.destinations.size() > 1;
     QStringList names;
     for (const Destination& dest : report.destinations)
-        names.append(NativeName::Display(dest.path));
+        names.append(several ? WithDays(dest) : DayFolders(dest));
     const QString where = names.join(QStringLiteral(", "));
     if (report.elsewhere > 0 && report.complete && !several) {
         lines << ElsewhereLine(report, where);

@@ -49,6 +49,7 @@ struct Command {
     CTreeCtrl* destTree = nullptr;
     QWidget* owner = nullptr;
     VerdictPanel* verdict = nullptr;
+    bool byDay = false;  // into a folder for each day of each destination
     QList<CheckedFolder> sources;
     CommandReport report;
     CommandProgress progress{0};
@@ -114,15 +115,32 @@ public:
     void CopyChecked(const CheckedCopy& copy) override
     {
         ++m_command.report.checked;
-        if (Destination* dest = m_command.report.DestinationAt(copy.path.left(copy.path.lastIndexOf(QLatin1Char('\\')))))
+        if (Destination* dest = DestinationOf(copy.path))
             ++dest->checked;
         m_command.record.Add(copy.path, copy.digest);
     }
-    void FoundThere(const QString&) override { ++m_command.report.foundThere; }
+    void FoundThere(const QString& path) override
+    {
+        ++m_command.report.foundThere;
+        DestinationOf(path);
+    }
     void CopiedAgain(const QString& path) override { m_command.report.leftIncomplete.append(path); }
     bool StopRequested() override { return m_window.StopRequested(); }
 
 private:
+    // The checked destination a copy is in, directly or in a day folder of
+    // it, which it then counts among its days.
+    Destination* DestinationOf(const QString& path)
+    {
+        const QString folder = path.left(path.lastIndexOf(QLatin1Char('\\')));
+        if (!m_command.byDay)
+            return m_command.report.DestinationAt(folder);
+        Destination* dest = m_command.report.DestinationAt(folder.left(folder.lastIndexOf(QLatin1Char('\\'))));
+        if (dest && !dest->days.contains(folder))
+            dest->days.append(folder);
+        return dest;
+    }
+
     // The destinations other than `folder` still going on, for people.
     QStringList OthersGoOn(const QString& folder) const
     {
@@ -178,6 +196,7 @@ bool RunFolderCopy(ProgressWindow& progress, const QString& sourceFolder, Comman
     }
     CommandObserver observer(progress, command);
     FolderCopy copy(sourceFolder, live, observer, filesOnly);
+    copy.SetDayFolders(command.byDay);
     copy.PassOver(command.history.PassOver(sourceFolder));
     bool goOn = true;
     // Only the file layer works off the user-interface thread; the window and
@@ -423,11 +442,13 @@ void Answer(Command& command)
 // The command in its phases: what is checked, the questions before the
 // first file, the copy, the card looked at again, and the answer, which
 // comes however the others ended.
-void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* owner, VerdictPanel* verdict)
+void CopyCommand::OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* owner, VerdictPanel* verdict,
+                         bool byDay)
 {
     if (verdict)
         verdict->Clear();
     Command command;
+    command.byDay = byDay;
     command.sourceTree = sourceTree;
     command.destTree = destTree;
     command.owner = owner;
@@ -460,20 +481,6 @@ QString CopyCommand::NotPluggedInText(const QStringList& missing, CTreeCtrl* des
                 ? QCoreApplication::translate("CopyCommand", "%1 is not plugged in: Copy will write to %2 only")
                 : QCoreApplication::translate("CopyCommand", "%1 are not plugged in: Copy will write to %2 only"))
         .arg(names, JoinedList(dests));
-}
-
-QString CopyCommand::DestinationHint(CTreeCtrl* destTree)
-{
-    QStringList dests;
-    for (HTREEITEM item : CollectCheckedItems(destTree))
-        dests.append(NativeName::Display(GetItemPath(destTree, item)));
-    //: Under the destination folders: how a second disk gets the same copies.
-    const QString backup = QCoreApplication::translate("CopyCommand", "Ctrl+click another folder to add a backup disk");
-    if (dests.isEmpty())
-        //: %1 says how to add a backup disk.
-        return QCoreApplication::translate("CopyCommand", "Check the folder to copy into — %1").arg(backup);
-    //: %1 names the checked destination folders, %2 says how to add a backup disk.
-    return QCoreApplication::translate("CopyCommand", "Copy into %1 — %2").arg(JoinedList(dests), backup);
 }
 
 bool CopyFolderFiles(QWidget* owner, const QString& sourceFolder, const QString& destFolder)

@@ -14,7 +14,10 @@ namespace CopyCommand {
 
 // The command on the two trees; messages and the progress window go to owner,
 // and how it ended to the verdict (when given) as well as to the desktop.
-void OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* owner, VerdictPanel* verdict = nullptr);
+// With byDay each file goes into a folder for the day it was taken on, in
+// each destination.
+void OnCopy(CTreeCtrl* sourceTree, CTreeCtrl* destTree, QWidget* owner, VerdictPanel* verdict = nullptr,
+            bool byDay = false);
 // The line under the destination tree, also the Copy button's tooltip: where a
 // Copy goes, "Copy into c:\Pictures and d:\Backup", and how to add a backup.
 QString DestinationHint(CTreeCtrl* destTree);

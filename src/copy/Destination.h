@@ -25,6 +25,9 @@ struct Destination {
     bool share = false;
     // The copies read back from it and found to hold what was read.
     qint64 checked = 0;
+    // Into a folder for each day: those that hold its copies, as item paths,
+    // in the order they came.
+    QStringList days;
     // It stopped while the others went on, and why, as the user was told;
     // `failedAs` says in which order the destinations failed, from 1.
     int failedAs = 0;

@@ -9,6 +9,7 @@
 #include "filesystem/ContentHash.h"
 #include "filesystem/FileSystem.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -53,6 +54,9 @@ struct FilePlan {
     QList<DestinationCopy*> holders;
     // The card file's fingerprint, once it was read.
     std::optional<CContentHash::Digest> digest;
+    // Its first bytes, read already to find the day it was taken on: the
+    // pass over it goes on after them.
+    QByteArray head;
 
     CFile& Source() { return made ? made->source : *opened; }
 };

@@ -22,8 +22,11 @@ struct StoppedInFile {};
 FolderCopy::FolderCopy(QString sourceFolder, const QStringList& destFolders, CopyObserver& observer, bool filesOnly)
     : m_sourceFolder(std::move(sourceFolder)), m_filesOnly(filesOnly), m_observer(observer)
 {
-    for (const QString& folder : destFolders)
+    for (const QString& folder : destFolders) {
+        m_rootOf.push_back(m_dests.size());
         m_dests.push_back(std::make_unique<DestinationCopy>(folder, observer));
+    }
+    m_roots = m_dests.size();
     // A checked file item stands for itself: it is copied as that one file,
     // and a link as the link it is, never walked.
     CFileStatus status;
@@ -34,9 +37,9 @@ FolderCopy::FolderCopy(QString sourceFolder, const QStringList& destFolders, Cop
 QStringList FolderCopy::StoppedDestinations() const
 {
     QStringList stopped;
-    for (const auto& dest : m_dests) {
-        if (dest->Stopped())
-            stopped.append(dest->Folder());
+    for (size_t root = 0; root < m_roots; ++root) {
+        if (!RootGoesOn(root))
+            stopped.append(m_dests[root]->Folder());
     }
     return stopped;
 }
@@ -44,11 +47,19 @@ QStringList FolderCopy::StoppedDestinations() const
 QList<DestinationCopy*> FolderCopy::Live() const
 {
     QList<DestinationCopy*> live;
-    for (const auto& dest : m_dests) {
-        if (!dest->Stopped())
-            live.append(dest.get());
+    for (size_t i = 0; i < m_dests.size(); ++i) {
+        if (!m_dests[i]->Stopped() && RootGoesOn(m_rootOf[i]))
+            live.append(m_dests[i].get());
     }
     return live;
+}
+
+bool FolderCopy::EndsCommand() const
+{
+    int going = 0;
+    for (size_t root = 0; root < m_roots; ++root)
+        going += RootGoesOn(root) ? 1 : 0;
+    return going <= 1;
 }
 
 bool FolderCopy::AnyHasName(const QString& name) const
@@ -174,6 +185,9 @@ std::optional<FilePlan> FolderCopy::NextInOrder()
 // waits for; the rest, and any that thread leaves, are copied here.
 void FolderCopy::MakeAhead(const CFileFind& found)
 {
+    // The other thread makes a file's copies before its day is known.
+    if (m_byDay)
+        return;
     const QList<DestinationCopy*> live = Live();
     if (!m_ahead && std::all_of(live.begin(), live.end(), [](const DestinationCopy* d) { return d->Written() > 0; })) {
         std::vector<const CFolderCache*> folders;
@@ -206,7 +220,10 @@ std::optional<FilePlan> FolderCopy::ReadHere(const CFileFind& found)
     if (!file.opened->Open(found, CFile::modeRead | CFile::shareDenyWrite))
         return FailSource(found.GetFilePath());
     file.name = found.GetFileName();
-    file.dests = Live();
+    if (m_byDay && !ReadDay(file))
+        return FailSource(found.GetFilePath());
+    if (!m_byDay)
+        file.dests = Live();
     return file;
 }
 
@@ -281,7 +298,7 @@ void FolderCopy::Plan(FilePlan& file)
         DestinationCopy::Plan plan;
         while ((plan = dest->PlanFor(source, file.name, file.number, file.turn, file.digest))
                == DestinationCopy::Plan::needsDigest)
-            file.digest = HashSource(source);
+            file.digest = HashSource(source, file.head);
         Settle(*dest);
         switch (plan) {
         case DestinationCopy::Plan::write:
@@ -366,8 +383,11 @@ bool FolderCopy::ReadAndWrite(FilePlan& file)
             for (const auto& dest : m_dests)
                 dest->NameMeanwhile();
         };
+        // Read again from its start, the head is read again too.
+        const QByteArray head = file.digest ? QByteArray() : file.head;
         try {
-            file.digest = ReadHashWrite(source, copies, m_hash, m_buffer, sizeof m_buffer, counted, failed, &m_writers);
+            file.digest =
+                ReadHashWrite(source, copies, m_hash, m_buffer, sizeof m_buffer, counted, failed, &m_writers, head);
         } catch (const StoppedInFile&) {
             for (const FilePlan::Writer& writer : std::as_const(file.writers))
                 writer.copy->Abort();
@@ -419,9 +439,10 @@ std::nullopt_t FolderCopy::FailSource(const QString& path)
     return std::nullopt;
 }
 
-CContentHash::Digest FolderCopy::HashSource(CFile& source)
+CContentHash::Digest FolderCopy::HashSource(CFile& source, const QByteArray& head)
 {
     m_hash.Reset();
+    m_hash.Update(head.constData(), unsigned(head.size()));
     while (const unsigned read = source.Read(m_buffer, sizeof m_buffer))
         m_hash.Update(m_buffer, read);
     return m_hash.Final();

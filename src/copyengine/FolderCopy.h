@@ -27,6 +27,7 @@
 //      counts and is recorded.
 
 #include "copyengine/CopyObserver.h"
+#include "copyengine/DayObserver.h"
 #include "copyengine/DestinationCopy.h"
 #include "copyengine/FilePlan.h"
 #include "copyengine/MadeAhead.h"
@@ -49,10 +50,14 @@ public:
     // With `filesOnly`, the source's sub-folders are passed over rather than
     // ending the copy as a file that cannot be opened.
     FolderCopy(QString sourceFolder, const QStringList& destFolders, CopyObserver& observer, bool filesOnly = false);
-    FolderCopy(QString sourceFolder, const QString& destFolder, CopyObserver& observer, bool filesOnly = false)
-        : FolderCopy(std::move(sourceFolder), QStringList{destFolder}, observer, filesOnly)
-    {
-    }
+    FolderCopy(QString sourceFolder, const QString& destFolder, CopyObserver& observer, bool filesOnly = false);
+    ~FolderCopy();
+
+    // Each card file into a sub-folder of each destination named by the day
+    // it was taken on, "2026-12-30" (CaptureDay), made as needed; the day is
+    // read from the first bytes the copy reads. A day folder that fails
+    // stops its destination.
+    void SetDayFolders(bool byDay) { m_byDay = byDay; }
 
     // False once every destination has stopped (a copy failed its check, or
     // a destination failed): the command ends there. A failed read of the
@@ -95,7 +100,7 @@ private:
     void TakeCompared(bool all);
     void FlushAndCheck();
 
-    CContentHash::Digest HashSource(CFile& source);
+    CContentHash::Digest HashSource(CFile& source, const QByteArray& head);
     std::nullopt_t FailSource(const QString& path);
     QList<DestinationCopy*> Live() const;
     bool AnyHasName(const QString& name) const;
@@ -103,10 +108,25 @@ private:
     // A destination's failure stops it alone, or, when it is the last one
     // going on, ends the command: it is thrown then.
     void Settle(DestinationCopy& dest);
-    bool EndsCommand() const { return Live().size() <= 1; }
+    bool EndsCommand() const;
+
+    // A folder for each day (FolderCopyDays.cpp): the file's first bytes
+    // read, and the day folder of each checked destination still going on
+    // for the day they tell.
+    bool ReadDay(FilePlan& file);
+    QList<DestinationCopy*> DaysFor(const QString& day);
+    DestinationCopy* MakeDay(size_t root, const QString& folder);
+    // A checked destination goes on while none of its day folders stopped.
+    bool RootGoesOn(size_t root) const;
 
     const QString m_sourceFolder;
     const bool m_filesOnly;
+    bool m_byDay = false;
+    // The checked destinations come first in m_dests, their day folders
+    // after them; for each, the checked one it is in (itself for those).
+    size_t m_roots = 0;
+    std::vector<size_t> m_rootOf;
+    std::vector<std::unique_ptr<DayObserver>> m_dayObservers;
     QSet<QString> m_passOver;
     bool m_stopped = false;
     QString m_pattern;

@@ -3,6 +3,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cstring>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -15,19 +16,22 @@ namespace {
 
 using Failed = std::function<bool(qsizetype, const CFileException&)>;
 
-// The copies in turn on this thread, each given the same pieces.
+// The copies in turn on this thread, each given the same pieces; the first,
+// when the head was read already, is the head.
 CContentHash::Digest InTurn(CFile& source, QList<CFile*>& copies, CContentHash& hash, char* buffer, unsigned size,
-                            const std::function<void(unsigned)>& read, const Failed& failed)
+                            const QByteArray& head, const std::function<void(unsigned)>& read, const Failed& failed)
 {
-    for (;;) {
-        const unsigned n = source.Read(buffer, size);
-        hash.Update(buffer, n);
+    for (bool first = true;; first = false) {
+        const bool fromHead = first && !head.isEmpty();
+        const char* piece = fromHead ? head.constData() : buffer;
+        const unsigned n = fromHead ? unsigned(head.size()) : source.Read(buffer, size);
+        hash.Update(piece, n);
         bool readOn = true;
         for (qsizetype i = 0; i < copies.size(); ++i) {
             if (!copies[i])
                 continue;
             try {
-                copies[i]->Write(buffer, n);
+                copies[i]->Write(piece, n);
             } catch (const CFileException& error) {
                 CFile* copy = copies[i];
                 copies[i] = nullptr;
@@ -286,7 +290,7 @@ std::vector<std::vector<qsizetype>> ByDisk(const QList<CFile*>& copies)
 }
 
 CContentHash::Digest AtOnce(DiskWriters::Impl& writers, CFile& source, QList<CFile*>& copies, CContentHash& hash,
-                            const std::function<void(unsigned)>& read, const Failed& failed)
+                            const QByteArray& head, const std::function<void(unsigned)>& read, const Failed& failed)
 {
     std::vector<std::pair<qsizetype, CFileException>> failures;
     // True while the card is to be read on.
@@ -312,7 +316,13 @@ CContentHash::Digest AtOnce(DiskWriters::Impl& writers, CFile& source, QList<CFi
         char* const slot = writers.SlotFor(k, &failures);
         if (!tell())
             break;
-        const unsigned n = source.Read(slot, kSharedPiece);
+        unsigned n = 0;
+        if (k == 0 && !head.isEmpty()) {
+            n = unsigned(qMin(head.size(), qsizetype(kSharedPiece)));
+            std::memcpy(slot, head.constData(), n);
+        } else {
+            n = source.Read(slot, kSharedPiece);
+        }
         hash.Update(slot, n);
         writers.Post(k, n);
         if (n == 0) {
@@ -331,7 +341,7 @@ CContentHash::Digest AtOnce(DiskWriters::Impl& writers, CFile& source, QList<CFi
 
 CContentHash::Digest ReadHashWrite(CFile& source, QList<CFile*>& copies, CContentHash& hash, char* buffer,
                                    unsigned size, const std::function<void(unsigned)>& read, const Failed& failed,
-                                   DiskWriters* writers)
+                                   DiskWriters* writers, const QByteArray& head)
 {
     hash.Reset();
     // A smaller file is only gathered in memory until it is named: nothing to
@@ -344,8 +354,8 @@ CContentHash::Digest ReadHashWrite(CFile& source, QList<CFile*>& copies, CConten
             if (!kept.d)
                 kept.d = std::make_unique<DiskWriters::Impl>();
             kept.d->Begin(disks, copies, source.GetFilePath());
-            return AtOnce(*kept.d, source, copies, hash, read, failed);
+            return AtOnce(*kept.d, source, copies, hash, head, read, failed);
         }
     }
-    return InTurn(source, copies, hash, buffer, size, read, failed);
+    return InTurn(source, copies, hash, buffer, size, head, read, failed);
 }

@@ -6,6 +6,7 @@
 #include "filesystem/ContentHash.h"
 #include "filesystem/FileSystem.h"
 
+#include <QByteArray>
 #include <QList>
 
 #include <functional>
@@ -34,8 +35,10 @@ public:
 // is read, so the slowest disk sets the pace rather than their sum, by the
 // threads of `writers` (or, without, threads made for this file); those
 // copies are flushed before this returns. Otherwise the copies are written
-// in turn on the calling thread.
+// in turn on the calling thread. `head`, at most 1 MiB, is what was read of
+// the card file before, its first bytes: it is the first piece, and the card
+// is read on after it.
 CContentHash::Digest ReadHashWrite(CFile& source, QList<CFile*>& copies, CContentHash& hash, char* buffer,
                                    unsigned size, const std::function<void(unsigned)>& read,
                                    const std::function<bool(qsizetype, const CFileException&)>& failed,
-                                   DiskWriters* writers = nullptr);
+                                   DiskWriters* writers = nullptr, const QByteArray& head = QByteArray());

@@ -24,6 +24,7 @@
 #define IDC_PROGRESS_FIGURES 1012
 #define IDC_PROGRESS_NOTICE 1020
 #define IDC_DEST_HINT 1013
+#define IDC_DAY_FOLDERS 1014
 
 // System commands.
 #define SC_CLOSE 0xF060

@@ -4,6 +4,7 @@
 #include "framework/Resource.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFontMetrics>
@@ -47,6 +48,8 @@ const DialogTemplate& LoadDialogTemplate(int id)
             {IDC_DEST_TREE, I::Tree, "", 222, 7, 150, 282},
             // Where a Copy goes and how to add a backup, up to three lines.
             {IDC_DEST_HINT, I::Text, "", 222, 293, 150, 12},
+            //: Under the destination folders: the copies go into a sub-folder named by the day each picture was taken.
+            {IDC_DAY_FOLDERS, I::CheckBox, QT_TRANSLATE_NOOP("Resources", "Into a folder for each &day"), 222, 319, 150, 10},
             {IDC_RESET, I::Button, QT_TRANSLATE_NOOP("Resources", "&Reset"), 376, 274, 50, 14},
             {IDC_ABOUT, I::Button, QT_TRANSLATE_NOOP("Resources", "&About"), 376, 297, 50, 14},
             {IDCANCEL, I::Button, QT_TRANSLATE_NOOP("Resources", "&Cancel"), 376, 317, 50, 16},
@@ -167,6 +170,8 @@ QWidget* StandardControl(const DialogItemTemplate& item, QWidget* dialog)
         panel->hide();
         return panel;
     }
+    case DialogItemTemplate::CheckBox:
+        return new QCheckBox(text, dialog);
     case DialogItemTemplate::DefaultButton: {
         auto* button = new QPushButton(text, dialog);
         button->setDefault(true);

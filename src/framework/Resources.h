@@ -19,7 +19,7 @@ struct DialogItemTemplate {
     // A Panel is made by the dialog's own factory. It lies over the bottom of
     // the controls above it and, while shown, takes their room as far up as
     // its content needs (DialogLayout); hidden, it gives the room back.
-    enum Kind { Button, OwnerDrawButton, DefaultButton, Tree, Progress, Text, Icon, Panel };
+    enum Kind { Button, OwnerDrawButton, DefaultButton, CheckBox, Tree, Progress, Text, Icon, Panel };
     int id;
     Kind kind;
     const char* text;

@@ -85,9 +85,9 @@ run_case() {
     # Forward to the destination tree, on the empty folder Old, and up to Full.
     ask "delete-empty-folder-$lang" Tab Tab Delete
     ask "delete-full-folder-$lang" Up Delete
-    # On to About.
+    # On to About, past the day box and Reset.
     timeout 10 xdotool windowfocus --sync "$window" || fail "could not focus the window (about)"
-    xdotool key Tab Tab space
+    xdotool key Tab Tab Tab space
     wait_for 30 "the About box ($lang)" about_shown "$about"
     shot "about-$lang"
     local box
