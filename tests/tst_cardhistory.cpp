@@ -142,6 +142,7 @@ void tst_CardHistory::copiesAsTheDiskShowsThem()
                             .data(),
                         0)
             == 0);
+    // Of another size: another picture of the name, as far as the record tells.
     QVERIFY(WriteFile(m_fx->native('c', QStringLiteral("Day1/") + names[2]), Content(10, 2)));
     QVERIFY(QFile::remove(m_fx->native('c', QStringLiteral("Day1/") + names[3])));
     QVERIFY(QDir(m_fx->native('c', QStringLiteral("Gone"))).removeRecursively());
@@ -153,7 +154,7 @@ void tst_CardHistory::copiesAsTheDiskShowsThem()
     using S = EarlierCopy::State;
     QCOMPARE(States(found[0]), QList<S>{S::there});
     QCOMPARE(States(found[1]), QList<S>{S::there});
-    QCOMPARE(States(found[2]), QList<S>{S::changed});
+    QCOMPARE(States(found[2]), QList<S>{S::another});
     QCOMPARE(States(found[3]), QList<S>{S::gone});
     QCOMPARE(States(found[4]), QList<S>{S::notPluggedIn});
     QCOMPARE(found[0][0].itemPath, QStringLiteral("c:\\Day1\\") + names[0]);

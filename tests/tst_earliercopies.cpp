@@ -115,6 +115,7 @@ class tst_EarlierCopies : public QObject {
 private Q_SLOTS:
     void sameFolderAgainReadsNothing();
     void dayOneThenDayTwo();
+    void reusedNamesAreNewPictures();
     void videosCopiedOnceNotAskedAgain();
     void killedCopyGoesOnFromAFuseCard();
 };
@@ -218,6 +219,33 @@ void tst_EarlierCopies::dayOneThenDayTwo()
 
 // The camera's videos outside DCIM, copied once with Yes: the next Copy
 // asks nothing about them and says the card can be erased.
+// A card erased and filled again: cameras start their names anew, so the
+// earlier copies of these names are of other pictures. Nothing is asked,
+// every picture is copied, and no earlier copy is said to have changed.
+void tst_EarlierCopies::reusedNamesAreNewPictures()
+{
+    Window w;
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100TEST/") + CardName(i), Content(2000 + 37 * i, i)));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("Pictures/Day1")));
+    QVERIFY(w.fx.makeDir('d', QStringLiteral("Pictures/Day2")));
+    w.CopyInto(QStringLiteral("e:\\DCIM\\100TEST"), QStringLiteral("d:\\Pictures\\Day1"));
+    QCOMPARE(w.dialog.GetVerdict()->Answer(), QStringLiteral("The card can be erased."));
+
+    QMap<QString, QByteArray> card;
+    for (int i = 1; i <= 3; ++i) {
+        card.insert(CardName(i), Content(3000 + 41 * i, 10 + i));
+        QVERIFY(w.fx.makeFile('e', QStringLiteral("DCIM/100TEST/") + CardName(i), card[CardName(i)]));
+    }
+    w.CopyInto(QStringLiteral("e:\\DCIM\\100TEST"), QStringLiteral("d:\\Pictures\\Day2"));
+    QCOMPARE(w.boxes.texts(), QStringList());
+    QCOMPARE(Names(w.fx.native('d', QStringLiteral("Pictures/Day2"))), card.keys());
+    for (auto it = card.cbegin(); it != card.cend(); ++it)
+        QCOMPARE(w.fx.read('d', QStringLiteral("Pictures/Day2/") + it.key()), it.value());
+    QCOMPARE(w.dialog.GetVerdict()->Answer(), QStringLiteral("The card can be erased."));
+    QVERIFY2(!w.Verdict().contains(QStringLiteral("copied again")), qPrintable(w.Verdict()));
+}
+
 void tst_EarlierCopies::videosCopiedOnceNotAskedAgain()
 {
     Window w;

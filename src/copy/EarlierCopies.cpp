@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace {
 
 // The drive letter names the drive in either case.
@@ -189,8 +191,13 @@ QString EarlierCopies::CopiedAgainLine(const Known& known) const
         if (copy.state == EarlierCopy::State::there)
             return QString();  // it is in one of the destinations
     }
-    // The newest record's copy tells.
-    const EarlierCopy& copy = known.copies.last();
+    // The newest record's copy tells; one of another size or time is no
+    // copy of this file, and a new picture under a reused name gets no line.
+    auto told = std::find_if(known.copies.rbegin(), known.copies.rend(),
+                             [](const EarlierCopy& copy) { return copy.state != EarlierCopy::State::another; });
+    if (told == known.copies.rend())
+        return QString();
+    const EarlierCopy& copy = *told;
     const QString name = NativeName::Display(NameOf(known.file.path));
     const QString folder = copy.FolderText();
     switch (copy.state) {
@@ -202,6 +209,7 @@ QString EarlierCopies::CopiedAgainLine(const Known& known) const
         return QCoreApplication::translate("EarlierCopies", "%1 copied again: its copy in %2 is on a disk that is not plugged in.")
             .arg(name, folder);
     case EarlierCopy::State::there:
+    case EarlierCopy::State::another:
         break;
     }
     return QString();

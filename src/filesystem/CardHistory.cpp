@@ -184,7 +184,7 @@ public:
         // size may lie closer in time than that. Such a copy is compared
         // with the card as any file of its name.
         const bool same = S_ISREG(st.st_mode) && qint64(st.st_size) == file.size && mtime == file.mtime;
-        copy.state = same ? EarlierCopy::State::there : EarlierCopy::State::changed;
+        copy.state = same ? EarlierCopy::State::there : EarlierCopy::State::another;
     }
 
 private:

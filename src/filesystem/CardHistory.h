@@ -32,7 +32,9 @@ struct CardFile {
 struct EarlierCopy {
     enum class State {
         there,         // with the card file's size and time (checked: with the recorded digest)
-        changed,       // of another size or time, or (checked) other bytes
+        changed,       // with the card file's size and time, but other bytes when read back
+        another,       // of another size or time: as far as the record tells, the copy of
+                       // another card file of that name (cameras reuse their names)
         gone,          // its folder is there, the copy is not
         notPluggedIn,  // its folder is not there: the disk is not plugged in, or the folder went
     };
