@@ -106,11 +106,15 @@ all_copied() {
     done
 }
 
+frame_known() { xprop -id "$1" -notype _NET_FRAME_EXTENTS | grep -q ' = '; }
+
 # inside_work_area WINDOW: the window with its frame lies inside the work area.
 inside_work_area() {
     local x y width height left right top bottom X Y WIDTH HEIGHT
     eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
     x=$X y=$Y width=$WIDTH height=$HEIGHT
+    # The window manager sets the frame's extents a moment after the window maps.
+    wait_for 10 "the frame of the $2 ($case)" frame_known "$1"
     read -r left right top bottom < <(xprop -id "$1" -notype _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
     echo "progress_fits: $case: $2 ${width}x${height} at $x,$y, work area ${area_w}x${area_h} at $area_x,$area_y"
     [ $((x - left)) -ge "$area_x" ] && [ $((y - top)) -ge "$area_y" ] \
